@@ -1,0 +1,85 @@
+#include "TunerAnalysis.h"
+
+namespace corvane
+{
+
+TunerAnalysis::TunerAnalysis()
+{
+    evaluator.setAdaptiveWindowLength (candidatesPerString * noOfFullAudioRecordBuffersInCalcs);
+}
+
+bool TunerAnalysis::setSampleRate (double deviceRate)
+{
+    if (! signalPath.setSampleRate (deviceRate))
+        return false;
+
+    const double analysisRate = signalPath.getAnalysisRate();
+    const int nyquist = (int) (uint16_t) (analysisRate * 0.5);
+    if (scale.highestShownHz > analysisRate * 0.5)
+        scale.highestShownHz = nyquist;
+    scale.updatePixelsPerHz();
+
+    rebuildBanks();
+    scale.updateBins (analysisRate, signalPath.getFftSize());
+    signalPath.restartFrame();
+    return true;
+}
+
+void TunerAnalysis::rebuildBanks()
+{
+    signalPath.rebuildBanks (scale.pixelsPerHz, scale.lowestShownHz);
+    evaluator.setAdaptiveWindowLength (candidatesPerString * noOfFullAudioRecordBuffersInCalcs);
+    buildStringStates();
+}
+
+void TunerAnalysis::buildStringStates()
+{
+    evaluator.build (thresholds, noCalcsInAverage);
+}
+
+void TunerAnalysis::setFftOrder (int order)
+{
+    signalPath.setFrameLength (order);
+    if (signalPath.isSpectrumEnabled())
+        setSpectrumEnabled (true);
+    else if (signalPath.getAnalysisRate() > 0)
+        scale.updateBins (signalPath.getAnalysisRate(), signalPath.getFftSize());
+}
+
+void TunerAnalysis::setSpectrumEnabled (bool enable)
+{
+    fftStage.release();
+    signalPath.setSpectrumEnabled (false);
+    if (! enable)
+        return;
+
+    fftStage.create ((unsigned int) signalPath.getFftOrder()); // may throw: spectrum stays off
+    signalPath.setSpectrumEnabled (true);
+    if (signalPath.getAnalysisRate() > 0)
+        scale.updateBins (signalPath.getAnalysisRate(), signalPath.getFftSize());
+}
+
+bool TunerAnalysis::setShownFrequencyRange (int low, int high)
+{
+    const int limit = (int) (signalPath.getAnalysisRate() * 0.5);
+    if (! (high >= low && high > 0 && low > 0 && low <= limit && high <= limit) || high == low)
+        return false;
+
+    scale.lowestShownHz = low;
+    scale.highestShownHz = high;
+    scale.updateShownBins();
+    scale.updatePixelsPerHz();
+    rebuildBanks();
+    signalPath.restartFrame();
+    return true;
+}
+
+void TunerAnalysis::runPass()
+{
+    if (auto* frame = signalPath.fftReadBuffer(); frame != nullptr && fftStage.exists())
+        fftStage.computeMagnitudes (frame, signalPath.getFftSize());
+
+    evaluator.evaluate (signalPath.readyBins(), scale.pixelsPerHz, scale.lowestShownHz);
+}
+
+} // namespace corvane

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "BackgroundMeasurement.h"
+#include "FftStage.h"
+#include "FrequencyScale.h"
+#include "StringEvaluator.h"
+#include "../engine/SignalPath.h"
+
+namespace corvane
+{
+
+/**
+    The tuner's whole analysis without a window, a message thread or a device:
+    the signal path that the audio side feeds, the FFT stage and the per-string
+    evaluation that one analysis pass runs, and the frequency scale they share.
+
+    The engine wraps it with its locks, settings file and panels; the offline
+    analyser drives it directly, one pass per completed frame.
+*/
+class TunerAnalysis
+{
+public:
+    TunerAnalysis();
+
+    /** Configures everything for a device rate: decimation, hum set, the display
+        range clamped to half the analysis rate, the banks and fresh string records.
+        False, with nothing changed, for an unsupported rate. */
+    bool setSampleRate (double deviceRate);
+
+    /** Frame length 2^order (and the transform when the spectrum is on). */
+    void setFftOrder (int order);
+
+    /** Creates or releases the transform and the FFT buffers. Throws FftFactoryError
+        for an order outside 1..26, leaving the spectrum off. */
+    void setSpectrumEnabled (bool enable);
+
+    /** Changes the shown range when low and high are valid for the analysis rate;
+        rebuilds the banks and the string records. */
+    bool setShownFrequencyRange (int low, int high);
+
+    /** Per-string records, with these thresholds and `noCalcsInAverage` entries to average. */
+    void buildStringStates();
+
+    /** FFT magnitudes (spectrum on) and the string evaluation of the ready frame. */
+    void runPass();
+
+    void rebuildBanks();
+
+    SignalPath signalPath;
+    StringEvaluator evaluator;
+    FftStage fftStage;
+    FrequencyScale scale;
+
+    std::array<long double, numStrings> thresholds {};
+    int noCalcsInAverage = 1;
+    int noOfFullAudioRecordBuffersInCalcs = 3;
+};
+
+} // namespace corvane

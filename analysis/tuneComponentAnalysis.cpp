@@ -1,0 +1,218 @@
+// The engine's analysis side: the analysis thread and its pass, the settings that
+// reshape the analysis, thresholds and the background measurement.
+
+#include "engine/tuneComponent.h"
+
+#include "engine/MicrophoneAccess.h"
+
+#include <sched.h>
+
+using namespace corvane;
+
+void tuneComponent::run()
+{
+    if (platformHasMicrophonePermission())
+    {
+        const int status = microphoneAccessStatus (deviceManager.getCurrentAudioDevice());
+        if (status == 0 || status == 2)
+            startTimer (1000);
+    }
+
+    while (! threadShouldExit())
+    {
+        wakeEvent.wait (-1);
+
+        if (analysis.signalPath.isFrameReady())
+        {
+            analysisPass();
+            analysis.signalPath.releaseFrame();
+            triggerAsyncUpdate();
+        }
+    }
+}
+
+void tuneComponent::analysisPass()
+{
+    // The message-manager lock first (drawing and settings writes must not overlap
+    // the message thread), then analysisLock. Fails only when the thread is told
+    // to exit.
+    const juce::MessageManagerLock messageLock (this);
+    if (! messageLock.lockWasGained())
+        return;
+
+    const juce::ScopedLock guard (analysisLock);
+
+    analysis.runPass();
+    sched_yield();
+    measureBackgroundStep();
+    sched_yield();
+    drawDisplay();
+    ++passCount;
+}
+
+void tuneComponent::drawDisplay()
+{
+    juce::Graphics g (displayImage);
+    g.fillAll (juce::Colours::white);
+}
+
+//==============================================================================
+void tuneComponent::setSpectrumEnabled (bool enable)
+{
+    const juce::ScopedLock analysisGuard (analysisLock);
+    const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+    analysis.setSpectrumEnabled (enable);
+}
+
+void tuneComponent::setFftOrder (int order)
+{
+    const juce::ScopedLock analysisGuard (analysisLock);
+    const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+    analysis.setFftOrder (order);
+}
+
+void tuneComponent::setNoCalcsInAverage (int n)
+{
+    if (n <= 0)
+        return;
+    const juce::ScopedLock analysisGuard (analysisLock);
+    analysis.noCalcsInAverage = n;
+    buildStringStates();
+}
+
+void tuneComponent::setAdaptiveWindowBuffers (int buffers)
+{
+    const juce::ScopedLock analysisGuard (analysisLock);
+    analysis.noOfFullAudioRecordBuffersInCalcs = buffers;
+    analysis.evaluator.setAdaptiveWindowLength (candidatesPerString * buffers);
+}
+
+bool tuneComponent::setShownFrequencyRange (int low, int high)
+{
+    const juce::ScopedLock analysisGuard (analysisLock);
+    const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+    analysis.thresholds = thresholdsFromSettings();
+    return analysis.setShownFrequencyRange (low, high);
+}
+
+void tuneComponent::buildGoertzelBanks()
+{
+    const juce::ScopedLock analysisGuard (analysisLock);
+    const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+    analysis.thresholds = thresholdsFromSettings();
+    analysis.rebuildBanks();
+}
+
+void tuneComponent::buildStringStates()
+{
+    const juce::ScopedLock analysisGuard (analysisLock);
+    analysis.thresholds = thresholdsFromSettings();
+    analysis.buildStringStates();
+}
+
+std::array<long double, numStrings> tuneComponent::thresholdsFromSettings() const
+{
+    std::array<long double, numStrings> t {};
+    auto* display = displaySettings();
+    if (display == nullptr || ! display->hasAttribute ("globalThresholdForShowing"))
+        return t;
+
+    const double global = display->getDoubleAttribute ("globalThresholdForShowing");
+    for (int i = 0; i < numStrings; ++i)
+        t[(size_t) i] = global >= 0.0 ? (long double) global
+                                      : (long double) display->getDoubleAttribute (juce::String (stringNames[i]) + "threshold", 0.0);
+    return t;
+}
+
+//==============================================================================
+void tuneComponent::setThresholdForAllStrings (double value)
+{
+    {
+        const juce::ScopedLock analysisGuard (analysisLock);
+        analysis.thresholds.fill ((long double) value);
+        analysis.evaluator.setThresholdForAllStrings ((long double) value);
+    }
+    setAdaptiveThreshold (false);
+}
+
+void tuneComponent::setAdaptiveThreshold (bool on)
+{
+    const juce::ScopedLock analysisGuard (analysisLock);
+    const bool adaptive = analysis.evaluator.isAdaptive();
+    auto* display = displaySettings();
+
+    if (! adaptive && on)
+    {
+        analysis.evaluator.setAdaptive (true);
+        if (display != nullptr)
+        {
+            display->setAttribute ("globalThresholdForShowing", -2.0);
+            config->save();
+        }
+    }
+    else if (adaptive && ! on)
+    {
+        analysis.evaluator.setAdaptive (false);
+        saveStringThresholds();
+        if (display != nullptr)
+        {
+            display->setAttribute ("globalThresholdForShowing", -3.0);
+            config->save();
+        }
+    }
+}
+
+void tuneComponent::saveStringThresholds()
+{
+    auto* display = displaySettings();
+    if (display == nullptr)
+        return;
+
+    const auto thresholds = analysis.evaluator.currentThresholds();
+    for (int i = 0; i < numStrings; ++i)
+        display->setAttribute (juce::String (stringNames[i]) + "threshold", (double) thresholds[(size_t) i]);
+    config->save();
+}
+
+//==============================================================================
+void tuneComponent::startBackgroundMeasurement()
+{
+    calibrationProgressWindow = std::make_shared<zorNotModalProgressWindow> (
+        "Auto Calibrate", "Measuring background sound...", true, 10, nullptr, 0, false, juce::String());
+
+    const juce::ScopedLock analysisGuard (analysisLock);
+    background.start();
+}
+
+void tuneComponent::measureBackgroundStep()
+{
+    if (! background.isRunning())
+        return;
+
+    if (calibrationProgressWindow != nullptr)
+        calibrationProgressWindow->progress = background.progressBeforeStep();
+
+    std::array<long double, numStrings> thresholds {};
+    if (! background.step (analysis.evaluator.stringStates, thresholds))
+        return;
+
+    auto* display = displaySettings();
+    for (int i = 0; i < numStrings; ++i)
+    {
+        analysis.evaluator.stringStates[(size_t) i].threshold = thresholds[(size_t) i];
+        if (display != nullptr)
+            display->setAttribute (juce::String (stringNames[i]) + "threshold", (double) thresholds[(size_t) i]);
+    }
+    if (display != nullptr)
+    {
+        display->setAttribute ("globalThresholdForShowing", -1.0);
+        config->save();
+    }
+    analysis.thresholds = thresholds;
+
+    if (calibrationProgressWindow != nullptr)
+    {
+        calibrationProgressWindow->userPressedCancel = false;
+        calibrationProgressWindow->finishRequested = true;
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "zorLookAndFeel.h"
+#include "zorTabbedComponent.h"
+#include "config/xmlCorvaneConfig.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+/**
+    The main window: builds the settings, the engine and the panels, shows them in
+    five tabs and sizes itself to the tab shown. Message thread only.
+*/
+class corvaneFirstClass : public juce::DocumentWindow
+{
+public:
+    corvaneFirstClass();
+    ~corvaneFirstClass() override;
+
+    void closeButtonPressed() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Records the tab and, once the window is built, resizes to the tab's size. */
+    void tabChanged (int newTabIndex);
+
+    /** Colours every childless Label below `component`. */
+    void colourLabels (juce::Component* component);
+
+    static void setupAudioChannels (int numInputChannels, int numOutputChannels);
+    static juce::String defaultDeviceName (juce::AudioDeviceManager& manager, bool forInput);
+
+    /** Content size of a tab; `portrait` when the main display is narrower than tall. */
+    static juce::Rectangle<int> contentSizeForTab (int tabIndex, bool portrait);
+
+    int getCurrentTab() const { return currentTab; }
+    juce::Rectangle<int> getContentBounds() const { return contentBounds; }
+    bool isInitialised() const { return initialised; }
+    zorTabbedComponent* getTabs() const { return tabs.get(); }
+
+private:
+    std::shared_ptr<juce::AudioDeviceManager> deviceManager; // outlives the engine and panels
+    std::shared_ptr<zorLookAndFeel> lookAndFeel;
+    std::shared_ptr<zorTabbedComponent> tabs;
+    std::shared_ptr<xmlCorvaneConfig> config;
+    std::shared_ptr<juce::Component> audioControlPanel;
+    std::shared_ptr<juce::Component> soundControlPanel;
+    std::shared_ptr<juce::Component> displayControlPanel;
+    std::shared_ptr<juce::Component> helpPanel;
+    int currentTab = 0;
+    juce::Rectangle<int> contentBounds { 0, 0, 770, 227 };
+    bool initialised = false;
+    int labelColourId = juce::Label::textColourId;
+    juce::Colour labelColour = juce::Colours::cornflowerblue;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (corvaneFirstClass)
+};

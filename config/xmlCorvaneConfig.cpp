@@ -1,0 +1,168 @@
+#include "xmlCorvaneConfig.h"
+
+namespace
+{
+const char* const rootTag = "CORVANECONFIG";
+
+// Writes a value in its key's on-disk form: ints as decimal, doubles in
+// XmlElement's double form ("0.0", "-2.0", "0.25"), bools as 1 or 0.
+void setTyped (juce::XmlElement& e, const juce::String& key, const xmlCorvaneConfig::DefaultValue& v)
+{
+    if (auto* i = std::get_if<int> (&v))
+        e.setAttribute (key, *i);
+    else if (auto* d = std::get_if<double> (&v))
+        e.setAttribute (key, *d);
+    else
+        e.setAttribute (key, std::get<bool> (v) ? 1 : 0);
+}
+} // namespace
+
+const xmlCorvaneConfig::KeyList xmlCorvaneConfig::soundDefaults {
+    { "autoGain", true },   { "recordingGain", 0.0 }, { "muteStrings", false }, { "stringGain", 1.0 },
+    { "muteInput", true },  { "inputGain", 0.0 },     { "muteOutput", false },  { "outputGain", 1.0 },
+};
+
+const xmlCorvaneConfig::KeyList xmlCorvaneConfig::displayDefaults {
+    { "globalThresholdForShowing", -2.0 },
+    { "E2threshold", 0.0 },
+    { "A2threshold", 0.0 },
+    { "D3threshold", 0.0 },
+    { "G3threshold", 0.0 },
+    { "B3threshold", 0.0 },
+    { "E4threshold", 0.0 },
+    { "noOfFullAudioRecordBuffersInCalcs", 3 },
+    { "showIndicators", true },
+    { "showSpectrum", false },
+    { "showFFT", false },
+    { "showThreshold", false },
+    { "showFFTMaxIndictr", false },
+    { "showFilter", false },
+    { "showStringsOffTuneValues", false },
+    { "noCalcsInAverage", 5 },
+    { "fftOrder", 8 },
+    { "lowestFreq", 69 },
+    { "highestFreq", 343 },
+};
+
+const xmlCorvaneConfig::KeyList xmlCorvaneConfig::audioDefaults {
+    { "disableOsAudioPreProcessing", true },
+    { "use50HzFilter", false },
+    { "use60HzFilter", false },
+};
+
+juce::File xmlCorvaneConfig::defaultFolder()
+{
+    return juce::File (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getFullPathName() + "/corvane");
+}
+
+juce::String xmlCorvaneConfig::configFileName()
+{
+    return "config_" + juce::String (JUCE_APPLICATION_VERSION_STRING) + ".Xml";
+}
+
+xmlCorvaneConfig::xmlCorvaneConfig (const juce::File& folder)
+    : configFolder (folder),
+      configFile (folder.getChildFile (configFileName())),
+      root (std::make_unique<juce::XmlElement> (rootTag))
+{
+    auto sound = std::make_unique<juce::XmlElement> ("SOUNDCONTROL");
+    auto display = std::make_unique<juce::XmlElement> ("DISPLAYCONTROL");
+    auto audio = std::make_unique<juce::XmlElement> ("AUDIOCONTROL");
+    soundControl = sound.get();
+    displayControl = display.get();
+    audioControl = audio.get();
+
+    if (! configFolder.isDirectory() && ! configFolder.createDirectory().wasOk())
+    {
+        // Nothing can be stored: the tree stays without sections, so nobody reads
+        // or writes settings and save() does nothing.
+        soundControl = displayControl = audioControl = nullptr;
+        return;
+    }
+
+    folderUsable = true;
+    migrateFilesInFolder();
+
+    fillDefaults (*soundControl, soundDefaults);
+    fillDefaults (*displayControl, displayDefaults);
+    fillDefaults (*audioControl, audioDefaults);
+
+    root->addChildElement (sound.release());
+    root->addChildElement (display.release());
+    root->addChildElement (audio.release());
+
+    save();
+}
+
+xmlCorvaneConfig::~xmlCorvaneConfig()
+{
+    soundControl = displayControl = audioControl = nullptr;
+    root.reset();
+}
+
+void xmlCorvaneConfig::migrateFilesInFolder()
+{
+    const auto files = configFolder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+
+    for (auto& file : files)
+    {
+        if (file.getFileNameWithoutExtension() == "audioState")
+            continue;
+
+        auto oldRoot = juce::XmlDocument::parse (file);
+        if (oldRoot == nullptr || ! oldRoot->hasTagName (rootTag))
+            continue; // not ours: leave it where it is
+
+        takeOverSettingsFrom (*oldRoot);
+        file.deleteFile();
+    }
+}
+
+void xmlCorvaneConfig::takeOverSettingsFrom (const juce::XmlElement& oldRoot)
+{
+    for (auto* oldSection : oldRoot.getChildIterator())
+    {
+        if (oldSection->hasTagName ("SOUNDCONTROL"))
+            copyKnownKeys (*oldSection, *soundControl, soundDefaults);
+        else if (oldSection->hasTagName ("DISPLAYCONTROL"))
+            copyKnownKeys (*oldSection, *displayControl, displayDefaults);
+        else if (oldSection->hasTagName ("AUDIOCONTROL"))
+            copyKnownKeys (*oldSection, *audioControl, audioDefaults);
+    }
+}
+
+void xmlCorvaneConfig::copyKnownKeys (const juce::XmlElement& from, juce::XmlElement& to, const KeyList& keys)
+{
+    for (auto& [key, defaultValue] : keys)
+    {
+        if (! from.hasAttribute (key))
+            continue;
+
+        if (std::holds_alternative<int> (defaultValue))
+            to.setAttribute (key, from.getIntAttribute (key));
+        else if (std::holds_alternative<double> (defaultValue))
+            to.setAttribute (key, from.getDoubleAttribute (key));
+        else
+            to.setAttribute (key, from.getBoolAttribute (key) ? 1 : 0);
+    }
+}
+
+void xmlCorvaneConfig::fillDefaults (juce::XmlElement& section, const KeyList& keys)
+{
+    for (auto& [key, defaultValue] : keys)
+        if (! section.hasAttribute (key))
+            setTyped (section, key, defaultValue);
+}
+
+void xmlCorvaneConfig::save()
+{
+    if (folderUsable)
+        root->writeTo (configFile);
+}
+
+juce::XmlElement* xmlCorvaneConfig::getSection (const juce::String& tag) const
+{
+    if (root == nullptr || ! root->hasTagName (rootTag))
+        return nullptr;
+    return root->getChildByName (tag);
+}

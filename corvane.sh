@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# One entry point for building, running, testing and benchmarking the tuner.
+#
+#   ./corvane.sh run     install what is missing, build (Release) and start the tuner
+#   ./corvane.sh test    the same set-up, then the whole test suite (headless)
+#   ./corvane.sh build   set-up and build only
+#   ./corvane.sh bench   set-up, build and run the benchmarks
+#
+# CORVANE_SANITIZE=1 builds into build-asan/ with AddressSanitizer and
+# UndefinedBehaviorSanitizer instead.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+BUILD_DIR="$ROOT/build"
+CMAKE_EXTRA=()
+if [ "${CORVANE_SANITIZE:-0}" = "1" ]; then
+  BUILD_DIR="$ROOT/build-asan"
+  CMAKE_EXTRA+=(-DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+else
+  CMAKE_EXTRA+=(-DCMAKE_BUILD_TYPE=Release)
+fi
+
+build() {
+  bash "$ROOT/tools/install-deps.sh"
+  cmake -S "$ROOT" -B "$BUILD_DIR" "${CMAKE_EXTRA[@]}" > /dev/null
+  cmake --build "$BUILD_DIR" -j "$(nproc)"
+}
+
+XVFB_PID=""
+JACK_PID=""
+
+stop_services() {
+  if [ -n "$JACK_PID" ]; then kill "$JACK_PID" 2>/dev/null || true; wait "$JACK_PID" 2>/dev/null || true; fi
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+}
+
+start_display() {
+  if [ -n "${DISPLAY:-}" ]; then return; fi
+  local n
+  for n in $(seq 90 120); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
+  done
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do
+    if xdpyinfo > /dev/null 2>&1; then return; fi
+    sleep 0.1
+  done
+  echo "Could not start Xvfb on $DISPLAY" >&2
+  exit 1
+}
+
+start_jack() {
+  # A private server name, so nothing else on the machine is touched.
+  export JACK_DEFAULT_SERVER="corvane-test-$$"
+  JACK_NO_AUDIO_RESERVATION=1 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 > "$BUILD_DIR/jackd.log" 2>&1 &
+  JACK_PID=$!
+  if ! jack_wait -w -t 10 > /dev/null; then
+    echo "Could not start the JACK dummy server (see $BUILD_DIR/jackd.log)" >&2
+    exit 1
+  fi
+}
+
+case "${1:-}" in
+  build)
+    build
+    ;;
+  run)
+    build
+    if [ -z "${DISPLAY:-}" ]; then
+      echo "No display: the tuner needs an X display (set DISPLAY, or try: xvfb-run ./corvane.sh run)." >&2
+      exit 1
+    fi
+    exec "$BUILD_DIR/bin/corvane"
+    ;;
+  test)
+    build
+    trap stop_services EXIT
+    start_display
+    start_jack
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j 1
+    ;;
+  bench)
+    build
+    "$BUILD_DIR/bin/corvane-bench" "${@:2}"
+    bash "$ROOT/bench/realtime-factor.sh" "$BUILD_DIR"
+    ;;
+  *)
+    echo "usage: $0 run|test|build|bench" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "BandPassTables.h"
+
+#include <vector>
+
+namespace corvane
+{
+
+/**
+    Band-pass filters a stream of device samples with a linear-phase FIR table and
+    keeps every D-th output.
+
+    The stream is continuous across blocks: the phase of the decimation carries
+    over, so outputs are spaced exactly D input samples apart whatever the block
+    sizes are. The filter is evaluated only where an output is due.
+
+    The delay line is stored twice in a row (each sample written at i and i + L),
+    so the L most recent samples are always one contiguous run for the dot product.
+*/
+class BandPassDecimator
+{
+public:
+    /** Selects the table and the factor. Allocates (message thread only); the delay
+        line and the phase are reset only when the filter length changes. */
+    void configure (const BandPassTable& table, int decimationFactor)
+    {
+        coefficients = table.taps;
+        factor = decimationFactor;
+
+        if ((int) history.size() != 2 * table.length)
+        {
+            length = table.length;
+            history.assign ((size_t) (2 * length), 0.0);
+            writeIndex = 0;
+            decimationOffset = 0;
+        }
+    }
+
+    bool isConfigured() const { return coefficients != nullptr; }
+    int getLength() const { return length; }
+    int getFactor() const { return factor; }
+
+    /** Index, in the next block, of the input sample that completes the next output. */
+    int getDecimationOffset() const { return decimationOffset; }
+
+    /** Feeds a block; calls output (float y, int indexInBlock) for every analysis sample it completes.
+        Never allocates. */
+    template <typename OutputFn>
+    void process (const float* input, int numSamples, OutputFn&& output)
+    {
+        if (coefficients == nullptr)
+            return;
+
+        int nextOutput = decimationOffset;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            push ((double) input[i]);
+            if (i == nextOutput)
+            {
+                output ((float) filteredOutput(), i);
+                nextOutput += factor;
+            }
+        }
+        decimationOffset = nextOutput - numSamples;
+    }
+
+private:
+    void push (double x)
+    {
+        history[(size_t) writeIndex] = x;
+        history[(size_t) (writeIndex + length)] = x;
+        if (++writeIndex == length)
+            writeIndex = 0;
+    }
+
+    /** Tap 0 meets the oldest of the L latest samples. */
+    double filteredOutput() const
+    {
+        const double* oldest = history.data() + writeIndex;
+        double sum = 0.0;
+        for (int k = 0; k < length; ++k)
+            sum += coefficients[k] * oldest[k];
+        return sum;
+    }
+
+    const double* coefficients = nullptr;
+    int length = 0;
+    int factor = 1;
+    std::vector<double> history;
+    int writeIndex = 0;
+    int decimationOffset = 0;
+};
+
+} // namespace corvane

@@ -1,0 +1,162 @@
+#include "SignalPath.h"
+
+#include <cmath>
+
+namespace corvane
+{
+
+SignalPath::SignalPath()
+{
+    buildAnalysisWindow();
+}
+
+bool SignalPath::setSampleRate (double deviceRate)
+{
+    const auto* config = findRateConfig (deviceRate);
+    if (config == nullptr)
+        return false;
+
+    rate = config;
+    analysisRate = config->analysisRate;
+    decimator.configure (*config->bandPass, config->decimationFactor);
+    selectHumFilter (deviceRate);
+    restartFrame();
+    return true;
+}
+
+bool SignalPath::selectHumFilter (double deviceRate)
+{
+    const auto* config = findRateConfig (deviceRate);
+    if (config == nullptr)
+        return false;
+
+    humFilter.setCoefficients (use60HzFilter.load() ? config->hum60 : config->hum50);
+    return true;
+}
+
+void SignalPath::setFrameLength (int order)
+{
+    fftOrder = order;
+    fftSize = 1 << order;
+    buildAnalysisWindow();
+    if (spectrumEnabled)
+        setSpectrumEnabled (true);
+    restartFrame();
+}
+
+void SignalPath::buildAnalysisWindow()
+{
+    // Hann window, sin^2 (pi i / (N - 1)).
+    analysisWindow.resize ((size_t) fftSize);
+    const double n1 = fftSize > 1 ? (double) (fftSize - 1) : 1.0;
+    for (int i = 0; i < fftSize; ++i)
+    {
+        const double s = std::sin (M_PI * i / n1);
+        analysisWindow[(size_t) i] = s * s;
+    }
+}
+
+void SignalPath::setSpectrumEnabled (bool enabled)
+{
+    spectrumEnabled = false;
+    fftWrite = fftRead = nullptr;
+    fftInputA.clear();
+    fftInputB.clear();
+    fftInputA.shrink_to_fit();
+    fftInputB.shrink_to_fit();
+
+    if (! enabled)
+        return;
+
+    fftInputA.assign ((size_t) (2 * fftSize), 0.0);
+    fftInputB.assign ((size_t) (2 * fftSize), 0.0);
+    fftWrite = fftInputB.data();
+    fftRead = fftInputA.data();
+    bufferSetB = false;
+    samplesInFrame = 0;
+    spectrumEnabled = true;
+}
+
+void SignalPath::rebuildBanks (long double pixelsPerHz, int lowestShownHz)
+{
+    bankA.build (analysisRate, pixelsPerHz, lowestShownHz);
+    bankB.build (analysisRate, pixelsPerHz, lowestShownHz);
+}
+
+void SignalPath::restartFrame()
+{
+    samplesInFrame = 0;
+    frameReady.store (false, std::memory_order_release);
+    fillingBank->clearStates();
+}
+
+void SignalPath::processBlock (const float* input, int numSamples)
+{
+    decimator.process (input, numSamples, [this] (float y, int indexInBlock)
+    {
+        currentInputSample = inputSamplesSeen + indexInBlock + 1;
+        processAnalysisSample (y);
+    });
+    inputSamplesSeen += numSamples;
+}
+
+void SignalPath::processAnalysisSample (float x)
+{
+    if (fillingBank->bins.empty())
+        return; // not configured yet
+
+    double y = humFilterOn.load (std::memory_order_relaxed) ? humFilter.process ((double) x) : (double) x;
+
+    if (! impulseTestMode.load (std::memory_order_relaxed))
+        y *= analysisWindow[(size_t) samplesInFrame];
+
+    if (spectrumEnabled)
+    {
+        fftWrite[2 * samplesInFrame] = (double) (float) y;
+        fftWrite[2 * samplesInFrame + 1] = 0.0;
+    }
+
+    ++samplesInFrame;
+    fillingBank->advance ((long double) y);
+
+    if (samplesInFrame >= fftSize)
+        handOverFrame();
+}
+
+void SignalPath::handOverFrame()
+{
+    samplesInFrame = 0;
+    injectImpulse.store (true, std::memory_order_relaxed);
+
+    if (frameReady.load (std::memory_order_acquire))
+    {
+        // The analysis still reads the previous frame: drop this one and fill the
+        // same bank and buffer again.
+        fillingBank->clearStates();
+        return;
+    }
+
+    if (! bufferSetB)
+    {
+        if (spectrumEnabled) { fftWrite = fftInputA.data(); fftRead = fftInputB.data(); }
+        fillingBank = &bankA;
+        readyBank = &bankB;
+    }
+    else
+    {
+        if (spectrumEnabled) { fftWrite = fftInputB.data(); fftRead = fftInputA.data(); }
+        fillingBank = &bankB;
+        readyBank = &bankA;
+    }
+    bufferSetB = ! bufferSetB;
+    lastFrameEndSample = currentInputSample;
+
+    // Release: the analysis thread sees the swapped pointers once it sees the flag.
+    frameReady.store (true, std::memory_order_release);
+    if (listener != nullptr)
+        listener->frameHandedOver();
+
+    fillingBank->clearStates();
+}
+
+} // namespace corvane

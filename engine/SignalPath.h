@@ -1,0 +1,139 @@
+#pragma once
+
+#include "BandPassDecimator.h"
+#include "HumNotchFilter.h"
+#include "SampleRates.h"
+#include "../analysis/GoertzelBank.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace corvane
+{
+
+/**
+    The analysis signal path: band-pass decimation of the device input to the
+    analysis rate, the optional hum notch, the analysis window, and frames of
+    `fftSize` samples fed into a pair of Goertzel banks and (with the spectrum on)
+    a pair of FFT input buffers.
+
+    Two frames exist at once: one being filled by the audio side and one ready for,
+    or being read by, the analysis. At a frame end the audio side swaps both pairs,
+    sets `frameReady` (release) and tells the FrameListener; the analysis reads the
+    ready bank and buffer and then calls releaseFrame(). While a frame is still
+    ready, a newly completed frame is dropped and its bank and buffer filled again,
+    so the audio side never waits and never writes what the analysis reads.
+
+    Threads: processBlock() runs on the audio thread. Every configure call
+    (setSampleRate, setFrameLength, setSpectrumEnabled, rebuildBanks) replaces what
+    processBlock() touches, so the owner must keep the two apart (the engine uses a
+    spin lock that the audio side only tries). The atomics below are plain switches
+    that any thread may flip at any time.
+*/
+class SignalPath
+{
+public:
+    struct FrameListener
+    {
+        virtual ~FrameListener() = default;
+        /** Audio thread, right after a frame was handed over. Must not block. */
+        virtual void frameHandedOver() = 0;
+    };
+
+    SignalPath();
+
+    // ---- configuration (not concurrently with processBlock) -------------------
+    /** Selects decimator, hum coefficients and analysis rate for a device rate and
+        restarts the frame; false (nothing changed) for an unsupported rate. */
+    bool setSampleRate (double deviceRate);
+
+    /** Points the hum notch at the set for this rate and the current 50/60 Hz
+        choice; its history is kept. False for an unsupported rate. */
+    bool selectHumFilter (double deviceRate);
+
+    /** Frame length 2^order; rebuilds the window and (spectrum on) the buffers. */
+    void setFrameLength (int fftOrder);
+
+    /** Allocates or frees the two FFT input buffers (zero-filled). */
+    void setSpectrumEnabled (bool enabled);
+
+    /** Builds or updates both banks for the current analysis rate. */
+    void rebuildBanks (long double pixelsPerHz, int lowestShownHz);
+
+    /** Discards the frame being filled; the next sample starts a new one. */
+    void restartFrame();
+
+    void setFrameListener (FrameListener* l) { listener = l; }
+
+    // ---- audio thread --------------------------------------------------------
+    /** Feeds one block of device samples (channel 0). Never allocates or blocks. */
+    void processBlock (const float* input, int numSamples);
+
+    /** One analysis sample, already decimated. */
+    void processAnalysisSample (float x);
+
+    // ---- analysis side -------------------------------------------------------
+    bool isFrameReady() const { return frameReady.load (std::memory_order_acquire); }
+    void releaseFrame() { frameReady.store (false, std::memory_order_release); }
+
+    std::vector<GoertzelBin>& readyBins() { return readyBank->bins; }
+    /** The ready frame as 2 * fftSize doubles (nullptr with the spectrum off). */
+    double* fftReadBuffer() { return spectrumEnabled ? fftRead : nullptr; }
+
+    /** Input samples consumed up to and including the one that completed the
+        latest handed-over frame. */
+    int64_t frameEndInputSample() const { return lastFrameEndSample; }
+
+    // ---- state ---------------------------------------------------------------
+    double getAnalysisRate() const { return analysisRate; }
+    int getDecimationFactor() const { return decimator.getFactor(); }
+    int getFftOrder() const { return fftOrder; }
+    int getFftSize() const { return fftSize; }
+    bool isSpectrumEnabled() const { return spectrumEnabled; }
+    const std::vector<double>& getAnalysisWindow() const { return analysisWindow; }
+    const BandPassDecimator& getDecimator() const { return decimator; }
+    const HumNotchFilter& getHumFilter() const { return humFilter; }
+    GoertzelBank& fillingBankForTest() { return *fillingBank; }
+
+    std::atomic<bool> humFilterOn { false };
+    std::atomic<bool> use60HzFilter { false };
+    /** The input is replaced by one unit impulse per frame, unwindowed. */
+    std::atomic<bool> impulseTestMode { false };
+    /** Set at every frame end: the next block gets the test impulse. */
+    std::atomic<bool> injectImpulse { true };
+
+private:
+    void handOverFrame();
+    void buildAnalysisWindow();
+
+    const RateConfig* rate = nullptr;
+    double analysisRate = 0.0;
+    BandPassDecimator decimator;
+    HumNotchFilter humFilter;
+
+    int fftOrder = 8;
+    int fftSize = 256;
+    std::vector<double> analysisWindow;
+
+    GoertzelBank bankA, bankB;
+    GoertzelBank* fillingBank = &bankB;
+    GoertzelBank* readyBank = &bankA;
+
+    bool spectrumEnabled = false;
+    std::vector<double> fftInputA, fftInputB;
+    double* fftWrite = nullptr;
+    double* fftRead = nullptr;
+
+    bool bufferSetB = false;
+    int samplesInFrame = 0;
+    std::atomic<bool> frameReady { false };
+
+    int64_t inputSamplesSeen = 0;
+    int64_t currentInputSample = 0;
+    int64_t lastFrameEndSample = 0;
+
+    FrameListener* listener = nullptr;
+};
+
+} // namespace corvane

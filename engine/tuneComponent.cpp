@@ -1,0 +1,252 @@
+#include "tuneComponent.h"
+
+#include "app/AlertBoxes.h"
+#include "MicrophoneAccess.h"
+
+namespace
+{
+void quitApplication()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+} // namespace
+
+tuneComponent::tuneComponent (std::shared_ptr<xmlCorvaneConfig> settings,
+                              std::shared_ptr<juce::AudioDeviceManager> manager,
+                              const juce::File& stateFolder)
+    : juce::Thread ("Tune_Spectrogram_Drawings"),
+      juce::AudioAppComponent (*manager),
+      config (std::move (settings)),
+      deviceManagerOwner (std::move (manager)),
+      audioStateFile (stateFolder.getChildFile ("audioState.Xml")),
+      displayImage (juce::Image::ARGB, pictureWidth, pictureHeight, true)
+{
+    setOpaque (true);
+    setSize (pictureWidth, pictureHeight);
+    analysis.signalPath.setFrameListener (this);
+}
+
+tuneComponent::~tuneComponent()
+{
+    // Wake the analysis thread so it sees the exit flag, and wait for it.
+    signalThreadShouldExit();
+    wakeEvent.signal();
+    stopThread (-1);
+
+    shutdownAudio();
+    deviceManager.closeAudioDevice();
+    deviceManager.removeChangeListener (this);
+    cancelPendingUpdate();
+    stopTimer();
+
+    if (analysis.evaluator.isAdaptive())
+        saveStringThresholds();
+}
+
+//==============================================================================
+bool tuneComponent::setupAudio()
+{
+    bool opened = false;
+
+    if (audioStateFile.getFullPathName().isNotEmpty() && (audioStateFileExisted = audioStateFile.existsAsFile()))
+    {
+        audioStateXml = juce::XmlDocument::parse (audioStateFile);
+        const auto error = deviceManager.initialise (1, 1, audioStateXml.get(), true);
+        opened = error.isEmpty() || findUsableAudioDevice();
+    }
+    else
+    {
+        const auto error = deviceManager.initialise (1, 1, nullptr, true);
+        opened = error.isEmpty() || findUsableAudioDevice();
+    }
+
+    if (opened)
+    {
+        setAudioChannels (1, 1, nullptr);
+        audioSetup = deviceManager.getAudioDeviceSetup();
+        opened = audioSetup.inputDeviceName.isNotEmpty() || findUsableAudioDevice();
+    }
+
+    if (! opened)
+    {
+        deviceManager.closeAudioDevice();
+        quitApplication();
+        return false;
+    }
+
+    audioDeviceTypeName = deviceManager.getCurrentAudioDeviceType();
+
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+    {
+        auto bufferSizes = device->getAvailableBufferSizes();
+        auto rates = device->getAvailableSampleRates();
+        std::sort (bufferSizes.begin(), bufferSizes.end());
+        std::sort (rates.begin(), rates.end());
+
+        if (! audioStateFileExisted)
+        {
+            // First start: the largest block (1024 when larger ones exist), and the
+            // lowest rate of at least 44100 Hz.
+            int bufferSize = bufferSizes.isEmpty() ? 0 : bufferSizes.getLast();
+            if (bufferSize > 1024 && bufferSizes.contains (1024))
+                bufferSize = 1024;
+
+            double rate = rates.isEmpty() ? 44100.0 : rates.getFirst();
+            if (rate < 44100.0)
+                rate = 44100.0;
+
+            auto setup = deviceManager.getAudioDeviceSetup();
+            setup.bufferSize = bufferSize;
+            setup.sampleRate = rate;
+            const auto error = deviceManager.setAudioDeviceSetup (setup, true);
+            if (error.isNotEmpty())
+                corvane::alerts::showWarningBox ("Error when trying to\nconfigure audio!", error, { "OK", "Cancel" });
+
+            audioBufferSize = bufferSize;
+            audioSampleRate = rate;
+        }
+    }
+
+    writeAudioState();
+    deviceManager.addChangeListener (this);
+    startThread (juce::Thread::Priority::low);
+    return true;
+}
+
+bool tuneComponent::findUsableAudioDevice()
+{
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+    {
+        type->scanForDevices();
+        const auto outputs = type->getDeviceNames (false);
+        const auto inputs = type->getDeviceNames (true);
+
+        for (auto& output : outputs)
+        {
+            for (auto& input : inputs)
+            {
+                deviceManager.setCurrentAudioDeviceType (type->getTypeName(), true);
+
+                auto setup = deviceManager.getAudioDeviceSetup();
+                setup.outputDeviceName = output;
+                setup.inputDeviceName = input;
+                setup.sampleRate = 44100.0;
+                if (deviceManager.setAudioDeviceSetup (setup, true).isNotEmpty())
+                    continue;
+
+                auto* device = deviceManager.getCurrentAudioDevice();
+                if (device == nullptr || ! corvane::isSupportedDeviceRate (device->getCurrentSampleRate()))
+                    continue;
+
+                auto state = deviceManager.createStateXml();
+                setAudioChannels (1, 1, state.get());
+
+                if (deviceManager.getAudioDeviceSetup().inputDeviceName.isNotEmpty())
+                    return true;
+            }
+        }
+    }
+
+    corvane::alerts::showWarningBox ("Found no usable audio device!", "Try to connect another\naudio device", { "Quit" });
+    return false;
+}
+
+void tuneComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    auto setup = deviceManager.getAudioDeviceSetup();
+    const bool changed = setup.sampleRate != audioSampleRate || setup.bufferSize != audioBufferSize
+                      || deviceManager.getCurrentAudioDeviceType() != audioDeviceTypeName;
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (changed && device != nullptr)
+    {
+        audioDeviceTypeName = deviceManager.getCurrentAudioDeviceType();
+        audioBufferSize = setup.bufferSize;
+        audioSampleRate = setup.sampleRate;
+
+        if (audioSampleRate < 44100.0)
+        {
+            auto rates = device->getAvailableSampleRates();
+            std::sort (rates.begin(), rates.end());
+            for (auto r : rates)
+            {
+                if (r >= 44100.0)
+                {
+                    setup.sampleRate = r;
+                    deviceManager.setAudioDeviceSetup (setup, true);
+                    setup = deviceManager.getAudioDeviceSetup();
+                    audioDeviceTypeName = deviceManager.getCurrentAudioDeviceType();
+                    audioBufferSize = setup.bufferSize;
+                    audioSampleRate = setup.sampleRate;
+                    break;
+                }
+            }
+        }
+
+        if (audioSampleRate != lastToneResetRate)
+            lastToneResetRate = audioSampleRate;
+
+        if (! setSampleRate (setup.sampleRate))
+        {
+            corvane::alerts::showWarningBox ("Illegal sample rate", "Illegal sample rate", { "OK", "Cancel" });
+            return; // keep the previous analysis configuration; the state is not written
+        }
+    }
+
+    writeAudioState();
+}
+
+void tuneComponent::writeAudioState()
+{
+    audioStateXml = deviceManager.createStateXml();
+    if (audioStateXml != nullptr)
+        audioStateXml->writeTo (audioStateFile);
+}
+
+void tuneComponent::timerCallback()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (! corvane::platformHasMicrophonePermission() || device == nullptr)
+        return;
+
+    switch (corvane::microphoneAccessStatus (device))
+    {
+        case 1:
+        case 3:
+            stopTimer();
+            break;
+        case 2:
+            stopTimer();
+            corvane::alerts::showWarningBox ("Access to audio input device\nNOT granted!",
+                                             "You might try to\nEnbale corvane in\nSystem Preferences -> Security & Privacy -> Privacy -> Microphone\nOr UNinstall\nand REinstall corvane",
+                                             { "OK" });
+            break;
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void tuneComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+    g.setOpacity (1.0f);
+    g.drawImage (displayImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+}
+
+void tuneComponent::resized()
+{
+    if (getWidth() != pictureWidth || getHeight() != pictureHeight)
+        setSize (pictureWidth, pictureHeight);
+}
+
+void tuneComponent::parentSizeChanged()
+{
+    resized();
+}
+
+void tuneComponent::handleAsyncUpdate()
+{
+    repaint();
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "analysis/BackgroundMeasurement.h"
+#include "analysis/TunerAnalysis.h"
+#include "config/xmlCorvaneConfig.h"
+#include "ui/progress/zorNotModalProgressWindow.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <atomic>
+
+/**
+    The tuning engine and the component of the "Tune" tab.
+
+    - Audio source of the device: every block goes through the analysis signal
+      path (band-pass decimation, hum notch, Goertzel banks, FFT frame) and then
+      the output stage (input monitoring gain and mute, output mute, channel copy).
+    - Owner of the analysis thread "Tune_Spectrogram_Drawings", which runs one
+      analysis pass per completed frame and draws the tuner picture.
+    - Listener of the device manager: follows device changes and keeps
+      "audioState.Xml" up to date.
+    - Holder of the settings that the panels change.
+
+    Threads and hand-offs:
+    - Message thread: construction, device set-up and changes, every setter,
+      paint, destruction.
+    - Audio thread: getNextAudioBlock. Reconfiguration of the signal path happens
+      on the message thread under `signalPathLock`, which the audio thread only
+      tries: while it is held, a block skips its analysis (never waits).
+    - Analysis thread: waits on `wakeEvent`, which the audio side signals after a
+      frame hand-off (SignalPath publishes the frame with a release store of its
+      frameReady flag). A pass holds the message-manager lock, then
+      `analysisLock`; the message thread takes only `analysisLock`, so the two
+      never deadlock.
+    - Settings read by the audio or analysis thread are std::atomic.
+*/
+class tuneComponent : public juce::ChangeListener,
+                      private juce::Thread,
+                      private juce::AsyncUpdater,
+                      public juce::AudioAppComponent,
+                      public zorNotModalProgressWindowCallBacks,
+                      public juce::ModalComponentManager::Callback,
+                      private juce::Timer,
+                      private corvane::SignalPath::FrameListener
+{
+public:
+    /** `stateFolder` holds "audioState.Xml" (by default the settings folder). */
+    explicit tuneComponent (std::shared_ptr<xmlCorvaneConfig> config,
+                            std::shared_ptr<juce::AudioDeviceManager> deviceManager,
+                            const juce::File& stateFolder = xmlCorvaneConfig::defaultFolder());
+    ~tuneComponent() override;
+
+    // ---- device ---------------------------------------------------------------
+    /** Opens the audio device (saved state or a usable default) and starts the
+        analysis thread. False when no device works; the program is then ending. */
+    bool setupAudio();
+    bool findUsableAudioDevice();
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    // ---- audio callback -------------------------------------------------------
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo&) override;
+    void releaseResources() override {}
+
+    /** Configures the analysis for a device rate; false for an unsupported rate. */
+    bool setSampleRate (double rate);
+    /** Applies the 50/60 Hz choice for a rate, keeping the filter history. */
+    bool selectHumFilter (double rate);
+    /** Reads the current device rate and selects the hum filter for it. */
+    void applyHumFilterChoice();
+
+    // ---- analysis -------------------------------------------------------------
+    void setSpectrumEnabled (bool enable);
+    void setFftOrder (int order);
+    void setNoCalcsInAverage (int n);
+    void setAdaptiveWindowBuffers (int buffers);
+    void setAdaptiveThreshold (bool on);
+    void setThresholdForAllStrings (double value);
+    void saveStringThresholds();
+    bool setShownFrequencyRange (int low, int high);
+    void buildGoertzelBanks();
+    void buildStringStates();
+    void startBackgroundMeasurement();
+
+    // ---- component ------------------------------------------------------------
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void parentSizeChanged() override;
+    void modalStateFinished (int) override {}
+
+    // ---- state the panels and tests read --------------------------------------
+    corvane::TunerAnalysis& getAnalysis() { return analysis; }
+    const juce::File& getAudioStateFile() const { return audioStateFile; }
+    double getAudioSampleRate() const { return audioSampleRate; }
+    int getAudioBufferSize() const { return audioBufferSize; }
+    const juce::String& getAudioDeviceTypeName() const { return audioDeviceTypeName; }
+    bool isAnalysisThreadRunning() const { return isThreadRunning(); }
+    juce::String getAnalysisThreadName() const { return getThreadName(); }
+    int getPassCount() const { return passCount.load(); }
+    bool isMeasuringBackground() const { return background.isRunning(); }
+    std::shared_ptr<zorNotModalProgressWindow> getCalibrationProgressWindow() const { return calibrationProgressWindow; }
+    bool isAdaptive() const { return analysis.evaluator.isAdaptive(); }
+    juce::Image getDisplayImage() const { return displayImage; }
+    juce::CriticalSection& getAnalysisLock() { return analysisLock; }
+
+    // ---- settings written by the panels (read by the audio/analysis threads) ---
+    std::atomic<float> inputGain { 0.0f };
+    std::atomic<bool> muteInput { true };
+    std::atomic<bool> muteOutput { false };
+    std::atomic<bool> showIndicators { true };
+    std::atomic<bool> showSpectrum { true };
+    std::atomic<bool> showThreshold { false };
+    std::atomic<bool> showFFTMaxIndictr { false };
+    std::atomic<bool> showStringsOffTuneValues { false };
+    std::atomic<bool> use50HzFilter { false };
+    std::atomic<bool> use60HzFilter { false };
+    std::atomic<bool> humFilterOn { false };
+
+    static constexpr int pictureWidth = 770;
+    static constexpr int pictureHeight = 200;
+
+private:
+    void run() override;
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+    void frameHandedOver() override;
+
+    void analysisPass();
+    void measureBackgroundStep();
+    void drawDisplay();
+    void writeAudioState();
+    void monitorInput (const juce::AudioSourceChannelInfo&);
+    std::array<long double, corvane::numStrings> thresholdsFromSettings() const;
+    juce::XmlElement* displaySettings() const { return config != nullptr ? config->getDisplayControl() : nullptr; }
+
+    std::shared_ptr<xmlCorvaneConfig> config;
+    std::shared_ptr<juce::AudioDeviceManager> deviceManagerOwner; // keeps the manager alive as long as the engine
+
+    juce::AudioDeviceManager::AudioDeviceSetup audioSetup;
+    juce::String audioDeviceTypeName;
+    int audioBufferSize = -10;
+    double audioSampleRate = 0.0;
+    juce::File audioStateFile;
+    std::unique_ptr<juce::XmlElement> audioStateXml;
+    bool audioStateFileExisted = false;
+    double lastToneResetRate = -1.0;
+
+    corvane::TunerAnalysis analysis;
+    corvane::BackgroundMeasurement background;
+    std::shared_ptr<zorNotModalProgressWindow> calibrationProgressWindow;
+
+    juce::Image displayImage;
+
+    juce::CriticalSection analysisLock;
+    juce::SpinLock signalPathLock;
+    juce::WaitableEvent wakeEvent; // auto-reset: one signal wakes one wait
+    std::atomic<int> passCount { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (tuneComponent)
+};

@@ -1,0 +1,118 @@
+// The engine's audio side: device start, the per-block callback and the
+// per-rate configuration of the analysis signal path.
+
+#include "tuneComponent.h"
+
+#include "app/AlertBoxes.h"
+
+void tuneComponent::prepareToPlay (int, double rate)
+{
+    if (rate != lastToneResetRate)
+        lastToneResetRate = rate;
+
+    if (rate == audioSampleRate)
+        return;
+
+    if (! corvane::isSupportedDeviceRate (rate))
+    {
+        // The device may call this with its callback lock held: show the box
+        // from the message loop instead of blocking the device here.
+        const juce::String message = "Illegal sample rate: " + juce::String ((juce::int64) rate);
+        juce::MessageManager::callAsync ([message] {
+            corvane::alerts::showWarningBox ("Illegal sample rate", message, { "OK", "Cancel" });
+        });
+        return;
+    }
+
+    setSampleRate (rate);
+}
+
+bool tuneComponent::setSampleRate (double rate)
+{
+    if (! corvane::isSupportedDeviceRate (rate))
+        return false;
+
+    const juce::ScopedLock analysisGuard (analysisLock);
+    const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+
+    analysis.signalPath.humFilterOn = humFilterOn.load();
+    analysis.signalPath.use60HzFilter = use60HzFilter.load();
+    analysis.thresholds = thresholdsFromSettings();
+    return analysis.setSampleRate (rate);
+}
+
+bool tuneComponent::selectHumFilter (double rate)
+{
+    analysis.signalPath.humFilterOn = humFilterOn.load();
+    analysis.signalPath.use60HzFilter = use60HzFilter.load();
+    return analysis.signalPath.selectHumFilter (rate); // atomic pointer swap: no lock needed
+}
+
+void tuneComponent::applyHumFilterChoice()
+{
+    selectHumFilter (deviceManager.getAudioDeviceSetup().sampleRate);
+}
+
+void tuneComponent::frameHandedOver()
+{
+    // Audio thread. WaitableEvent::signal takes its mutex only for the moment of
+    // setting the flag; the analysis thread never holds it while working.
+    wakeEvent.signal();
+}
+
+void tuneComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    auto& buffer = *info.buffer;
+    const int numChannels = buffer.getNumChannels();
+    auto& path = analysis.signalPath;
+
+    if (path.impulseTestMode.load (std::memory_order_relaxed) && numChannels > 0)
+    {
+        info.clearActiveBufferRegion();
+        if (path.injectImpulse.exchange (false))
+            buffer.setSample (0, info.startSample, 1.0f);
+    }
+
+    if (numChannels > 0)
+    {
+        // Never wait for a reconfiguration: skip this block's analysis instead.
+        const juce::SpinLock::ScopedTryLockType guard (signalPathLock);
+        if (guard.isLocked())
+            path.processBlock (buffer.getReadPointer (0, info.startSample), info.numSamples);
+    }
+
+    if (muteOutput.load (std::memory_order_relaxed))
+    {
+        info.clearActiveBufferRegion();
+        return;
+    }
+
+    if (numChannels == 0)
+        return;
+
+    monitorInput (info);
+
+    if (numChannels >= 2 && info.numSamples >= 1 && ! buffer.hasBeenCleared())
+        buffer.copyFrom (1, info.startSample, buffer, 0, info.startSample, info.numSamples);
+}
+
+void tuneComponent::monitorInput (const juce::AudioSourceChannelInfo& info)
+{
+    auto& buffer = *info.buffer;
+
+    if (muteInput.load (std::memory_order_relaxed))
+    {
+        info.clearActiveBufferRegion();
+        return;
+    }
+
+    const float gain = inputGain.load (std::memory_order_relaxed);
+    if (gain == 1.0f || buffer.hasBeenCleared())
+        return;
+
+    auto* channel0 = buffer.getWritePointer (0, info.startSample);
+    if (gain == 0.0f)
+        juce::FloatVectorOperations::clear (channel0, info.numSamples);
+    else
+        juce::FloatVectorOperations::multiply (channel0, gain, info.numSamples);
+}

@@ -1,0 +1,113 @@
+#include "OfflineAnalyser.h"
+
+#include <cstdio>
+
+namespace corvane
+{
+
+namespace
+{
+/** Fixed notation with enough decimals for 1e-4 accuracy, trailing zeros trimmed. */
+std::string fixedTrimmed (long double v, int decimals)
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), "%.*Lf", decimals, v);
+    std::string s (text);
+    if (s.find ('.') != std::string::npos)
+    {
+        while (s.back() == '0')
+            s.pop_back();
+        if (s.back() == '.')
+            s += '0';
+    }
+    return s == "-0.0" ? "0.0" : s;
+}
+
+std::string scientific (long double v)
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), "%.3Le", v);
+    return text;
+}
+} // namespace
+
+OfflineAnalyser::OfflineAnalyser (const OfflineOptions& o, std::ostream& output)
+    : options (o), out (output)
+{
+}
+
+std::string OfflineAnalyser::passToJson (int pass, double time, const std::vector<StringState>& states)
+{
+    std::string line = "{\"pass\":" + std::to_string (pass) + ",\"time\":" + fixedTrimmed (time, 4) + ",\"strings\":[";
+    for (size_t i = 0; i < states.size(); ++i)
+    {
+        const auto& s = states[i];
+        line += (i > 0 ? "," : "");
+        line += "{\"name\":\"" + s.name + "\",\"detected\":" + (s.detected ? "true" : "false")
+              + ",\"hz\":" + fixedTrimmed (s.best.frequency, 6)
+              + ",\"power\":" + scientific (s.best.power)
+              + ",\"threshold\":" + scientific (s.threshold)
+              + ",\"offset\":" + fixedTrimmed (s.meanOffset, 6) + "}";
+    }
+    return line + "]}";
+}
+
+int OfflineAnalyser::run (std::ostream& err)
+{
+    if (! options.input.existsAsFile())
+    {
+        err << "Cannot read " << options.input.getFullPathName() << ": no such file\n";
+        return 2;
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
+    if (reader == nullptr)
+    {
+        err << "Cannot read " << options.input.getFullPathName() << ": not an audio file this program understands\n";
+        return 2;
+    }
+
+    sampleRate = reader->sampleRate;
+    if (! isSupportedDeviceRate (sampleRate))
+    {
+        err << "Illegal sample rate: " << (int) sampleRate << "\n";
+        return 2;
+    }
+
+    analysis.noCalcsInAverage = options.noCalcsInAverage;
+    if (options.threshold)
+        analysis.thresholds.fill ((long double) *options.threshold);
+    else
+        analysis.noOfFullAudioRecordBuffersInCalcs = options.adaptiveFrames;
+
+    analysis.signalPath.humFilterOn = options.humHz != 0;
+    analysis.signalPath.use60HzFilter = options.humHz == 60;
+    analysis.setFftOrder (options.fftOrder);
+    analysis.setSampleRate (sampleRate);
+    analysis.evaluator.setAdaptive (! options.threshold.has_value());
+    analysis.signalPath.setFrameListener (this);
+
+    juce::AudioBuffer<float> block (1, options.blockSize);
+    for (juce::int64 position = 0; position < reader->lengthInSamples; position += options.blockSize)
+    {
+        const int n = (int) std::min<juce::int64> (options.blockSize, reader->lengthInSamples - position);
+        reader->read (&block, 0, n, position, true, false); // channel 0 only
+        analysis.signalPath.processBlock (block.getReadPointer (0), n);
+    }
+
+    out.flush();
+    return 0;
+}
+
+void OfflineAnalyser::frameHandedOver()
+{
+    analysis.runPass();
+    ++passCount;
+    const double time = (double) analysis.signalPath.frameEndInputSample() / sampleRate;
+    out << passToJson (passCount, time, analysis.evaluator.stringStates) << '\n';
+    analysis.signalPath.releaseFrame();
+}
+
+} // namespace corvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "analysis/TunerAnalysis.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <optional>
+#include <ostream>
+
+namespace corvane
+{
+
+/** What the offline analyser was asked to do. */
+struct OfflineOptions
+{
+    juce::File input;
+    int blockSize = 512;
+    int fftOrder = 8;
+    int noCalcsInAverage = 5;
+    std::optional<double> threshold;  // one fixed threshold for all strings
+    int adaptiveFrames = 3;           // adaptive mode (used when no threshold is given)
+    int humHz = 0;                    // 0, 50 or 60
+};
+
+/**
+    Runs a recording through the tuner's own analysis classes, in device-sized
+    blocks, with one analysis pass right after every completed frame, and writes
+    one JSON line per pass.
+*/
+class OfflineAnalyser : private SignalPath::FrameListener
+{
+public:
+    OfflineAnalyser (const OfflineOptions& options, std::ostream& out);
+
+    /** Returns the process exit status: 0 on success, 2 on bad input (with one
+        line on `err`). */
+    int run (std::ostream& err);
+
+    /** The pass's JSON line, without the newline. */
+    static std::string passToJson (int pass, double time, const std::vector<StringState>& states);
+
+    TunerAnalysis& getAnalysis() { return analysis; }
+
+private:
+    void frameHandedOver() override;
+
+    OfflineOptions options;
+    std::ostream& out;
+    TunerAnalysis analysis;
+    double sampleRate = 0.0;
+    int passCount = 0;
+};
+
+} // namespace corvane

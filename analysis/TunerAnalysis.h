@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackgroundMeasurement.h"
+#include "CandidateGrids.h"
 #include "FftStage.h"
 #include "FrequencyScale.h"
 #include "StringEvaluator.h"

@@ -1,5 +1,7 @@
 #include "corvaneFirstClass.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 #include <BinaryData.h>
 
 /** The application object: a splash screen while the main window and the audio

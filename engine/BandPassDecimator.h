@@ -2,6 +2,7 @@
 
 #include "BandPassTables.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace corvane

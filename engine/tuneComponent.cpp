@@ -5,6 +5,34 @@
 
 namespace
 {
+/** The device manager's state XML. The manager keeps one only after a set-up was
+    applied that differed from the running one; when the device already ran as
+    wanted (a JACK server offers one rate and one block size), the same
+    DEVICESETUP element is built here so the state file is still written. */
+std::unique_ptr<juce::XmlElement> deviceStateXml (juce::AudioDeviceManager& manager)
+{
+    if (auto state = manager.createStateXml())
+        return state;
+
+    auto* device = manager.getCurrentAudioDevice();
+    if (device == nullptr)
+        return {};
+
+    const auto setup = manager.getAudioDeviceSetup();
+    auto state = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+    state->setAttribute ("deviceType", manager.getCurrentAudioDeviceType());
+    state->setAttribute ("audioOutputDeviceName", setup.outputDeviceName);
+    state->setAttribute ("audioInputDeviceName", setup.inputDeviceName);
+    state->setAttribute ("audioDeviceRate", device->getCurrentSampleRate());
+    if (device->getDefaultBufferSize() != device->getCurrentBufferSizeSamples())
+        state->setAttribute ("audioDeviceBufferSize", device->getCurrentBufferSizeSamples());
+    if (! setup.useDefaultInputChannels)
+        state->setAttribute ("audioDeviceInChans", setup.inputChannels.toString (2));
+    if (! setup.useDefaultOutputChannels)
+        state->setAttribute ("audioDeviceOutChans", setup.outputChannels.toString (2));
+    return state;
+}
+
 void quitApplication()
 {
     if (auto* app = juce::JUCEApplicationBase::getInstance())
@@ -199,7 +227,7 @@ void tuneComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void tuneComponent::writeAudioState()
 {
-    audioStateXml = deviceManager.createStateXml();
+    audioStateXml = deviceStateXml (deviceManager);
     if (audioStateXml != nullptr)
         audioStateXml->writeTo (audioStateFile);
 }

@@ -1,1 +1,186 @@
+// The signal path: exact decimation whatever the block sizes, the frame hand-off
+// between the audio side and the analysis, and reconfiguration.
+
+#include "analysis/TunerAnalysis.h"
+#include "engine/SignalPath.h"
+#include "TestSignals.h"
+
 #include <gtest/gtest.h>
+
+using namespace corvane;
+
+namespace
+{
+struct Output
+{
+    long long inputIndex;
+    float value;
+    bool operator== (const Output& o) const { return inputIndex == o.inputIndex && value == o.value; }
+};
+
+std::vector<Output> decimate (int rate, const std::vector<float>& input, int blockSize)
+{
+    const auto* config = findRateConfig (rate);
+    BandPassDecimator d;
+    d.configure (*config->bandPass, config->decimationFactor);
+
+    std::vector<Output> out;
+    for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
+    {
+        const int n = (int) std::min<size_t> ((size_t) blockSize, input.size() - start);
+        d.process (input.data() + start, n, [&] (float y, int i) { out.push_back ({ (long long) start + i, y }); });
+    }
+    return out;
+}
+
+struct CountingListener : SignalPath::FrameListener
+{
+    int frames = 0;
+    void frameHandedOver() override { ++frames; }
+};
+} // namespace
+
+TEST (BandPassDecimator, OutputsAreExactlyDApartAndIndependentOfBlockSize)
+{
+    for (int rate : { 8000, 44100, 96000 })
+    {
+        SCOPED_TRACE (rate);
+        const auto input = test::sine (110.0, rate, 0.5);
+        const auto reference = decimate (rate, input, 512);
+        const int factor = findRateConfig (rate)->decimationFactor;
+
+        ASSERT_GT (reference.size(), 10u);
+        for (size_t i = 0; i < reference.size(); ++i)
+            ASSERT_EQ (reference[i].inputIndex, (long long) i * factor);
+
+        for (int block : { 1, 37, 50, 256, 1024, 4096 })
+            EXPECT_EQ (decimate (rate, input, block), reference) << "block " << block;
+    }
+}
+
+TEST (BandPassDecimator, EachOutputIsTheDotProductWithTheLatestSamples)
+{
+    const int rate = 8000;
+    const auto& table = *findRateConfig (rate)->bandPass;
+    const auto input = test::sine (147.0, rate, 0.2);
+    const auto outputs = decimate (rate, input, 100);
+
+    for (size_t k = 0; k < outputs.size(); k += 7)
+    {
+        const long long n = outputs[k].inputIndex;
+        double expected = 0.0;
+        for (int tap = 0; tap < table.length; ++tap)
+        {
+            const long long idx = n - (table.length - 1) + tap; // tap 0 meets the oldest sample
+            expected += table.taps[tap] * (idx >= 0 ? (double) input[(size_t) idx] : 0.0);
+        }
+        EXPECT_FLOAT_EQ (outputs[k].value, (float) expected) << "output " << k;
+    }
+}
+
+TEST (SignalPath, HandsOverFramesAndDropsThoseThatArriveWhileOneIsReady)
+{
+    TunerAnalysis analysis;
+    analysis.setSampleRate (48000);
+    CountingListener listener;
+    analysis.signalPath.setFrameListener (&listener);
+    auto& path = analysis.signalPath;
+
+    // Three frames of 256 analysis samples, never released: one hand-off only.
+    for (int i = 0; i < 3 * 256; ++i)
+        path.processAnalysisSample (i < 256 ? 0.5f : 0.0f);
+    EXPECT_EQ (listener.frames, 1);
+    ASSERT_TRUE (path.isFrameReady());
+
+    // The ready bank still holds the first frame (a constant 0.5, windowed).
+    const auto& first = path.readyBins().front();
+    EXPECT_NE (first.s1, 0.0L);
+    const auto kept = first.s1;
+
+    path.releaseFrame();
+    for (int i = 0; i < 256; ++i)
+        path.processAnalysisSample (0.0f);
+    EXPECT_EQ (listener.frames, 2);
+    EXPECT_NE (path.readyBins().front().s1, kept); // a silent frame replaced it
+    EXPECT_EQ (path.readyBins().front().s1, 0.0L);
+}
+
+TEST (SignalPath, FillsTheFftFrameWithWindowedSamplesRoundedToFloat)
+{
+    TunerAnalysis analysis;
+    analysis.setSampleRate (48000);
+    analysis.setFftOrder (5);
+    analysis.setSpectrumEnabled (true);
+    auto& path = analysis.signalPath;
+
+    const double x = 0.1; // not exact in float
+    for (int i = 0; i < 32; ++i)
+        path.processAnalysisSample ((float) x);
+
+    ASSERT_TRUE (path.isFrameReady());
+    const double* frame = path.fftReadBuffer();
+    ASSERT_NE (frame, nullptr);
+    const auto& window = path.getAnalysisWindow();
+    for (int i = 0; i < 32; ++i)
+    {
+        EXPECT_EQ (frame[2 * i], (double) (float) ((double) (float) x * window[(size_t) i]));
+        EXPECT_EQ (frame[2 * i + 1], 0.0);
+    }
+    EXPECT_EQ (window.front(), 0.0);
+    EXPECT_NEAR (window[15], std::pow (std::sin (M_PI * 15 / 31), 2), 1e-15);
+
+    // The impulse test mode feeds the samples unwindowed.
+    path.releaseFrame();
+    path.impulseTestMode = true;
+    for (int i = 0; i < 32; ++i)
+        path.processAnalysisSample (i == 0 ? 1.0f : 0.0f);
+    EXPECT_EQ (path.fftReadBuffer()[0], 1.0);
+    EXPECT_TRUE (path.injectImpulse.load());
+}
+
+TEST (SignalPath, RefusesUnsupportedRatesAndKeepsItsConfiguration)
+{
+    TunerAnalysis analysis;
+    ASSERT_TRUE (analysis.setSampleRate (44100));
+    EXPECT_FALSE (analysis.setSampleRate (22050));
+    EXPECT_EQ (analysis.signalPath.getAnalysisRate(), 882.0);
+    EXPECT_EQ (analysis.signalPath.getDecimationFactor(), 50);
+    EXPECT_EQ (analysis.signalPath.getDecimator().getLength(), 1082);
+}
+
+TEST (TunerAnalysis, DerivesTheFrequencyScaleFromRateAndOrder)
+{
+    TunerAnalysis analysis;
+    analysis.setSampleRate (48000);
+    const auto& s = analysis.scale;
+    EXPECT_EQ ((double) s.hzPerBin, 2.9296875);
+    EXPECT_EQ (s.lowestShownBin, 24);
+    EXPECT_EQ (s.highestShownBin, 117);
+    EXPECT_FLOAT_EQ (s.pixelsPerBin, 770.0f / 93.0f);
+    EXPECT_EQ (s.twoHzPerBin, 5.0f);
+
+    analysis.setFftOrder (11);
+    EXPECT_NEAR ((double) s.hzPerBin, 0.3662109375, 1e-12);
+    EXPECT_NEAR (s.binsPerHz, 2.7307, 1e-4);
+    EXPECT_EQ (s.twoHzPerBin, 0.0f);
+    EXPECT_EQ (s.lowestShownBin, 188);
+    EXPECT_EQ (s.highestShownBin, 937);
+
+    // The range is refused when it is empty or beyond half the analysis rate.
+    EXPECT_FALSE (analysis.setShownFrequencyRange (100, 100));
+    EXPECT_FALSE (analysis.setShownFrequencyRange (69, 376));
+    EXPECT_TRUE (analysis.setShownFrequencyRange (60, 375));
+    EXPECT_EQ (s.lowestShownHz, 60);
+    EXPECT_EQ ((double) s.pixelsPerHz, (double) (770.0L / 315.0L));
+}
+
+TEST (TunerAnalysis, UnknownFftOrderLeavesTheSpectrumOff)
+{
+    TunerAnalysis analysis;
+    analysis.setSampleRate (48000);
+    analysis.setFftOrder (27);
+    EXPECT_THROW (analysis.setSpectrumEnabled (true), FftFactoryError);
+    EXPECT_FALSE (analysis.signalPath.isSpectrumEnabled());
+    EXPECT_FALSE (analysis.fftStage.exists());
+    EXPECT_EQ (analysis.signalPath.fftReadBuffer(), nullptr);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// Drives a TunerAnalysis the way the offline analyser does: device-sized blocks,
+// one pass right after every completed frame.
+
+#include "analysis/TunerAnalysis.h"
+
+#include <functional>
+
+namespace corvane::test
+{
+
+class AnalysisHarness : public SignalPath::FrameListener
+{
+public:
+    explicit AnalysisHarness (double rate, int fftOrder = 8)
+        : deviceRate (rate)
+    {
+        analysis.setFftOrder (fftOrder);
+        analysis.setSampleRate (rate);
+        analysis.signalPath.setFrameListener (this);
+    }
+
+    void feed (const std::vector<float>& signal, int blockSize = 512)
+    {
+        for (size_t start = 0; start < signal.size(); start += (size_t) blockSize)
+            analysis.signalPath.processBlock (signal.data() + start, (int) std::min<size_t> ((size_t) blockSize, signal.size() - start));
+    }
+
+    void frameHandedOver() override
+    {
+        analysis.runPass();
+        ++passes;
+        if (afterPass)
+            afterPass (analysis.evaluator.stringStates);
+        analysis.signalPath.releaseFrame();
+    }
+
+    const StringState& string (int i) const { return analysis.evaluator.stringStates[(size_t) i]; }
+
+    double deviceRate;
+    TunerAnalysis analysis;
+    int passes = 0;
+    std::function<void (const std::vector<StringState>&)> afterPass;
+};
+
+} // namespace corvane::test

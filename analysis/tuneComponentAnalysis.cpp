@@ -170,7 +170,7 @@ void tuneComponent::saveStringThresholds()
 
     const auto thresholds = analysis.evaluator.currentThresholds();
     for (int i = 0; i < numStrings; ++i)
-        display->setAttribute (juce::String (stringNames[i]) + "threshold", (double) thresholds[(size_t) i]);
+        xmlCorvaneConfig::setExactDouble (*display, juce::String (stringNames[i]) + "threshold", (double) thresholds[(size_t) i]);
     config->save();
 }
 
@@ -201,7 +201,7 @@ void tuneComponent::measureBackgroundStep()
     {
         analysis.evaluator.stringStates[(size_t) i].threshold = thresholds[(size_t) i];
         if (display != nullptr)
-            display->setAttribute (juce::String (stringNames[i]) + "threshold", (double) thresholds[(size_t) i]);
+            xmlCorvaneConfig::setExactDouble (*display, juce::String (stringNames[i]) + "threshold", (double) thresholds[(size_t) i]);
     }
     if (display != nullptr)
     {

@@ -1,5 +1,7 @@
 #include "xmlCorvaneConfig.h"
 
+#include <charconv>
+
 namespace
 {
 const char* const rootTag = "CORVANECONFIG";
@@ -11,7 +13,7 @@ void setTyped (juce::XmlElement& e, const juce::String& key, const xmlCorvaneCon
     if (auto* i = std::get_if<int> (&v))
         e.setAttribute (key, *i);
     else if (auto* d = std::get_if<double> (&v))
-        e.setAttribute (key, *d);
+        xmlCorvaneConfig::setDouble (e, key, *d);
     else
         e.setAttribute (key, std::get<bool> (v) ? 1 : 0);
 }
@@ -49,6 +51,22 @@ const xmlCorvaneConfig::KeyList xmlCorvaneConfig::audioDefaults {
     { "use50HzFilter", false },
     { "use60HzFilter", false },
 };
+
+void xmlCorvaneConfig::setDouble (juce::XmlElement& section, const juce::String& key, double value)
+{
+    // The framework's form ("0.25", "-2.0") keeps only 15 or 16 significant
+    // digits; a value it would change (a measured threshold) is written exactly.
+    section.setAttribute (key, value);
+    if (section.getDoubleAttribute (key) != value)
+        setExactDouble (section, key, value);
+}
+
+void xmlCorvaneConfig::setExactDouble (juce::XmlElement& section, const juce::String& key, double value)
+{
+    char text[32];
+    const auto result = std::to_chars (text, text + sizeof (text), value);
+    section.setAttribute (key, juce::String (text, (size_t) (result.ptr - text)));
+}
 
 juce::File xmlCorvaneConfig::defaultFolder()
 {
@@ -141,7 +159,7 @@ void xmlCorvaneConfig::copyKnownKeys (const juce::XmlElement& from, juce::XmlEle
         if (std::holds_alternative<int> (defaultValue))
             to.setAttribute (key, from.getIntAttribute (key));
         else if (std::holds_alternative<double> (defaultValue))
-            to.setAttribute (key, from.getDoubleAttribute (key));
+            setDouble (to, key, from.getDoubleAttribute (key));
         else
             to.setAttribute (key, from.getBoolAttribute (key) ? 1 : 0);
     }

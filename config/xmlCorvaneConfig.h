@@ -42,6 +42,14 @@ public:
     const juce::File& getConfigFolder() const { return configFolder; }
     const juce::File& getConfigFile() const   { return configFile; }
 
+    /** Writes a double in the framework's double form ("0.0", "0.25") when that
+        reads back unchanged, else exactly (see setExactDouble). */
+    static void setDouble (juce::XmlElement& section, const juce::String& key, double value);
+
+    /** Writes a double in the shortest text that reads back as the same value
+        (measured and adaptive thresholds must survive a restart unchanged). */
+    static void setExactDouble (juce::XmlElement& section, const juce::String& key, double value);
+
     static juce::File defaultFolder();
     static juce::String configFileName();
 

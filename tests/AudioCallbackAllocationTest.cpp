@@ -1,1 +1,93 @@
+// The audio callback must never allocate: every operator new of the calling
+// thread is counted while callbacks run.
+
+#include "engine/tuneComponent.h"
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool countingThisThread = false;
+std::atomic<long> allocationsSeen { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (countingThisThread)
+        ++allocationsSeen;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+struct NoDeviceManager : juce::AudioDeviceManager
+{
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>&) override {}
+};
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+TEST (AudioCallback, AllocatesNothing)
+{
+    corvane::test::TempFolder home;
+    auto config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
+    auto engine = std::make_shared<tuneComponent> (config, std::make_shared<NoDeviceManager>(), home / "corvane");
+
+    ASSERT_TRUE (engine->setSampleRate (48000.0));
+    engine->setSpectrumEnabled (true);
+    engine->muteInput = false;
+    engine->inputGain = 0.5f;
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    const juce::AudioSourceChannelInfo info (&buffer, 0, 512);
+    auto& path = engine->getAnalysis().signalPath;
+    int frames = 0;
+
+    const auto runBlocks = [&] (int count)
+    {
+        for (int b = 0; b < count; ++b)
+        {
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (0, i, 0.3f * std::sin (0.0108f * (float) (b * 512 + i)));
+
+            countingThisThread = true;
+            engine->getNextAudioBlock (info);
+            countingThisThread = false;
+
+            if (path.isFrameReady()) // stand in for the analysis thread
+            {
+                ++frames;
+                path.releaseFrame();
+            }
+        }
+    };
+
+    runBlocks (50); // warm-up
+    allocationsSeen = 0;
+    frames = 0;
+
+    runBlocks (400);
+    engine->humFilterOn = true;
+    engine->use60HzFilter = false;
+    engine->selectHumFilter (48000.0);
+    runBlocks (400);
+    engine->use60HzFilter = true;
+    engine->selectHumFilter (48000.0);
+    path.impulseTestMode = true;
+    runBlocks (400);
+    engine->muteOutput = true;
+    runBlocks (100);
+
+    EXPECT_GE (frames, 30); // 1300 blocks of 512 at 48 kHz: about 40 frame ends
+    EXPECT_EQ (allocationsSeen.load(), 0);
+}

@@ -1,1 +1,114 @@
+// The settings file: first start, migration of earlier versions' files, files
+// that are not ours, value forms, and a folder that cannot be created.
+
+#include "config/xmlCorvaneConfig.h"
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
+
+using corvane::test::TempFolder;
+
+TEST (Settings, FirstStartWritesEveryDefaultInOrder)
+{
+    TempFolder home;
+    const auto folder = home / "corvane";
+    xmlCorvaneConfig config (folder);
+
+    const auto file = folder.getChildFile ("config_9.6.2.Xml");
+    ASSERT_TRUE (file.existsAsFile());
+
+    juce::MemoryBlock written, expected;
+    file.loadFileAsData (written);
+    corvane::test::fixture ("config_first_start.Xml").loadFileAsData (expected);
+    EXPECT_EQ (written.toString(), expected.toString());
+    EXPECT_TRUE (written == expected);
+
+    ASSERT_NE (config.getDisplayControl(), nullptr);
+    EXPECT_EQ (config.getDisplayControl()->getDoubleAttribute ("globalThresholdForShowing"), -2.0);
+}
+
+TEST (Settings, MigratesAnOlderVersionsFileAndLeavesForeignFilesAlone)
+{
+    TempFolder home;
+    const auto folder = home / "corvane";
+    folder.createDirectory();
+
+    folder.getChildFile ("config_9.5.1.Xml").replaceWithText (
+        "<?xml version=\"1.0\"?>\n<CORVANECONFIG>\n"
+        "  <SOUNDCONTROL muteInput=\"true\" inputGain=\"0.75\" legacyKey=\"5\"/>\n"
+        "  <DISPLAYCONTROL showFFT=\"1\" noCalcsInAverage=\"7 frames\" fftOrder=\"abc\"\n"
+        "                  globalThresholdForShowing=\"0.25\" showThreshold=\"yes\" someOldKey=\"x\"/>\n"
+        "  <AUDIOCONTROL use60HzFilter=\"T\"/>\n"
+        "</CORVANECONFIG>\n");
+    const auto stray = folder.getChildFile ("notes.txt");
+    stray.replaceWithText ("not XML at all <<<");
+    const auto otherXml = folder.getChildFile ("other.xml");
+    otherXml.replaceWithText ("<SOMETHINGELSE a=\"1\"/>");
+    const auto audioState = folder.getChildFile ("audioState.Xml");
+    audioState.replaceWithText ("<DEVICESETUP deviceType=\"JACK\"/>");
+
+    xmlCorvaneConfig config (folder);
+
+    EXPECT_FALSE (folder.getChildFile ("config_9.5.1.Xml").exists());
+    EXPECT_TRUE (stray.existsAsFile());
+    EXPECT_TRUE (otherXml.existsAsFile());
+    EXPECT_EQ (audioState.loadFileAsString(), "<DEVICESETUP deviceType=\"JACK\"/>");
+
+    auto written = juce::XmlDocument::parse (folder.getChildFile ("config_9.6.2.Xml"));
+    ASSERT_NE (written, nullptr);
+    auto* sound = written->getChildByName ("SOUNDCONTROL");
+    auto* display = written->getChildByName ("DISPLAYCONTROL");
+    auto* audio = written->getChildByName ("AUDIOCONTROL");
+    ASSERT_TRUE (sound && display && audio);
+
+    EXPECT_EQ (sound->getStringAttribute ("muteInput"), "1");       // "true" read as a bool
+    EXPECT_EQ (sound->getStringAttribute ("inputGain"), "0.75");
+    EXPECT_FALSE (sound->hasAttribute ("legacyKey"));
+    EXPECT_EQ (sound->getStringAttribute ("outputGain"), "1.0");     // default for a missing key
+    EXPECT_EQ (display->getStringAttribute ("showFFT"), "1");
+    EXPECT_EQ (display->getStringAttribute ("noCalcsInAverage"), "7");
+    EXPECT_EQ (display->getStringAttribute ("fftOrder"), "0");       // no digits: 0
+    EXPECT_EQ (display->getStringAttribute ("globalThresholdForShowing"), "0.25");
+    EXPECT_EQ (display->getStringAttribute ("showThreshold"), "1");
+    EXPECT_FALSE (display->hasAttribute ("someOldKey"));
+    EXPECT_EQ (display->getStringAttribute ("highestFreq"), "343");
+    EXPECT_EQ (audio->getStringAttribute ("use60HzFilter"), "1");
+    EXPECT_EQ (display->getNumAttributes(), (int) xmlCorvaneConfig::displayDefaults.size());
+
+    // A restart keeps what is there, including the fractional threshold.
+    xmlCorvaneConfig again (folder);
+    EXPECT_EQ (again.getDisplayControl()->getDoubleAttribute ("globalThresholdForShowing"), 0.25);
+    EXPECT_EQ (again.getSoundControl()->getStringAttribute ("muteInput"), "1");
+}
+
+TEST (Settings, SavesChangesAndRoundTripsDoubles)
+{
+    TempFolder home;
+    const auto folder = home / "corvane";
+    {
+        xmlCorvaneConfig config (folder);
+        xmlCorvaneConfig::setExactDouble (*config.getDisplayControl(), "E2threshold", 1234.5678901234567);
+        xmlCorvaneConfig::setExactDouble (*config.getDisplayControl(), "A2threshold", 3.0e-7);
+        config.getDisplayControl()->setAttribute ("B3threshold", 0.1);
+        config.save();
+    }
+    xmlCorvaneConfig config (folder);
+    EXPECT_EQ (config.getDisplayControl()->getDoubleAttribute ("E2threshold"), 1234.5678901234567);
+    EXPECT_EQ (config.getDisplayControl()->getDoubleAttribute ("A2threshold"), 3.0e-7);
+    EXPECT_EQ (config.getDisplayControl()->getStringAttribute ("B3threshold"), "0.1"); // the framework's double form
+}
+
+TEST (Settings, AFolderThatCannotBeCreatedStoresNothingAndDoesNotCrash)
+{
+    TempFolder home;
+    const auto blocker = home / "file-not-folder";
+    blocker.replaceWithText ("x");
+    const auto folder = blocker.getChildFile ("corvane");
+
+    xmlCorvaneConfig config (folder);
+    EXPECT_EQ (config.getSoundControl(), nullptr);
+    EXPECT_EQ (config.getDisplayControl(), nullptr);
+    EXPECT_EQ (config.getAudioControl(), nullptr);
+    config.save();
+    EXPECT_FALSE (folder.exists());
+}

@@ -1,1 +1,173 @@
+// The engine against real JUCE device types: a private JACK dummy server (started
+// by ./corvane.sh test) and a device manager that finds no device at all.
+
+#include "app/AlertBoxes.h"
+#include "engine/tuneComponent.h"
+#include "MessageLoop.h"
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
+
+using corvane::test::pumpUntil;
+using corvane::test::TempFolder;
+
+namespace
+{
+bool jackServerConfigured()
+{
+    return std::getenv ("JACK_DEFAULT_SERVER") != nullptr;
+}
+
+/** Records every warning box instead of showing it. */
+struct AlertRecorder
+{
+    AlertRecorder()
+    {
+        corvane::alerts::setHandler ([this] (const corvane::alerts::Request& r) { requests.push_back (r); return 0; });
+    }
+    ~AlertRecorder() { corvane::alerts::setHandler ({}); }
+    std::vector<corvane::alerts::Request> requests;
+};
+
+/** A device manager on a machine without any audio device. */
+struct NoDeviceManager : juce::AudioDeviceManager
+{
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>&) override {}
+};
+
+juce::String runCommand (const juce::String& command)
+{
+    juce::ChildProcess process;
+    if (! process.start (command))
+        return {};
+    return process.readAllProcessOutput();
+}
+
+struct Engine
+{
+    explicit Engine (const juce::File& folder, std::shared_ptr<juce::AudioDeviceManager> m = std::make_shared<juce::AudioDeviceManager>())
+        : config (std::make_shared<xmlCorvaneConfig> (folder)),
+          manager (std::move (m)),
+          engine (std::make_shared<tuneComponent> (config, manager, folder))
+    {
+    }
+
+    std::shared_ptr<xmlCorvaneConfig> config;
+    std::shared_ptr<juce::AudioDeviceManager> manager;
+    std::shared_ptr<tuneComponent> engine;
+};
+} // namespace
+
+TEST (EngineOnJack, FirstStartOpensTheServerAndWritesTheDeviceState)
+{
+    if (! jackServerConfigured())
+        GTEST_SKIP() << "needs the JACK dummy server that ./corvane.sh test starts";
+
+    TempFolder home;
+    const auto folder = home / "corvane";
+    AlertRecorder alerts;
+    Engine e (folder);
+
+    ASSERT_TRUE (e.engine->setupAudio());
+    EXPECT_TRUE (alerts.requests.empty());
+    EXPECT_EQ (e.manager->getCurrentAudioDeviceType(), "JACK");
+    ASSERT_NE (e.manager->getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (e.manager->getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
+    EXPECT_EQ (e.engine->getAudioSampleRate(), 48000.0);
+    EXPECT_EQ (e.engine->getAnalysis().signalPath.getAnalysisRate(), 750.0);
+
+    auto state = juce::XmlDocument::parse (folder.getChildFile ("audioState.Xml"));
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getTagName(), "DEVICESETUP");
+    EXPECT_EQ (state->getStringAttribute ("deviceType"), "JACK");
+
+    EXPECT_TRUE (e.engine->isAnalysisThreadRunning());
+    EXPECT_EQ (e.engine->getAnalysisThreadName(), "Tune_Spectrogram_Drawings");
+
+    // The device runs in real time: analysis passes follow (about 2.9 a second).
+    EXPECT_TRUE (pumpUntil ([&] { return e.engine->getPassCount() >= 2; }, 5000));
+
+    // Players find the tuner's ports under its own name.
+    EXPECT_TRUE (runCommand ("jack_lsp").contains ("Corvane:in_1"));
+
+    e.engine.reset();
+    EXPECT_FALSE (runCommand ("jack_lsp").contains ("Corvane:in_1"));
+}
+
+TEST (EngineOnJack, SecondStartReusesTheSavedState)
+{
+    if (! jackServerConfigured())
+        GTEST_SKIP() << "needs the JACK dummy server that ./corvane.sh test starts";
+
+    TempFolder home;
+    const auto folder = home / "corvane";
+    AlertRecorder alerts;
+    {
+        Engine first (folder);
+        ASSERT_TRUE (first.engine->setupAudio());
+    }
+    const auto saved = folder.getChildFile ("audioState.Xml").loadFileAsString();
+    ASSERT_TRUE (saved.contains ("JACK"));
+
+    Engine second (folder);
+    ASSERT_TRUE (second.engine->setupAudio());
+    EXPECT_EQ (second.manager->getCurrentAudioDeviceType(), "JACK");
+    EXPECT_EQ (second.engine->getAudioBufferSize(), -10); // no first-start choice made
+    EXPECT_EQ (folder.getChildFile ("audioState.Xml").loadFileAsString(), saved);
+    EXPECT_TRUE (alerts.requests.empty());
+}
+
+TEST (EngineOnJack, RefusesAnUnsupportedRateWithItsMessage)
+{
+    if (! jackServerConfigured())
+        GTEST_SKIP() << "needs the JACK dummy server that ./corvane.sh test starts";
+
+    TempFolder home;
+    AlertRecorder alerts;
+    Engine e (home / "corvane");
+    ASSERT_TRUE (e.engine->setupAudio());
+
+    e.engine->prepareToPlay (512, 22050.0);
+    ASSERT_TRUE (pumpUntil ([&] { return ! alerts.requests.empty(); }, 2000));
+    EXPECT_EQ (alerts.requests[0].title, "Illegal sample rate");
+    EXPECT_EQ (alerts.requests[0].message, "Illegal sample rate: 22050");
+    EXPECT_EQ (alerts.requests[0].buttons, juce::StringArray ({ "OK", "Cancel" }));
+    EXPECT_EQ (e.engine->getAnalysis().signalPath.getAnalysisRate(), 750.0);
+    EXPECT_FALSE (e.engine->setSampleRate (22050.0));
+}
+
+TEST (Engine, WithoutAnyDeviceSaysSoAndGivesUp)
+{
+    TempFolder home;
+    AlertRecorder alerts;
+    Engine e (home / "corvane", std::make_shared<NoDeviceManager>());
+
+    EXPECT_FALSE (e.engine->setupAudio());
+    ASSERT_EQ (alerts.requests.size(), 1u);
+    EXPECT_EQ (alerts.requests[0].title, "Found no usable audio device!");
+    EXPECT_EQ (alerts.requests[0].message, "Try to connect another\naudio device");
+    EXPECT_EQ (alerts.requests[0].buttons, juce::StringArray ({ "Quit" }));
+    EXPECT_FALSE (e.engine->isAnalysisThreadRunning());
+    EXPECT_FALSE ((home / "corvane").getChildFile ("audioState.Xml").exists());
+}
+
+TEST (Engine, AdaptiveModeAndTypedThresholdsAreStored)
+{
+    TempFolder home;
+    Engine e (home / "corvane", std::make_shared<NoDeviceManager>());
+    e.engine->setSampleRate (48000.0);
+    auto* display = e.config->getDisplayControl();
+
+    e.engine->setAdaptiveThreshold (true);
+    EXPECT_TRUE (e.engine->isAdaptive());
+    EXPECT_EQ (display->getDoubleAttribute ("globalThresholdForShowing"), -2.0);
+
+    e.engine->setThresholdForAllStrings (0.25);
+    EXPECT_FALSE (e.engine->isAdaptive());
+    // Leaving adaptive mode stores what the strings held, and marks them as kept.
+    EXPECT_EQ (display->getDoubleAttribute ("globalThresholdForShowing"), -3.0);
+    EXPECT_EQ (display->getDoubleAttribute ("E2threshold"), 0.25);
+
+    auto reread = juce::XmlDocument::parse (e.config->getConfigFile());
+    EXPECT_EQ (reread->getChildByName ("DISPLAYCONTROL")->getDoubleAttribute ("B3threshold"), 0.25);
+}

@@ -1,1 +1,64 @@
+// The main window under a real X server: construction, tab sizes, and tab
+// changes before the window is built and after it is gone.
+
+#include "app/AlertBoxes.h"
+#include "app/corvaneFirstClass.h"
+#include "app/Globals.h"
+#include "engine/tuneComponent.h"
+#include "MessageLoop.h"
+
 #include <gtest/gtest.h>
+
+TEST (MainWindow, BuildsFiveTabsAndSizesItselfPerTab)
+{
+    if (std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
+        GTEST_SKIP() << "needs the JACK dummy server that ./corvane.sh test starts";
+
+    corvane::alerts::setHandler ([] (const corvane::alerts::Request&) { return 0; });
+    auto window = std::make_unique<corvaneFirstClass>();
+
+    EXPECT_EQ (window->getName(), "Corvane v. 9.6.2");
+    EXPECT_TRUE (window->isInitialised());
+    EXPECT_FALSE (window->isResizable());
+    EXPECT_EQ (window->getCurrentTab(), 0); // reported during construction, no resize then
+    ASSERT_NE (globalTuneComponent, nullptr);
+    EXPECT_TRUE (globalTuneComponent->isAnalysisThreadRunning());
+
+    auto* tabs = window->getTabs();
+    ASSERT_EQ (tabs->getNumTabs(), 5);
+    const juce::StringArray names { "Tune", "Sound Control", "Display Control", "Audio Control", "Help" };
+    EXPECT_EQ (tabs->getTabNames(), names);
+    EXPECT_EQ (tabs->getTabBarDepth(), 27);
+    EXPECT_EQ (tabs->getTabBackgroundColour (2), juce::Colour (0xff20072b));
+
+    // The Xvfb display is landscape (1280 x 800).
+    struct Case { int tab, w, h; };
+    for (auto c : { Case { 1, 558, 295 }, Case { 2, 528, 325 }, Case { 3, 330, 400 }, Case { 4, 300, 260 }, Case { 0, 770, 227 } })
+    {
+        tabs->setCurrentTabIndex (c.tab);
+        EXPECT_EQ (window->getContentBounds(), juce::Rectangle<int> (0, 0, c.w, c.h)) << "tab " << c.tab;
+        EXPECT_EQ (window->getContentComponent()->getWidth(), c.w);
+        EXPECT_EQ (window->getContentComponent()->getHeight(), c.h);
+    }
+
+    // A tab change reported after the window has gone does nothing.
+    zorTabbedComponent orphan (juce::Component::SafePointer<corvaneFirstClass> (window.get()));
+    orphan.addTab ("a", juce::Colours::black, nullptr, false);
+    orphan.addTab ("b", juce::Colours::black, nullptr, false);
+    window.reset();
+    EXPECT_EQ (globalTuneComponent, nullptr);
+    orphan.setCurrentTabIndex (1);
+    EXPECT_EQ (orphan.getCurrentTabIndex(), 1);
+
+    corvane::alerts::setHandler ({});
+}
+
+TEST (MainWindow, PortraitDisplaysGetTheNarrowPanelLayouts)
+{
+    struct Case { int tab; bool portrait; int w, h; };
+    for (auto c : { Case { 1, true, 300, 430 }, Case { 2, true, 346, 468 }, Case { 0, true, 770, 227 },
+                    Case { 3, true, 330, 400 }, Case { 1, false, 558, 295 }, Case { 2, false, 528, 325 } })
+        EXPECT_EQ (corvaneFirstClass::contentSizeForTab (c.tab, c.portrait), juce::Rectangle<int> (0, 0, c.w, c.h))
+            << "tab " << c.tab << (c.portrait ? " portrait" : " landscape");
+    EXPECT_TRUE (corvaneFirstClass::contentSizeForTab (7, false).isEmpty());
+}

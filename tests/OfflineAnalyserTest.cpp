@@ -1,1 +1,149 @@
+// The offline analyser: results, independence of the block size, and bad input.
+
+#include "tools/OfflineAnalyser.h"
+#include "TestFolders.h"
+#include "TestSignals.h"
+
 #include <gtest/gtest.h>
+
+#include <sstream>
+
+using corvane::test::TempFolder;
+
+namespace
+{
+/** Writes a 16-bit WAV with the given channels (all of the same length). */
+juce::File writeWav (const juce::File& file, double rate, const std::vector<std::vector<float>>& channels)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) channels.size(), 16, {}, 0));
+    const size_t length = channels.empty() ? 0 : channels[0].size();
+    juce::AudioBuffer<float> buffer ((int) channels.size(), (int) length);
+    for (size_t c = 0; c < channels.size(); ++c)
+        buffer.copyFrom ((int) c, 0, channels[c].data(), (int) length);
+    writer->writeFromAudioSampleBuffer (buffer, 0, (int) length);
+    return file;
+}
+
+struct Result
+{
+    int status;
+    std::string out, err;
+};
+
+Result analyse (corvane::OfflineOptions options)
+{
+    std::ostringstream out, err;
+    corvane::OfflineAnalyser analyser (options, out);
+    const int status = analyser.run (err);
+    return { status, out.str(), err.str() };
+}
+
+std::vector<juce::var> passes (const std::string& output)
+{
+    std::vector<juce::var> result;
+    for (auto& line : juce::StringArray::fromLines (juce::String (output)))
+        if (line.isNotEmpty())
+            result.push_back (juce::JSON::parse (line));
+    return result;
+}
+} // namespace
+
+TEST (OfflineAnalyser, ReportsTheStringOfARecordedTone)
+{
+    TempFolder dir;
+    // Channel 0 carries the E2 tone, channel 1 something else that must be ignored.
+    const auto file = writeWav (dir / "e2.wav", 44100, { corvane::test::sine (82.3, 44100, 2.0),
+                                                         corvane::test::sine (196.0, 44100, 2.0) });
+    corvane::OfflineOptions options;
+    options.input = file;
+    options.threshold = 10.0;
+    const auto r = analyse (options);
+    ASSERT_EQ (r.status, 0) << r.err;
+
+    const auto p = passes (r.out);
+    ASSERT_GE (p.size(), 6u); // 2 s at about 3.4 passes a second
+    const auto& last = p.back();
+    EXPECT_EQ ((int) last["pass"], (int) p.size());
+    // The frame's last analysis sample comes from input sample (256 n - 1) * 50.
+    EXPECT_NEAR ((double) last["time"], (((int) last["pass"] * 256 - 1) * 50 + 1) / 44100.0, 1e-4);
+
+    const auto strings = last["strings"];
+    ASSERT_EQ (strings.size(), 6);
+    EXPECT_EQ (strings[0]["name"].toString(), "E2");
+    EXPECT_TRUE ((bool) strings[0]["detected"]);
+    EXPECT_NEAR ((double) strings[0]["hz"], 82.3, 1e-4);
+    EXPECT_NEAR ((double) strings[0]["offset"], 0.3, 1e-4);
+    EXPECT_DOUBLE_EQ ((double) strings[0]["threshold"], 10.0);
+    EXPECT_FALSE ((bool) strings[3]["detected"]) << "channel 1 leaked into the analysis";
+    EXPECT_EQ (strings[5]["name"].toString(), "E4");
+}
+
+TEST (OfflineAnalyser, GivesIdenticalOutputForEveryBlockSize)
+{
+    TempFolder dir;
+    auto signal = corvane::test::pluck (110.7, 48000, 1.5);
+    corvane::test::mixInto (signal, corvane::test::sine (50.0, 48000, 1.5, 0.2));
+    const auto file = writeWav (dir / "a2.wav", 48000, { signal });
+
+    corvane::OfflineOptions options;
+    options.input = file;
+    options.humHz = 50;
+    options.blockSize = 512;
+    const auto reference = analyse (options);
+    ASSERT_EQ (reference.status, 0);
+    ASSERT_FALSE (reference.out.empty());
+
+    for (int block : { 1, 37, 64, 1000, 4096, 100000 })
+    {
+        options.blockSize = block;
+        EXPECT_EQ (analyse (options).out, reference.out) << "block " << block;
+    }
+}
+
+TEST (OfflineAnalyser, RefusesBadInputWithOneClearLine)
+{
+    TempFolder dir;
+    const auto text = dir / "notes.wav";
+    text.replaceWithText ("this is not audio");
+    const auto slow = writeWav (dir / "slow.wav", 22050, { corvane::test::sine (110, 22050, 0.5) });
+
+    struct Case { juce::File file; std::string expected; };
+    for (const auto& c : { Case { dir / "missing.wav", "no such file" }, Case { text, "not an audio file" },
+                           Case { slow, "Illegal sample rate: 22050" } })
+    {
+        corvane::OfflineOptions options;
+        options.input = c.file;
+        const auto r = analyse (options);
+        EXPECT_EQ (r.status, 2) << c.expected;
+        EXPECT_NE (r.err.find (c.expected), std::string::npos) << r.err;
+        EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE (r.out.empty());
+    }
+
+    corvane::OfflineOptions empty;
+    empty.input = writeWav (dir / "empty.wav", 48000, { {} });
+    const auto r = analyse (empty);
+    EXPECT_EQ (r.status, 0);
+    EXPECT_TRUE (r.out.empty());
+}
+
+TEST (OfflineAnalyser, CommandLineReportsUsageErrorsAndRuns)
+{
+    TempFolder dir;
+    const auto file = writeWav (dir / "g3.wav", 8000, { corvane::test::sine (196.0, 8000, 1.0) });
+
+    juce::ChildProcess bad;
+    ASSERT_TRUE (bad.start (juce::StringArray { CORVANE_ANALYZE_BINARY, "--hum", "55", file.getFullPathName() }));
+    bad.readAllProcessOutput();
+    EXPECT_EQ (bad.getExitCode(), 2u);
+
+    juce::ChildProcess good;
+    ASSERT_TRUE (good.start (juce::StringArray { CORVANE_ANALYZE_BINARY, "--fft-order", "7", "--average", "1", "--adaptive-frames", "2", file.getFullPathName() }));
+    const auto out = good.readAllProcessOutput();
+    EXPECT_EQ (good.getExitCode(), 0u);
+    EXPECT_TRUE (out.startsWith ("{\"pass\":1,\"time\":"));
+    EXPECT_GE (juce::StringArray::fromLines (out.trim()).size(), 5);
+}

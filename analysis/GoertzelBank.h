@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,14 +29,47 @@ public:
     /** Clears s1, s2 and power of every bin (start of a new frame). */
     void clearStates();
 
-    /** Advances every filter by one analysis sample: s0 = x + (c s1 - s2). */
-    void advance (long double x)
+    /** Advances every filter by `count` analysis samples: s0 = x + (c s1 - s2).
+        Each bin's state stays in registers across the samples (80-bit, as in
+        memory), so the result is the same as one sample at a time, but the slow
+        long double loads and stores happen once per bin and batch. */
+    void advance (const long double* x, int count)
     {
-        for (auto& bin : bins)
+        // Two bins at a time: their recurrences are independent, so the FPU
+        // works on one while the other's multiply is still in flight.
+        const size_t n = bins.size();
+        size_t b = 0;
+        for (; b + 2 <= n; b += 2)
         {
-            const long double s0 = x + (bin.coefficient * bin.s1 - bin.s2);
-            bin.s2 = bin.s1;
-            bin.s1 = s0;
+            auto& p = bins[b];
+            auto& q = bins[b + 1];
+            const long double cp = p.coefficient, cq = q.coefficient;
+            long double p1 = p.s1, p2 = p.s2, q1 = q.s1, q2 = q.s2;
+            for (int i = 0; i < count; ++i)
+            {
+                const long double p0 = x[i] + (cp * p1 - p2);
+                const long double q0 = x[i] + (cq * q1 - q2);
+                p2 = p1;
+                p1 = p0;
+                q2 = q1;
+                q1 = q0;
+            }
+            p.s1 = p1; p.s2 = p2;
+            q.s1 = q1; q.s2 = q2;
+        }
+        for (; b < n; ++b)
+        {
+            auto& bin = bins[b];
+            const long double c = bin.coefficient;
+            long double s1 = bin.s1, s2 = bin.s2;
+            for (int i = 0; i < count; ++i)
+            {
+                const long double s0 = x[i] + (c * s1 - s2);
+                s2 = s1;
+                s1 = s0;
+            }
+            bin.s1 = s1;
+            bin.s2 = s2;
         }
     }
 

@@ -85,6 +85,7 @@ void SignalPath::rebuildBanks (long double pixelsPerHz, int lowestShownHz)
 
 void SignalPath::restartFrame()
 {
+    numPendingSamples = 0;
     samplesInFrame = 0;
     frameReady.store (false, std::memory_order_release);
     fillingBank->clearStates();
@@ -98,6 +99,7 @@ void SignalPath::processBlock (const float* input, int numSamples)
         processAnalysisSample (y);
     });
     inputSamplesSeen += numSamples;
+    flushPendingSamples();
 }
 
 void SignalPath::processAnalysisSample (float x)
@@ -117,14 +119,24 @@ void SignalPath::processAnalysisSample (float x)
     }
 
     ++samplesInFrame;
-    fillingBank->advance ((long double) y);
+    pendingSamples[numPendingSamples++] = (long double) y;
 
     if (samplesInFrame >= fftSize)
         handOverFrame();
+    else if (numPendingSamples == maxPendingSamples)
+        flushPendingSamples();
+}
+
+void SignalPath::flushPendingSamples()
+{
+    if (numPendingSamples > 0)
+        fillingBank->advance (pendingSamples, numPendingSamples);
+    numPendingSamples = 0;
 }
 
 void SignalPath::handOverFrame()
 {
+    flushPendingSamples();
     samplesInFrame = 0;
     injectImpulse.store (true, std::memory_order_relaxed);
 

@@ -105,6 +105,7 @@ public:
 
 private:
     void handOverFrame();
+    void flushPendingSamples();
     void buildAnalysisWindow();
 
     const RateConfig* rate = nullptr;
@@ -128,6 +129,11 @@ private:
     bool bufferSetB = false;
     int samplesInFrame = 0;
     std::atomic<bool> frameReady { false };
+
+    // Analysis samples not yet fed to the filling bank (applied in batches).
+    static constexpr int maxPendingSamples = 64;
+    long double pendingSamples[maxPendingSamples] {};
+    int numPendingSamples = 0;
 
     int64_t inputSamplesSeen = 0;
     int64_t currentInputSample = 0;

@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-dejavu-core fontconfig-config
   googletest libbenchmark-dev
   jackd2 jack-tools
-  xvfb x11-utils xdotool imagemagick
+  xvfb x11-utils xdotool imagemagick python3
 )
 
 missing=()

@@ -20,6 +20,7 @@ void tuneComponent::run()
 
     while (! threadShouldExit())
     {
+        initPanelAdaptiveChoicesOnce();
         wakeEvent.wait (-1);
 
         if (analysis.signalPath.isFrameReady())
@@ -29,6 +30,40 @@ void tuneComponent::run()
             triggerAsyncUpdate();
         }
     }
+}
+
+void tuneComponent::initPanelAdaptiveChoicesOnce()
+{
+    if (! adaptiveChoicesPending)
+        return;
+
+    while (! threadShouldExit())
+    {
+        const juce::MessageManagerLock messageLock (this);
+        if (! messageLock.lockWasGained())
+            continue;
+        if (auto panel = displayPanel.lock())
+            panel->initAdaptiveWindowChoices (analysis.scale.binsPerHz);
+        adaptiveChoicesPending = false;
+        return;
+    }
+}
+
+void tuneComponent::withDisplayPanel (std::function<void (DisplayPanelHooks&)> call)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread())
+    {
+        if (auto panel = displayPanel.lock())
+            call (*panel);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([weakPanel = displayPanel, call]
+    {
+        if (auto panel = weakPanel.lock())
+            call (*panel);
+    });
 }
 
 void tuneComponent::analysisPass()
@@ -52,23 +87,48 @@ void tuneComponent::analysisPass()
 
 void tuneComponent::drawDisplay()
 {
-    juce::Graphics g (displayImage);
-    g.fillAll (juce::Colours::white);
+    corvane::DisplaySwitches show;
+    show.spectrumEnabled = analysis.signalPath.isSpectrumEnabled();
+    show.showSpectrum = showSpectrum;
+    show.showIndicators = showIndicators;
+    show.showFFTMaxIndictr = showFFTMaxIndictr;
+    show.showStringsOffTuneValues = showStringsOffTuneValues;
+    show.showThreshold = showThreshold;
+    show.impulseTestMode = analysis.signalPath.impulseTestMode;
+
+    picture.yield = [] { sched_yield(); };
+    picture.draw (show, analysis.scale, analysis.signalPath.fftReadBuffer(), analysis.signalPath.readyBins(),
+                  analysis.evaluator.stringStates);
 }
 
 //==============================================================================
 void tuneComponent::setSpectrumEnabled (bool enable)
 {
-    const juce::ScopedLock analysisGuard (analysisLock);
-    const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
-    analysis.setSpectrumEnabled (enable);
+    {
+        const juce::ScopedLock analysisGuard (analysisLock);
+        const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+        analysis.setSpectrumEnabled (enable);
+    }
+    refillPanelAdaptiveChoices();
 }
 
 void tuneComponent::setFftOrder (int order)
 {
-    const juce::ScopedLock analysisGuard (analysisLock);
-    const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
-    analysis.setFftOrder (order);
+    if (order < (int) minFftOrder || order > (int) maxFftOrder)
+        return; // a stored order the transform family does not have
+
+    {
+        const juce::ScopedLock analysisGuard (analysisLock);
+        const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+        analysis.setFftOrder (order);
+    }
+    refillPanelAdaptiveChoices();
+}
+
+void tuneComponent::refillPanelAdaptiveChoices()
+{
+    if (adaptiveChoicesShown)
+        withDisplayPanel ([seconds = analysis.scale.binsPerHz] (DisplayPanelHooks& panel) { panel.refillAdaptiveWindowChoices (seconds); });
 }
 
 void tuneComponent::setNoCalcsInAverage (int n)
@@ -92,7 +152,10 @@ bool tuneComponent::setShownFrequencyRange (int low, int high)
     const juce::ScopedLock analysisGuard (analysisLock);
     const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
     analysis.thresholds = thresholdsFromSettings();
-    return analysis.setShownFrequencyRange (low, high);
+    if (! analysis.setShownFrequencyRange (low, high))
+        return false;
+    picture.buildStringLabels (analysis.scale);
+    return true;
 }
 
 void tuneComponent::buildGoertzelBanks()
@@ -149,6 +212,7 @@ void tuneComponent::setAdaptiveThreshold (bool on)
             display->setAttribute ("globalThresholdForShowing", -2.0);
             config->save();
         }
+        withDisplayPanel ([] (DisplayPanelHooks& panel) { panel.showThresholdAdaptive(); });
     }
     else if (adaptive && ! on)
     {
@@ -159,6 +223,8 @@ void tuneComponent::setAdaptiveThreshold (bool on)
             display->setAttribute ("globalThresholdForShowing", -3.0);
             config->save();
         }
+        if (! background.isRunning())
+            withDisplayPanel ([] (DisplayPanelHooks& panel) { panel.showThresholdLatestAdapted(); });
     }
 }
 
@@ -180,8 +246,11 @@ void tuneComponent::startBackgroundMeasurement()
     calibrationProgressWindow = std::make_shared<zorNotModalProgressWindow> (
         "Auto Calibrate", "Measuring background sound...", true, 10, nullptr, 0, false, juce::String());
 
-    const juce::ScopedLock analysisGuard (analysisLock);
-    background.start();
+    {
+        const juce::ScopedLock analysisGuard (analysisLock);
+        background.start();
+    }
+    withDisplayPanel ([] (DisplayPanelHooks& panel) { panel.showThresholdAutoCalibrated(); });
 }
 
 void tuneComponent::measureBackgroundStep()
@@ -214,5 +283,13 @@ void tuneComponent::measureBackgroundStep()
     {
         calibrationProgressWindow->userPressedCancel = false;
         calibrationProgressWindow->finishRequested = true;
+    }
+
+    // This pass holds the message-manager lock: the panel may be touched here.
+    if (auto panel = displayPanel.lock())
+    {
+        if (analysis.evaluator.isAdaptive())
+            panel->showThresholdAdaptive();
+        panel->enableAdaptiveToggle();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Globals.h"
 #include "engine/tuneComponent.h"
+#include "panels/displayControlComponent.h"
 
 namespace
 {
@@ -39,7 +40,8 @@ corvaneFirstClass::corvaneFirstClass()
     globalTuneComponent = std::make_shared<tuneComponent> (config, deviceManager);
 
     soundControlPanel = std::make_shared<PlaceholderPanel>();
-    displayControlPanel = std::make_shared<PlaceholderPanel>();
+    auto displayPanel = std::make_shared<displayControlComponent> (config, lookAndFeel);
+    displayControlPanel = displayPanel;
     audioControlPanel = std::make_shared<PlaceholderPanel>();
     helpPanel = std::make_shared<PlaceholderPanel>();
 
@@ -55,6 +57,7 @@ corvaneFirstClass::corvaneFirstClass()
 
     setupAudioChannels (1, 1);
     initialised = true;
+    globalTuneComponent->setDisplayPanel (displayPanel);
 
     contentBounds = { 0, 0, 770, 227 };
     setSize (770, 227);
@@ -66,6 +69,7 @@ corvaneFirstClass::corvaneFirstClass()
     setContentNonOwned (tabs.get(), true);
     audioControlPanel->resized();
     setLookAndFeel (lookAndFeel.get());
+    displayPanel->loadSettings();
 }
 
 corvaneFirstClass::~corvaneFirstClass()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "DisplayPanelHooks.h"
 #include "analysis/BackgroundMeasurement.h"
 #include "analysis/TunerAnalysis.h"
+#include "analysis/TunerPicture.h"
 #include "config/xmlCorvaneConfig.h"
 #include "ui/progress/zorNotModalProgressWindow.h"
 
@@ -82,6 +84,18 @@ public:
     void buildStringStates();
     void startBackgroundMeasurement();
 
+    /** The Display Control panel, held weakly: calls are skipped once it is gone. */
+    void setDisplayPanel (std::weak_ptr<DisplayPanelHooks> panel) { displayPanel = std::move (panel); }
+    void setImpulseTestMode (bool on) { analysis.signalPath.impulseTestMode = on; }
+    bool getImpulseTestMode() const { return analysis.signalPath.impulseTestMode.load(); }
+
+    /** Set by the panel's loadSettings and list fills (see DisplayPanelHooks). */
+    std::atomic<bool> displaySettingsLoaded { false };
+    std::atomic<bool> sampleRateKnown { false };
+    std::atomic<bool> adaptiveChoicesPending { false };
+    std::atomic<bool> adaptiveChoicesShown { false };
+    std::atomic<bool> fftOrderChoicesShown { false };
+
     // ---- component ------------------------------------------------------------
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -100,6 +114,12 @@ public:
     bool isMeasuringBackground() const { return background.isRunning(); }
     std::shared_ptr<zorNotModalProgressWindow> getCalibrationProgressWindow() const { return calibrationProgressWindow; }
     bool isAdaptive() const { return analysis.evaluator.isAdaptive(); }
+    int getLowestShownHz() const { return analysis.scale.lowestShownHz; }
+    int getHighestShownHz() const { return analysis.scale.highestShownHz; }
+    double getAnalysisSampleRate() const { return analysis.signalPath.getAnalysisRate(); }
+    int getNoCalcsInAverage() const { return analysis.noCalcsInAverage; }
+    bool isSpectrumEnabled() const { return analysis.signalPath.isSpectrumEnabled(); }
+    int getFftOrder() const { return analysis.signalPath.getFftOrder(); }
     juce::Image getDisplayImage() const { return displayImage; }
     juce::CriticalSection& getAnalysisLock() { return analysisLock; }
 
@@ -126,6 +146,11 @@ private:
     void frameHandedOver() override;
 
     void analysisPass();
+    void initPanelAdaptiveChoicesOnce();
+    void refillPanelAdaptiveChoices();
+    /** Runs `call` on the panel when it still exists (directly on the message
+        thread, else posted to it). */
+    void withDisplayPanel (std::function<void (DisplayPanelHooks&)> call);
     void measureBackgroundStep();
     void drawDisplay();
     void writeAudioState();
@@ -150,6 +175,8 @@ private:
     std::shared_ptr<zorNotModalProgressWindow> calibrationProgressWindow;
 
     juce::Image displayImage;
+    corvane::TunerPicture picture { displayImage }; // drawn only by the analysis pass
+    std::weak_ptr<DisplayPanelHooks> displayPanel;
 
     juce::CriticalSection analysisLock;
     juce::SpinLock signalPathLock;

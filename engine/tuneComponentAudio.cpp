@@ -32,13 +32,32 @@ bool tuneComponent::setSampleRate (double rate)
     if (! corvane::isSupportedDeviceRate (rate))
         return false;
 
-    const juce::ScopedLock analysisGuard (analysisLock);
-    const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+    {
+        const juce::ScopedLock analysisGuard (analysisLock);
+        const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
 
-    analysis.signalPath.humFilterOn = humFilterOn.load();
-    analysis.signalPath.use60HzFilter = use60HzFilter.load();
-    analysis.thresholds = thresholdsFromSettings();
-    return analysis.setSampleRate (rate);
+        analysis.signalPath.humFilterOn = humFilterOn.load();
+        analysis.signalPath.use60HzFilter = use60HzFilter.load();
+        analysis.thresholds = thresholdsFromSettings();
+        analysis.setSampleRate (rate);
+        picture.buildStringLabels (analysis.scale);
+        sampleRateKnown = true;
+        adaptiveChoicesPending = displaySettingsLoaded.load();
+    }
+
+    // The panel's lists follow the new frame durations (outside the locks: the
+    // panel calls back into setFftOrder and the other setters).
+    const double analysisRate = analysis.signalPath.getAnalysisRate();
+    withDisplayPanel ([this, analysisRate] (DisplayPanelHooks& panel)
+    {
+        if (fftOrderChoicesShown)
+            panel.refillFftOrderChoices (1.0 / analysisRate);
+        if (displaySettingsLoaded)
+            panel.updateFrequencyRange (analysisRate);
+        if (adaptiveChoicesShown)
+            panel.refillAdaptiveWindowChoices (analysis.scale.binsPerHz);
+    });
+    return true;
 }
 
 bool tuneComponent::selectHumFilter (double rate)

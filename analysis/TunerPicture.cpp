@@ -1,0 +1,340 @@
+#include "TunerPicture.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+namespace corvane
+{
+
+namespace
+{
+constexpr float arrowThickness = 4.0f, arrowheadWidth = 28.0f, arrowheadLength = 24.0f;
+
+juce::String scientific (long double v)
+{
+    char text[48];
+    std::snprintf (text, sizeof (text), "%.Le", (long double) (double) v);
+    return text;
+}
+} // namespace
+
+TunerPicture::TunerPicture (juce::Image& target)
+    : image (target),
+      spectrumScale (LDBL_MAX), maxShownPower (LDBL_MIN),
+      thresholdScale (LDBL_MAX), maxShownThreshold (LDBL_MIN),
+      lastScaleReset (std::chrono::steady_clock::now())
+{
+    juce::Graphics g (image);
+    labelFont = g.getCurrentFont();
+    labelFontHeight = labelFont.getHeight();
+    halfLabelWidth = (int) (labelFont.getStringWidthFloat ("D3") * 0.5f);
+}
+
+void TunerPicture::buildStringLabels (const FrequencyScale& scale)
+{
+    const bool update = stringLabels.size() == (size_t) numStrings;
+    for (int i = 0; i < numStrings; ++i)
+    {
+        const float x = (float) (scale.pixelsPerHz * ((float) stringNominalHz[i] - (float) scale.lowestShownHz));
+        if (update)
+            stringLabels[(size_t) i].x = x;
+        else
+            stringLabels.push_back ({ x, stringNames[i] });
+    }
+}
+
+juce::Colour TunerPicture::indicatorColour (long double offset)
+{
+    const double d = std::fabs ((double) offset);
+    const auto red = (juce::uint8) ((int) (d * 19.0) & 0xff);
+    const auto green = (juce::uint8) ((int) (128 - d * 9.0) & 0xff);
+    return juce::Colour (red, green, (juce::uint8) 0, (juce::uint8) 255);
+}
+
+juce::String TunerPicture::offTuneNumber (long double offset)
+{
+    return (offset > 0 ? "+" : "") + juce::String ((double) offset, 1);
+}
+
+void TunerPicture::draw (const DisplaySwitches& show, const FrequencyScale& scale, const double* fftMagnitudes,
+                         const std::vector<GoertzelBin>& readyBins, std::vector<StringState>& states)
+{
+    if (! image.isValid())
+        return;
+
+    const bool withFft = show.spectrumEnabled && fftMagnitudes != nullptr;
+    if (withFft)
+        updateFftHistory (scale, fftMagnitudes);
+
+    juce::Graphics g (image);
+    g.setFont (labelFont);
+    g.fillAll (juce::Colours::white);
+
+    if (stringLabels.size() != (size_t) numStrings)
+        buildStringLabels (scale);
+
+    drawStringLabels (g);
+    yield();
+
+    if (show.showIndicators && ! show.impulseTestMode)
+    {
+        drawIndicators (g, scale, states, show.showStringsOffTuneValues);
+        yield();
+    }
+
+    if (withFft)
+    {
+        drawFft (g, scale, fftMagnitudes, show.showFFTMaxIndictr);
+        yield();
+    }
+
+    if (show.showThreshold || show.showSpectrum)
+        drawPowers (g, show, readyBins, states);
+}
+
+void TunerPicture::updateFftHistory (const FrequencyScale& scale, const double* magnitudes)
+{
+    const float baseY = (float) image.getHeight() - 4.0f;
+
+    int maxBin = scale.lowestShownBin;
+    double maxValue = -1.0;
+    for (int k = scale.lowestShownBin; k <= scale.highestShownBin - 2; ++k)
+    {
+        if (magnitudes[k] > maxValue)
+        {
+            maxValue = magnitudes[k];
+            maxBin = k;
+        }
+    }
+    fftMaxBinHistory.pop_front();
+    fftMaxBinHistory.push_back (maxBin);
+
+    fftPassMaximum = (float) std::max (maxValue, 0.0);
+    const float passScale = fftPassMaximum != 0.0f ? (float) (baseY / fftPassMaximum) : baseY;
+    fftScaleHistory.pop_front();
+    fftScaleHistory.push_back (passScale);
+
+    float sum = 0.0f;
+    for (float v : fftScaleHistory)
+        sum += v;
+    fftScale = sum / 5.0f;
+}
+
+void TunerPicture::drawStringLabels (juce::Graphics& g)
+{
+    const float fh = labelFontHeight;
+    const float labelArrowTop = 3.0f + fh;
+    const float span = ((float) image.getHeight() - 4.0f) - 2.0f * (3.0f + fh);
+    const float midY = labelArrowTop + 0.5f * span;
+
+    g.setColour (juce::Colours::green);
+    for (auto& label : stringLabels)
+    {
+        g.drawArrow ({ label.x, labelArrowTop, label.x, midY }, arrowThickness, arrowheadWidth, arrowheadLength);
+        g.drawSingleLineText (label.label, (int) (label.x - (float) halfLabelWidth), (int) std::ceil (fh), juce::Justification::left);
+    }
+}
+
+void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scale, std::vector<StringState>& states, bool offTuneValues)
+{
+    const float fh = labelFontHeight;
+    const float labelArrowTop = 3.0f + fh;
+    const float span = ((float) image.getHeight() - 4.0f) - 2.0f * (3.0f + fh);
+    const float midY = labelArrowTop + 0.5f * span;
+    const float footY = labelArrowTop + span;
+
+    for (size_t i = 0; i < states.size() && i < stringLabels.size(); ++i)
+    {
+        auto& s = states[i];
+        auto& fade = fadingIndicators[i];
+        const float xL = stringLabels[i].x;
+        const auto colour = indicatorColour (s.meanOffset);
+
+        if (s.detected)
+        {
+            s.indicatorShown = true;
+            g.setColour (colour);
+            g.drawArrow ({ xL, footY, (float) s.indicatorX, midY }, arrowThickness, arrowheadWidth, arrowheadLength);
+            drawIndicatorText (g, s, xL, offTuneValues);
+            continue;
+        }
+
+        if (s.indicatorShown)
+        {
+            // First pass without the string: fade its last arrow out over about
+            // two seconds of passes.
+            fade = { colour.getARGB(), 1.0f, 1.0f / scale.twoHzPerBin, xL, footY, (float) s.indicatorX, midY, false };
+            s.indicatorShown = false;
+        }
+        else if (fade.done)
+        {
+            continue;
+        }
+
+        fade.alpha -= fade.alphaStep;
+        if (fade.alpha < 0.0f)
+        {
+            fade.alpha = 0.0f;
+            fade.done = true;
+        }
+        const auto alphaByte = fade.alpha <= 0.0f ? 0 : fade.alpha >= 1.0f ? 255 : juce::roundToInt (fade.alpha * 255.0f);
+        g.setColour (juce::Colour (fade.colour).withAlpha ((juce::uint8) alphaByte));
+        g.drawArrow ({ fade.x1, fade.y1, fade.x2, fade.y2 }, arrowThickness, arrowheadWidth, arrowheadLength);
+        drawIndicatorText (g, s, xL, offTuneValues);
+    }
+}
+
+void TunerPicture::drawIndicatorText (juce::Graphics& g, const StringState& s, float labelX, bool offTuneValues)
+{
+    const int baseY = image.getHeight() - 4;
+    juce::String text, centredPart;
+    if (offTuneValues)
+    {
+        centredPart = offTuneNumber (s.meanOffset);
+        text = centredPart + " Hz";
+    }
+    else
+    {
+        text = centredPart = s.name;
+    }
+
+    const int x = std::max (0, (int) (labelX - 0.5f * labelFont.getStringWidthFloat (centredPart)));
+    g.drawSingleLineText (text, x, baseY, juce::Justification::left);
+}
+
+void TunerPicture::drawFft (juce::Graphics& g, const FrequencyScale& scale, const double* magnitudes, bool maxMarker)
+{
+    const float baseY = (float) image.getHeight() - 4.0f;
+
+    g.setColour (juce::Colours::black);
+    juce::Point<float> previous (0.0f, baseY);
+    for (int k = scale.lowestShownBin; k < scale.highestShownBin; ++k)
+    {
+        const juce::Point<float> next ((float) (k - scale.lowestShownBin) * scale.pixelsPerBin,
+                                       (float) (baseY - magnitudes[k] * fftScale));
+        g.drawLine ({ previous, next }, 1.0f);
+        previous = next;
+        yield();
+    }
+
+    g.setColour (juce::Colours::orange);
+    for (int f : { 50, 100, 150, 60, 120, 180 })
+    {
+        const float x = (float) (scale.pixelsPerHz * (f - scale.lowestShownHz));
+        g.fillRect (x, 0.0f, 1.0f, baseY - 6.0f);
+        g.drawSingleLineText (juce::String (f) + (f == 180 ? " Hz" : ""), (int) (x + 1.0f), (int) (baseY - 30.0f), juce::Justification::left);
+    }
+
+    if (maxMarker)
+    {
+        int sum = 0;
+        for (int bin : fftMaxBinHistory)
+            sum += bin;
+        const int average = sum / 3;
+        const float x = (float) (average - scale.lowestShownBin) * scale.pixelsPerBin;
+
+        g.setColour (juce::Colours::red);
+        g.fillRect (x, 0.0f, 2.0f, baseY);
+        const auto text = juce::String (fftPassMaximum) + ", " + juce::String ((int) (scale.hzPerBin * average)) + ", " + juce::String (average);
+        g.drawSingleLineText (text, (int) (x + 4.0f), (int) baseY, juce::Justification::left);
+    }
+}
+
+void TunerPicture::drawPowers (juce::Graphics& g, const DisplaySwitches& show, const std::vector<GoertzelBin>& bins,
+                               const std::vector<StringState>& states)
+{
+    const long double baseY = (long double) image.getHeight() - 4.0L;
+    const auto keptFont = g.getCurrentFont();
+    auto smaller = keptFont;
+    smaller.setHeight (keptFont.getHeightInPoints() / 1.1f);
+    g.setFont (smaller);
+
+    if (show.showSpectrum)
+    {
+        for (auto& bin : bins)
+        {
+            if (baseY - spectrumScale * bin.power < 0)
+            {
+                spectrumScale = baseY / bin.power;
+                maxShownPower = bin.power;
+            }
+        }
+    }
+    else
+    {
+        spectrumScale = LDBL_MAX;
+    }
+
+    if (show.showThreshold)
+    {
+        for (auto& s : states)
+        {
+            if (baseY - thresholdScale * s.threshold < 0)
+            {
+                thresholdScale = baseY / s.threshold;
+                maxShownThreshold = s.threshold;
+            }
+        }
+    }
+    else
+    {
+        thresholdScale = LDBL_MAX;
+    }
+
+    if (show.showSpectrum && show.showThreshold)
+    {
+        // Bars and threshold marks share one scale: the smaller one.
+        if (spectrumScale > thresholdScale)
+        {
+            spectrumScale = thresholdScale;
+            maxShownPower = maxShownThreshold;
+        }
+        else
+        {
+            thresholdScale = spectrumScale;
+            maxShownThreshold = maxShownPower;
+        }
+    }
+    yield();
+
+    const int textBaseline = (int) smaller.getHeight();
+
+    if (show.showSpectrum)
+    {
+        g.setColour (juce::Colours::violet);
+        const auto text = scientific (maxShownPower);
+        g.drawSingleLineText (text, image.getWidth() - (int) std::ceil (smaller.getStringWidthFloat (text)), textBaseline, juce::Justification::left);
+        for (auto& bin : bins)
+        {
+            const float height = (float) (bin.power * spectrumScale);
+            g.fillRect (bin.xPosition, std::max (0.0f, (float) (baseY - bin.power * spectrumScale)), 2.0f, height);
+        }
+        yield();
+    }
+
+    if (show.showThreshold)
+    {
+        g.setColour (juce::Colours::blue);
+        g.drawSingleLineText (scientific (maxShownThreshold), 0, textBaseline, juce::Justification::left);
+        for (size_t i = 0; i < states.size() && i < stringLabels.size(); ++i)
+        {
+            const float top = std::max (0.0f, (float) std::round ((double) (baseY - states[i].threshold * thresholdScale)));
+            g.fillRect (stringLabels[i].x - 10.0f, top, 20.0f, 1.0f);
+        }
+        yield();
+    }
+
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastScaleReset > std::chrono::nanoseconds (14999999999LL))
+    {
+        // Scales only shrink between resets; every 15 s they may grow back.
+        lastScaleReset = now;
+        spectrumScale = thresholdScale = LDBL_MAX;
+        maxShownPower = maxShownThreshold = LDBL_MIN;
+    }
+
+    g.setFont (keptFont);
+}
+
+} // namespace corvane

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "FrequencyScale.h"
+#include "StringEvaluator.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+
+namespace corvane
+{
+
+/** What the picture shows; the Display Control panel's switches. */
+struct DisplaySwitches
+{
+    bool spectrumEnabled = false;   // FFT curve, hum marks, maximum marker
+    bool showSpectrum = true;       // Goertzel candidate bars
+    bool showIndicators = true;     // string arrows
+    bool showFFTMaxIndictr = false; // maximum marker with its text
+    bool showStringsOffTuneValues = false;
+    bool showThreshold = false;
+    bool impulseTestMode = false;   // suppresses the string arrows
+};
+
+/**
+    Draws the tuner picture (770 x 200): a frequency axis with a green mark per
+    string, an arrow per detected string from its mark to the measured frequency,
+    coloured from green (in tune) to red, fading out over two seconds once the
+    string stops sounding; optionally the off-tune values, the FFT curve with
+    mains-hum marks and its maximum, the candidate powers as bars and the
+    strings' thresholds.
+
+    Keeps the state that carries from pass to pass (fades, FFT scale history,
+    bar scales). Used by the engine's analysis thread (under the message-manager
+    lock, so paint never sees a half-drawn image) and by the offline analyser.
+*/
+class TunerPicture
+{
+public:
+    explicit TunerPicture (juce::Image& target);
+
+    /** Columns of the six string marks for the current range. */
+    void buildStringLabels (const FrequencyScale& scale);
+
+    /** Draws one pass. `fftMagnitudes` may be null when the spectrum is off. */
+    void draw (const DisplaySwitches& show, const FrequencyScale& scale, const double* fftMagnitudes,
+               const std::vector<GoertzelBin>& readyBins, std::vector<StringState>& states);
+
+    /** Colour of an indicator for an off-tune value. */
+    static juce::Colour indicatorColour (long double offset);
+
+    /** The number under an arrow with off-tune values on ("+0.3", "0.0", "-1.0");
+        " Hz" follows it in the picture. */
+    static juce::String offTuneNumber (long double offset);
+
+    /** Called between drawing stages; the engine yields the processor there. */
+    std::function<void()> yield = [] {};
+
+    struct StringLabel
+    {
+        float x;
+        std::string label;
+    };
+    const std::deque<StringLabel>& getStringLabels() const { return stringLabels; }
+    float getLabelFontHeight() const { return labelFontHeight; }
+
+private:
+    struct FadingIndicator
+    {
+        juce::uint32 colour = 0;
+        float alpha = 0, alphaStep = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        bool done = false;
+    };
+
+    void updateFftHistory (const FrequencyScale&, const double* magnitudes);
+    void drawStringLabels (juce::Graphics&);
+    void drawIndicators (juce::Graphics&, const FrequencyScale&, std::vector<StringState>&, bool offTuneValues);
+    void drawIndicatorText (juce::Graphics&, const StringState&, float labelX, bool offTuneValues);
+    void drawFft (juce::Graphics&, const FrequencyScale&, const double* magnitudes, bool maxMarker);
+    void drawPowers (juce::Graphics&, const DisplaySwitches&, const std::vector<GoertzelBin>&, const std::vector<StringState>&);
+
+    juce::Image& image;
+    juce::Font labelFont;
+    float labelFontHeight = 0;
+    int halfLabelWidth = 0;
+    std::deque<StringLabel> stringLabels;
+
+    std::deque<int> fftMaxBinHistory { 0, 0, 0 };
+    std::deque<float> fftScaleHistory { 0, 0, 0, 0, 0 };
+    float fftScale = 0;
+    float fftPassMaximum = 0;
+    FadingIndicator fadingIndicators[numStrings];
+    long double spectrumScale, maxShownPower, thresholdScale, maxShownThreshold;
+    std::chrono::steady_clock::time_point lastScaleReset;
+};
+
+} // namespace corvane

@@ -1,0 +1,632 @@
+#include "displayControlComponent.h"
+
+#include "formatFixed.h"
+#include "app/Globals.h"
+#include "engine/tuneComponent.h"
+
+namespace
+{
+const juce::Colour panelColour (0xff20072b);
+const juce::Colour accent (0xff42a2c8);
+const juce::Colour textColour = juce::Colours::cornflowerblue;
+
+// The states of "FFT", "Spectrum" and "Indicators" while the "filter" display is on.
+bool fftStateBeforeFilter = false;
+bool spectrumStateBeforeFilter = false;
+bool indicatorsStateBeforeFilter = false;
+
+juce::Font regular15()
+{
+    juce::Font f (15.0f, juce::Font::plain);
+    f.setTypefaceStyle ("Regular");
+    return f;
+}
+
+bool displayIsPortrait()
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea.getWidth() < display->userArea.getHeight();
+    return false;
+}
+
+int nyquistOf (double analysisRate)
+{
+    return (int) (juce::uint16) (int) (analysisRate * 0.5);
+}
+
+/** Leading number of a list item's text ("0.341" -> 0.341), 0 when none. */
+double selectedSeconds (const juce::ComboBox& list)
+{
+    return list.getSelectedId() == 0 ? 0.0 : list.getText().getDoubleValue();
+}
+} // namespace
+
+displayControlComponent::displayControlComponent (std::shared_ptr<xmlCorvaneConfig> settings, std::shared_ptr<zorLookAndFeel> laf)
+    : lookAndFeel (std::move (laf)), config (std::move (settings))
+{
+    const auto group = [this] (juce::GroupComponent& g, const char* id, const juce::String& text, int x, int y, int w, int h)
+    {
+        g.setComponentID (id);
+        g.setText (text);
+        g.setColour (juce::GroupComponent::outlineColourId, juce::Colours::blue);
+        g.setColour (juce::GroupComponent::textColourId, textColour);
+        g.setBounds (x, y, w, h);
+        addAndMakeVisible (g);
+    };
+    const auto toggle = [this] (juce::ToggleButton& b, const char* id, const char* text, int x, int y, int w, int h, int focusOrder)
+    {
+        b.setComponentID (id);
+        b.setButtonText (text);
+        b.setColour (juce::ToggleButton::textColourId, textColour);
+        b.addListener (this);
+        b.setBounds (x, y, w, h);
+        if (focusOrder > 0)
+            b.setExplicitFocusOrder (focusOrder);
+        addAndMakeVisible (b);
+    };
+    const auto label = [this] (juce::Label& l, const char* id, const juce::String& text, int x, int y, int w, int h)
+    {
+        l.setComponentID (id);
+        l.setText (text, juce::dontSendNotification);
+        l.setFont (regular15());
+        l.setJustificationType (juce::Justification::centredLeft);
+        l.setEditable (false, false, false);
+        l.setColour (juce::Label::textColourId, textColour);
+        l.setColour (juce::TextEditor::textColourId, juce::Colours::black);
+        l.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
+        l.setBounds (x, y, w, h);
+        addAndMakeVisible (l);
+    };
+    const auto slider = [this] (juce::Slider& s, const char* id, int x, int y, double low, double high, int focusOrder)
+    {
+        s.setComponentID (id);
+        s.setRange (low, high, 1.0);
+        s.setSliderStyle (juce::Slider::IncDecButtons);
+        s.setTextBoxStyle (juce::Slider::NoTextBox, false, 56, 24);
+        s.setColour (juce::Slider::textBoxTextColourId, textColour);
+        s.setColour (juce::Slider::textBoxHighlightColourId, accent);
+        s.addListener (this);
+        s.setBounds (x, y, 55, 24);
+        s.setExplicitFocusOrder (focusOrder);
+        addAndMakeVisible (s);
+    };
+    const auto list = [this] (juce::ComboBox& c, const char* id, int x, int y)
+    {
+        c.setComponentID (id);
+        c.setEditableText (false);
+        c.setJustificationType (juce::Justification::centredRight);
+        c.setTextWhenNothingSelected ({});
+        c.setTextWhenNoChoicesAvailable ("(no choices)");
+        c.addListener (this);
+        c.setColour (juce::ComboBox::textColourId, textColour);
+        c.setBounds (x, y, 86, 24);
+        addAndMakeVisible (c);
+    };
+
+    group (freqRangeGroup, "freqRangeGroupComponent", "Frequency range", 0, 298, 320, 136);
+    group (showGroup, "ShowGroupComponent", "Show", 0, 190, 320, 106);
+    group (averageGroup, "averageGroupComponent", "Average string tone calculations over", 0, 100, 320, 88);
+    group (bgsoundExclusionGroup, "bgsoundExclusionGroupComponent", "Background sounds exclusion threshold  ", 0, 8, 320, 88);
+
+    toggle (showFFTToggle, "showFFTToggleButton", "FFT", 119, 233, 55, 25, 9);
+    toggle (showSpectrumToggle, "showSpectrumToggleButton", "Spectrum", 10, 233, 94, 25, 8);
+
+    thresholdTextEditor.setComponentID ("thresholdTextEditor");
+    thresholdTextEditor.setMultiLine (false);
+    thresholdTextEditor.setReturnKeyStartsNewLine (false);
+    thresholdTextEditor.setReadOnly (false);
+    thresholdTextEditor.setScrollbarsShown (true);
+    thresholdTextEditor.setCaretVisible (true);
+    thresholdTextEditor.setPopupMenuEnabled (true);
+    thresholdTextEditor.setColour (juce::TextEditor::textColourId, textColour);
+    thresholdTextEditor.setColour (juce::TextEditor::highlightColourId, accent);
+    thresholdTextEditor.setJustification (juce::Justification::centred);
+    thresholdTextEditor.setText ("Latest Adapt.", false);
+    thresholdTextEditor.setBounds (10, 27, 102, 24);
+    thresholdTextEditor.setExplicitFocusOrder (4);
+    addAndMakeVisible (thresholdTextEditor);
+
+    toggle (showFilterToggle, "showFilterToggleButton", "filter", 183, 260, 78, 25, 11);
+    label (noSecondsSoundPerCalcLabel, "noSecondsSoundPerCalcLabel", "Seconds sound per calculation.", 99, 151, 221, 24);
+    list (noSecondsSoundPerCalcComboBox, "noSecondsSoundPerCalcComboBox", 10, 151);
+    noSecondsSoundPerCalcComboBox.setExplicitFocusOrder (5);
+    toggle (showIndicatorsToggle, "showIndicatorsToggleButton", "Indicators", 10, 206, 133, 25, 5);
+    showIndicatorsToggle.setToggleState (true, juce::dontSendNotification);
+    toggle (showFFTMaxIndictrToggle, "showFFTMaxIndictrToggleButton", "FFT max indicator", 10, 260, 136, 25, 10);
+    toggle (stringsOffTuneValuesToggle, "stringsOffTuneValuesToggleButton", "strings off tune values (Hz)", 119, 206, 176, 25, 7);
+
+    autoCalibrateButton.setComponentID ("autoCalibrateTextButton");
+    autoCalibrateButton.setButtonText ("Auto Calibrate");
+    autoCalibrateButton.addListener (this);
+    autoCalibrateButton.setBounds (139, 27, 107, 24);
+    addAndMakeVisible (autoCalibrateButton);
+
+    label (labelLowestFreq, "labelLowestFreq", "Low frequency (1..69)", 5, 314, 189, 24);
+    slider (sliderLowestFreq, "sliderLowestFreq", 66, 338, 1, 69, 1);
+    slider (sliderHighestFreq, "sliderHighestFreq", 66, 397, 343, 441, 2);
+    label (labelHighstFreq, "labelHighstFreq", "High frequency (343 .. 441)", 5, 370, 221, 24);
+    label (calculationsLabel, "calculationsLabel", "calculations\n", 124, 117, 96, 24);
+    slider (averageSider, "averageSider", 66, 117, 1, 40, 3);
+    toggle (adaptiveToggle, "adaptiveToggleButton", "Adaptive", 10, 61, 83, 24, 0);
+    adaptiveToggle.setToggleState (true, juce::dontSendNotification);
+    list (adaptiveNoSecondsComboBox, "adaptiveNoSecondsComboBox", 100, 61);
+    label (adaptiveNoSecondsLabel, "adaptiveNoSecondsLabel", "Seconds sound in calcs.", 190, 61, 130, 24);
+    toggle (thresholdToggle, "thresholdToggleButton", "Threshold", 183, 233, 112, 25, 0);
+
+    // The sliders show their values in labels made by the look-and-feel's
+    // slider text-box factory (the framework default here: no parent yet).
+    const auto valueLabel = [this] (juce::Slider& s, int x, int y, int h)
+    {
+        std::unique_ptr<juce::Label> l (getLookAndFeel().createSliderTextBox (s));
+        addAndMakeVisible (*l);
+        l->setEditable (false, false, false);
+        l->setVisible (true);
+        l->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
+        l->setBounds (x, y, 50, h);
+        return l;
+    };
+    lowestFreqValueLabel = valueLabel (sliderLowestFreq, 10, 338, 20);
+    highestFreqValueLabel = valueLabel (sliderHighestFreq, 10, 397, 20);
+    averageValueLabel = valueLabel (averageSider, 10, 117, 24);
+
+    setSize (310, 460);
+}
+
+displayControlComponent::~displayControlComponent()
+{
+    lookAndFeel.reset();
+}
+
+tuneComponent* displayControlComponent::engine() const
+{
+    return globalTuneComponent.get();
+}
+
+void displayControlComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (panelColour);
+}
+
+void displayControlComponent::resized()
+{
+    layOut (displayIsPortrait());
+}
+
+void displayControlComponent::layOut (bool portrait)
+{
+    showFFTToggle.setBounds (119, 233, 55, 25);
+    showSpectrumToggle.setBounds (10, 233, 94, 25);
+    showFilterToggle.setBounds (183, 260, 78, 25);
+    showFFTMaxIndictrToggle.setBounds (10, 260, 136, 25);
+    stringsOffTuneValuesToggle.setBounds (119, 206, 176, 25);
+
+    if (portrait)
+    {
+        setBounds (getX(), getY(), 346, 468);
+        freqRangeGroup.setBounds (0, 298, 320, 136);
+        labelLowestFreq.setBounds (5, 314, 189, 24);
+        sliderLowestFreq.setBounds (66, 338, 55, 24);
+        lowestFreqValueLabel->setBounds (10, 338, 50, 20);
+        labelHighstFreq.setBounds (5, 370, 221, 24);
+        sliderHighestFreq.setBounds (66, 397, 55, 24);
+        highestFreqValueLabel->setBounds (10, 397, 50, 20);
+    }
+    else
+    {
+        setBounds (getX(), getY(), 528, 325);
+        freqRangeGroup.setBounds (323, 8, 203, 128);
+        labelLowestFreq.setBounds (325, 20, 199, 24);
+        sliderLowestFreq.setBounds (391, 44, 55, 24);
+        lowestFreqValueLabel->setBounds (335, 44, 50, 24);
+        labelHighstFreq.setBounds (325, 72, 200, 24);
+        sliderHighestFreq.setBounds (391, 99, 55, 24);
+        highestFreqValueLabel->setBounds (335, 99, 50, 24);
+    }
+}
+
+//==============================================================================
+void displayControlComponent::writeSetting (const juce::String& key, int value)
+{
+    if (config == nullptr)
+        return;
+    if (auto* section = config->getDisplayControl())
+        section->setAttribute (key, value);
+    config->save();
+}
+
+void displayControlComponent::writeSetting (const juce::String& key, double value)
+{
+    if (config == nullptr)
+        return;
+    if (auto* section = config->getDisplayControl())
+        xmlCorvaneConfig::setDouble (*section, key, value);
+    config->save();
+}
+
+void displayControlComponent::showRangeValues()
+{
+    auto* e = engine();
+    if (e == nullptr)
+        return;
+    sliderLowestFreq.setValue (e->getLowestShownHz(), juce::dontSendNotification);
+    sliderHighestFreq.setValue (e->getHighestShownHz(), juce::dontSendNotification);
+    lowestFreqValueLabel->setText (formatFixed (e->getLowestShownHz(), 0), juce::dontSendNotification);
+    highestFreqValueLabel->setText (formatFixed (e->getHighestShownHz(), 0), juce::dontSendNotification);
+}
+
+void displayControlComponent::loadSettings()
+{
+    auto* e = engine();
+    if (e == nullptr)
+        return;
+    auto* section = config != nullptr ? config->getDisplayControl() : nullptr;
+    const auto readBool = [section] (const char* key) { return section != nullptr && section->getBoolAttribute (key); };
+    const auto readInt = [section] (const char* key) { return section != nullptr ? section->getIntAttribute (key) : 0; };
+    const auto send = [] (juce::ToggleButton& b, bool on) { b.setToggleState (on, juce::sendNotificationSync); };
+
+    showRangeValues();
+
+    const int n = readInt ("noCalcsInAverage");
+    if (n > 0)
+        e->setNoCalcsInAverage (n);
+    averageSider.setValue (n, juce::dontSendNotification);
+    averageValueLabel->setText (formatFixed (n, 0), juce::dontSendNotification);
+
+    thresholdTextEditor.setSelectAllWhenFocused (true);
+    thresholdTextEditor.setInputFilter (new juce::TextEditor::LengthAndCharacterRestriction (6, "1234567890 .,"), true);
+    thresholdTextEditor.addListener (this);
+
+    const double v = section != nullptr ? section->getDoubleAttribute ("globalThresholdForShowing") : 0.0;
+    if (v >= 0.0)
+    {
+        e->setThresholdForAllStrings (v);
+        adaptiveToggle.setToggleState (false, juce::dontSendNotification);
+        thresholdTextEditor.setText (formatFixed (v, 3), false);
+    }
+    else
+    {
+        switch ((int) v)
+        {
+            case -1:
+                adaptiveToggle.setToggleState (false, juce::dontSendNotification);
+                e->setAdaptiveThreshold (false);
+                thresholdTextEditor.setText ("Auto Calibr.", false);
+                break;
+            case -2:
+                adaptiveToggle.setToggleState (true, juce::dontSendNotification);
+                e->setAdaptiveThreshold (true);
+                thresholdTextEditor.setText ("Adaptive", false);
+                break;
+            case -3:
+                adaptiveToggle.setToggleState (false, juce::dontSendNotification);
+                e->setAdaptiveThreshold (false);
+                thresholdTextEditor.setText ("Latest Adapt.", false);
+                break;
+            default:
+                break;
+        }
+    }
+
+    e->showThreshold = readBool ("showThreshold");
+    thresholdToggle.setToggleState (e->showThreshold, juce::dontSendNotification);
+
+    showFrequencyRangeTexts (e->getAnalysisSampleRate(), 69, 343);
+
+    e->displaySettingsLoaded = true;
+    e->adaptiveChoicesPending = e->sampleRateKnown.load();
+
+    noSecondsSoundPerCalcComboBox.clear (juce::dontSendNotification);
+    int unused = 0;
+    fillFftOrderList (e->getAnalysisSampleRate() > 0 ? 1.0 / e->getAnalysisSampleRate() : 0.0, -1.0, unused);
+
+    const int k = readInt ("fftOrder");
+    fftOrderBeforeFilter = k;
+    if (k > 0)
+        e->setFftOrder (k);
+    noSecondsSoundPerCalcComboBox.setSelectedId (k, juce::dontSendNotification);
+    e->fftOrderChoicesShown = true;
+
+    showIndicatorsToggle.setToggleState (readBool ("showIndicators"), juce::dontSendNotification);
+    if (showIndicatorsToggle.getToggleState() && showFilterToggle.getToggleState())
+        send (showFilterToggle, false);
+    e->showIndicators = showIndicatorsToggle.getToggleState();
+
+    showSpectrumToggle.setToggleState (readBool ("showSpectrum"), juce::dontSendNotification);
+    if (showSpectrumToggle.getToggleState() && showFilterToggle.getToggleState())
+        send (showFilterToggle, false);
+    e->showSpectrum = showSpectrumToggle.getToggleState();
+
+    showFFTToggle.setToggleState (readBool ("showFFT"), juce::dontSendNotification);
+    if (! showFFTToggle.getToggleState())
+    {
+        send (showFilterToggle, false);
+        if (showFFTMaxIndictrToggle.getToggleState())
+            send (showFFTMaxIndictrToggle, false);
+    }
+    e->setSpectrumEnabled (showFFTToggle.getToggleState());
+
+    showFFTMaxIndictrToggle.setToggleState (readBool ("showFFTMaxIndictr"), juce::dontSendNotification);
+    if (showFFTMaxIndictrToggle.getToggleState() && ! showFFTToggle.getToggleState())
+        send (showFFTToggle, true);
+    e->showFFTMaxIndictr = showFFTMaxIndictrToggle.getToggleState();
+
+    const bool values = readBool ("showStringsOffTuneValues");
+    stringsOffTuneValuesToggle.setToggleState (values, juce::dontSendNotification);
+    e->showStringsOffTuneValues = values;
+}
+
+void displayControlComponent::showFrequencyRangeTexts (double analysisRate, int lowestMaximum, int highestMinimum)
+{
+    labelLowestFreq.setText ("Lowest frequency (1 .. " + juce::String (lowestMaximum) + ")", juce::dontSendNotification);
+    labelHighstFreq.setText ("Highest frequency (" + juce::String (highestMinimum) + " ... " + juce::String (nyquistOf (analysisRate)) + ")",
+                             juce::dontSendNotification);
+}
+
+void displayControlComponent::updateFrequencyRange (double analysisRate)
+{
+    auto* e = engine();
+    if (e == nullptr)
+        return;
+    showFrequencyRangeTexts (analysisRate, 69, 343);
+    sliderLowestFreq.setRange (1, 69, 1);
+    sliderLowestFreq.setValue (e->getLowestShownHz(), juce::dontSendNotification);
+    sliderHighestFreq.setValue (e->getLowestShownHz(), juce::dontSendNotification); // parks it at its minimum
+    sliderHighestFreq.setRange (343, nyquistOf (analysisRate), 1);
+    sliderHighestFreq.setValue (e->getHighestShownHz(), juce::sendNotificationAsync);
+}
+
+//==============================================================================
+void displayControlComponent::fillFftOrderList (double secondsPerSample, double nearestTo, int& nearestOrder)
+{
+    noSecondsSoundPerCalcComboBox.clear (juce::dontSendNotification);
+    if (secondsPerSample <= 0.0)
+        return;
+
+    double bestDistance = 0.0;
+    nearestOrder = 0;
+    for (int order = 5;; ++order)
+    {
+        const double seconds = (double) (1 << order) * secondsPerSample;
+        if (seconds > 5.0)
+            break;
+        noSecondsSoundPerCalcComboBox.addItem (formatFixed (seconds, 3), order);
+        const double distance = std::abs (seconds - nearestTo);
+        if (nearestOrder == 0 || distance < bestDistance)
+        {
+            nearestOrder = order;
+            bestDistance = distance;
+        }
+    }
+}
+
+void displayControlComponent::refillFftOrderChoices (double secondsPerAnalysisSample)
+{
+    const double current = selectedSeconds (noSecondsSoundPerCalcComboBox);
+    int order = 0;
+    fillFftOrderList (secondsPerAnalysisSample, current, order);
+    if (order == 0)
+        return;
+    noSecondsSoundPerCalcComboBox.setSelectedId (order, juce::dontSendNotification);
+    if (auto* e = engine())
+        e->setFftOrder (order);
+    writeSetting ("fftOrder", order);
+}
+
+int displayControlComponent::fillAdaptiveList (float s, const std::function<bool (int, int)>& isNearer)
+{
+    adaptiveNoSecondsComboBox.clear (juce::dontSendNotification);
+    if (s <= 0.0f)
+        return 0;
+
+    const int step = std::max (1, juce::roundToInt (6.0f / s));
+    int chosen = 0;
+    for (int d = 1;; d += step)
+    {
+        adaptiveNoSecondsComboBox.addItem (formatFixed ((float) d * s, 3), d);
+        if (chosen == 0 || isNearer (d, chosen))
+            chosen = d;
+        if ((float) d * s >= 60.0f)
+            break;
+    }
+    return chosen;
+}
+
+void displayControlComponent::initAdaptiveWindowChoices (float secondsPerFrame)
+{
+    auto* section = config != nullptr ? config->getDisplayControl() : nullptr;
+    const int stored = section != nullptr ? section->getIntAttribute ("noOfFullAudioRecordBuffersInCalcs") : 0;
+    const int target = stored > 0 ? stored : 3;
+
+    const int chosen = fillAdaptiveList (secondsPerFrame, [target] (int d, int best) { return std::abs (d - target) < std::abs (best - target); });
+    if (chosen == 0)
+        return;
+
+    if (auto* e = engine())
+    {
+        e->adaptiveChoicesShown = true;
+        e->setAdaptiveWindowBuffers (chosen);
+    }
+    adaptiveNoSecondsComboBox.setSelectedId (chosen, juce::sendNotificationAsync);
+    writeSetting ("noOfFullAudioRecordBuffersInCalcs", chosen);
+}
+
+void displayControlComponent::refillAdaptiveWindowChoices (float secondsPerFrame)
+{
+    const float current = (float) selectedSeconds (adaptiveNoSecondsComboBox);
+    const int chosen = fillAdaptiveList (secondsPerFrame, [current, secondsPerFrame] (int d, int best)
+    {
+        return std::abs ((float) d * secondsPerFrame - current) < std::abs ((float) best * secondsPerFrame - current);
+    });
+    if (chosen == 0)
+        return;
+
+    adaptiveNoSecondsComboBox.setSelectedId (chosen, juce::dontSendNotification);
+    if (auto* e = engine())
+        e->setAdaptiveWindowBuffers (chosen);
+    writeSetting ("noOfFullAudioRecordBuffersInCalcs", chosen);
+}
+
+void displayControlComponent::showThresholdAutoCalibrated() { thresholdTextEditor.setText ("Auto Calibr.", false); }
+void displayControlComponent::showThresholdAdaptive()       { thresholdTextEditor.setText ("Adaptive", false); }
+void displayControlComponent::showThresholdLatestAdapted()  { thresholdTextEditor.setText ("Latest Adapt.", false); }
+void displayControlComponent::enableAdaptiveToggle()        { adaptiveToggle.setEnabled (true); }
+
+//==============================================================================
+void displayControlComponent::buttonClicked (juce::Button* button)
+{
+    auto* e = engine();
+    if (e == nullptr)
+        return;
+    const bool s = button->getToggleState();
+    const auto send = [] (juce::ToggleButton& b, bool on) { b.setToggleState (on, juce::sendNotificationSync); };
+
+    if (button == &showFFTToggle)
+    {
+        if (! s)
+        {
+            send (showFilterToggle, false);
+            if (showFFTMaxIndictrToggle.getToggleState())
+                send (showFFTMaxIndictrToggle, false);
+        }
+        e->setSpectrumEnabled (s);
+        writeSetting ("showFFT", s ? 1 : 0);
+    }
+    else if (button == &showSpectrumToggle)
+    {
+        if (s && showFilterToggle.getToggleState())
+            send (showFilterToggle, false);
+        e->showSpectrum = s;
+        writeSetting ("showSpectrum", s ? 1 : 0);
+    }
+    else if (button == &showFilterToggle)
+    {
+        e->setImpulseTestMode (s);
+        if (s)
+        {
+            fftOrderBeforeFilter = noSecondsSoundPerCalcComboBox.getSelectedId();
+            fftStateBeforeFilter = showFFTToggle.getToggleState();
+            send (showFFTToggle, true);
+            spectrumStateBeforeFilter = showSpectrumToggle.getToggleState();
+            send (showSpectrumToggle, false);
+            indicatorsStateBeforeFilter = showIndicatorsToggle.getToggleState();
+            send (showIndicatorsToggle, false);
+            const int blockOrder = e->getAudioBufferSize() > 0 ? (int) std::log2 ((double) e->getAudioBufferSize()) : 0;
+            noSecondsSoundPerCalcComboBox.setSelectedId (blockOrder, juce::sendNotificationAsync);
+        }
+        else
+        {
+            send (showFFTToggle, fftStateBeforeFilter);
+            send (showSpectrumToggle, spectrumStateBeforeFilter);
+            send (showIndicatorsToggle, indicatorsStateBeforeFilter);
+            noSecondsSoundPerCalcComboBox.setSelectedId (fftOrderBeforeFilter, juce::sendNotificationAsync);
+        }
+        writeSetting ("showFilter", s ? 1 : 0);
+    }
+    else if (button == &showIndicatorsToggle)
+    {
+        if (s && showFilterToggle.getToggleState())
+            send (showFilterToggle, false);
+        e->showIndicators = s;
+        writeSetting ("showIndicators", s ? 1 : 0);
+    }
+    else if (button == &showFFTMaxIndictrToggle)
+    {
+        if (s && ! showFFTToggle.getToggleState())
+            send (showFFTToggle, true);
+        e->showFFTMaxIndictr = s;
+        writeSetting ("showFFTMaxIndictr", s ? 1 : 0);
+    }
+    else if (button == &stringsOffTuneValuesToggle)
+    {
+        e->showStringsOffTuneValues = s;
+        writeSetting ("showStringsOffTuneValues", s ? 1 : 0);
+    }
+    else if (button == &autoCalibrateButton)
+    {
+        e->startBackgroundMeasurement();
+        send (adaptiveToggle, false);
+        adaptiveToggle.setEnabled (false);
+    }
+    else if (button == &adaptiveToggle)
+    {
+        e->setAdaptiveThreshold (s);
+    }
+    else if (button == &thresholdToggle)
+    {
+        e->showThreshold = s;
+        writeSetting ("showThreshold", s ? 1 : 0);
+    }
+}
+
+void displayControlComponent::comboBoxChanged (juce::ComboBox* box)
+{
+    auto* e = engine();
+    if (e == nullptr)
+        return;
+    const int id = box->getSelectedId();
+
+    if (box == &noSecondsSoundPerCalcComboBox)
+    {
+        if (id > 0)
+            e->setFftOrder (id);
+        writeSetting ("fftOrder", id);
+    }
+    else if (box == &adaptiveNoSecondsComboBox)
+    {
+        e->setAdaptiveWindowBuffers (id);
+        writeSetting ("noOfFullAudioRecordBuffersInCalcs", id);
+    }
+}
+
+void displayControlComponent::sliderValueChanged (juce::Slider* slider)
+{
+    auto* e = engine();
+    if (e == nullptr)
+        return;
+
+    if (slider == &sliderLowestFreq || slider == &sliderHighestFreq)
+    {
+        e->setShownFrequencyRange ((int) sliderLowestFreq.getValue(), (int) sliderHighestFreq.getValue());
+        showRangeValues(); // a refused range snaps back
+    }
+    else if (slider == &averageSider)
+    {
+        const int n = (int) averageSider.getValue();
+        if (n > 0)
+            e->setNoCalcsInAverage (n);
+        averageSider.setValue (e->getNoCalcsInAverage(), juce::dontSendNotification);
+        writeSetting ("noCalcsInAverage", (int) averageSider.getValue());
+        averageValueLabel->setText (formatFixed (averageSider.getValue(), 0), juce::dontSendNotification);
+    }
+}
+
+void displayControlComponent::textEditorReturnKeyPressed (juce::TextEditor& editor)
+{
+    if (applyingOnFocusLoss)
+    {
+        applyingOnFocusLoss = false;
+        applyThresholdField();
+        return;
+    }
+    applyThresholdField();
+    editor.selectAll();
+}
+
+void displayControlComponent::textEditorFocusLost (juce::TextEditor& editor)
+{
+    applyingOnFocusLoss = true;
+    textEditorReturnKeyPressed (editor);
+}
+
+void displayControlComponent::applyThresholdField()
+{
+    const double v = thresholdTextEditor.getText().replaceCharacter (',', '.').getDoubleValue();
+    if (v < 0.0)
+        return;
+
+    adaptiveToggle.setToggleState (false, juce::dontSendNotification);
+    if (auto* e = engine())
+        e->setThresholdForAllStrings (v);
+    thresholdTextEditor.setText (formatFixed (v, 3), false);
+    writeSetting ("globalThresholdForShowing", v);
+}

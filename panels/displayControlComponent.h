@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/zorLookAndFeel.h"
+#include "config/xmlCorvaneConfig.h"
+#include "engine/DisplayPanelHooks.h"
+
+class tuneComponent;
+
+/**
+    The "Display Control" tab: what the tuner picture shows, how the analysis
+    works (frame duration, averaging, adaptive window), how background sound is
+    excluded (typed threshold, "Auto Calibrate", adaptive) and the frequency range.
+
+    Every choice goes to the engine at once and every persistent one into the
+    "DISPLAYCONTROL" section, saved immediately. Interlocks between toggles are
+    made by clicking the other toggle synchronously, so its own handler applies
+    and stores its effect. Message thread only (the engine's calls arrive on it,
+    or under the message-manager lock).
+*/
+class displayControlComponent : public juce::Component,
+                                public juce::TextEditor::Listener,
+                                public juce::Button::Listener,
+                                public juce::ComboBox::Listener,
+                                public juce::Slider::Listener,
+                                public DisplayPanelHooks
+{
+public:
+    displayControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> lookAndFeel);
+    ~displayControlComponent() override;
+
+    /** Applies the stored settings to the widgets and the engine; the main
+        window calls it last in its construction. */
+    void loadSettings();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void sliderValueChanged (juce::Slider*) override;
+    void textEditorReturnKeyPressed (juce::TextEditor&) override;
+    void textEditorFocusLost (juce::TextEditor&) override;
+
+    void showFrequencyRangeTexts (double analysisRate, int lowestMaximum, int highestMinimum);
+
+    // DisplayPanelHooks
+    void updateFrequencyRange (double analysisRate) override;
+    void refillFftOrderChoices (double secondsPerAnalysisSample) override;
+    void initAdaptiveWindowChoices (float secondsPerFrame) override;
+    void refillAdaptiveWindowChoices (float secondsPerFrame) override;
+    void showThresholdAutoCalibrated() override;
+    void showThresholdAdaptive() override;
+    void showThresholdLatestAdapted() override;
+    void enableAdaptiveToggle() override;
+
+    /** The panel's layout for a display shape (portrait: narrower than tall). */
+    void layOut (bool portrait);
+
+private:
+    void applyThresholdField();
+    void writeSetting (const juce::String& key, int value);
+    void writeSetting (const juce::String& key, double value);
+    void fillFftOrderList (double secondsPerAnalysisSample, double nearestTo, int& nearestOrder);
+    int fillAdaptiveList (float secondsPerFrame, const std::function<bool (int count, int best)>& isNearer);
+    void showRangeValues();
+    tuneComponent* engine() const;
+
+    std::unique_ptr<juce::Label> lowestFreqValueLabel, highestFreqValueLabel, averageValueLabel;
+    std::shared_ptr<zorLookAndFeel> lookAndFeel;
+    bool applyingOnFocusLoss = false;
+    int fftOrderBeforeFilter = 0;
+    std::shared_ptr<xmlCorvaneConfig> config;
+
+public:
+    // The widgets, public so that tests and the main window can reach them.
+    juce::GroupComponent freqRangeGroup, showGroup, averageGroup, bgsoundExclusionGroup;
+    juce::ToggleButton showFFTToggle, showSpectrumToggle;
+    juce::TextEditor thresholdTextEditor;
+    juce::ToggleButton showFilterToggle;
+    juce::Label noSecondsSoundPerCalcLabel;
+    juce::ComboBox noSecondsSoundPerCalcComboBox;
+    juce::ToggleButton showIndicatorsToggle, showFFTMaxIndictrToggle, stringsOffTuneValuesToggle;
+    juce::TextButton autoCalibrateButton;
+    juce::Label labelLowestFreq;
+    juce::Slider sliderLowestFreq, sliderHighestFreq;
+    juce::Label labelHighstFreq, calculationsLabel;
+    juce::Slider averageSider;
+    juce::ToggleButton adaptiveToggle;
+    juce::ComboBox adaptiveNoSecondsComboBox;
+    juce::Label adaptiveNoSecondsLabel;
+    juce::ToggleButton thresholdToggle;
+
+    juce::Label* getLowestFreqValueLabel() const { return lowestFreqValueLabel.get(); }
+    juce::Label* getHighestFreqValueLabel() const { return highestFreqValueLabel.get(); }
+    juce::Label* getAverageValueLabel() const { return averageValueLabel.get(); }
+};

@@ -1,5 +1,7 @@
 #include "TunerPicture.h"
 
+#include "formatFixed.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -54,7 +56,8 @@ juce::Colour TunerPicture::indicatorColour (long double offset)
 
 juce::String TunerPicture::offTuneNumber (long double offset)
 {
-    return (offset > 0 ? "+" : "") + juce::String ((double) offset, 1);
+    // Halves round away from zero: 0.25 Hz reads "+0.3".
+    return (offset > 0 ? "+" : "") + formatFixed (offset, 1);
 }
 
 void TunerPicture::draw (const DisplaySwitches& show, const FrequencyScale& scale, const double* fftMagnitudes,

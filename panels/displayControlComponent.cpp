@@ -1,6 +1,6 @@
 #include "displayControlComponent.h"
 
-#include "formatFixed.h"
+#include "analysis/formatFixed.h"
 #include "app/Globals.h"
 #include "engine/tuneComponent.h"
 

@@ -1,0 +1,214 @@
+// The Display Control panel: loading, interlocks, the threshold field and the lists.
+
+#include "app/Globals.h"
+#include "engine/tuneComponent.h"
+#include "panels/displayControlComponent.h"
+#include "MessageLoop.h"
+#include "TestFolders.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct NoDeviceManager : juce::AudioDeviceManager
+{
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>&) override {}
+};
+
+/** A panel wired to an engine without a device, as the main window wires them. */
+struct PanelFixture
+{
+    explicit PanelFixture (double deviceRate = 48000.0, const std::function<void (juce::XmlElement&)>& settings = {})
+    {
+        config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
+        if (settings)
+            settings (*config->getDisplayControl());
+        globalTuneComponent = std::make_shared<tuneComponent> (config, std::make_shared<NoDeviceManager>(), home / "corvane");
+        globalTuneComponent->setSampleRate (deviceRate);
+        panel = std::make_shared<displayControlComponent> (config, std::make_shared<zorLookAndFeel>());
+        globalTuneComponent->setDisplayPanel (panel);
+        panel->loadSettings();
+    }
+
+    ~PanelFixture()
+    {
+        panel.reset();
+        globalTuneComponent.reset();
+    }
+
+    juce::String stored (const char* key) const
+    {
+        auto xml = juce::XmlDocument::parse (config->getConfigFile());
+        return xml->getChildByName ("DISPLAYCONTROL")->getStringAttribute (key);
+    }
+
+    static juce::StringArray items (juce::ComboBox& list)
+    {
+        juce::StringArray texts;
+        for (int i = 0; i < list.getNumItems(); ++i)
+            texts.add (list.getItemText (i));
+        return texts;
+    }
+
+    corvane::test::TempFolder home;
+    std::shared_ptr<xmlCorvaneConfig> config;
+    std::shared_ptr<displayControlComponent> panel;
+    tuneComponent& engine() { return *globalTuneComponent; }
+};
+} // namespace
+
+TEST (DisplayPanel, LoadsTheStoredSettingsIntoWidgetsAndEngine)
+{
+    PanelFixture f (48000.0, [] (juce::XmlElement& d) {
+        d.setAttribute ("showFFTMaxIndictr", 1); // needs FFT: switches it on
+        d.setAttribute ("noCalcsInAverage", 7);
+        d.setAttribute ("fftOrder", 9);
+        d.setAttribute ("globalThresholdForShowing", 0.25);
+        d.setAttribute ("showStringsOffTuneValues", 1);
+    });
+    auto& p = *f.panel;
+
+    EXPECT_EQ (p.getComponentID(), "");
+    EXPECT_EQ (p.showFFTToggle.getComponentID(), "showFFTToggleButton");
+    EXPECT_TRUE (p.showFFTMaxIndictrToggle.getToggleState());
+    EXPECT_TRUE (p.showFFTToggle.getToggleState());
+    EXPECT_TRUE (f.engine().isSpectrumEnabled());
+    EXPECT_EQ (f.stored ("showFFT"), "1"); // the nested click stored its own key
+    EXPECT_EQ (f.engine().getNoCalcsInAverage(), 7);
+    EXPECT_EQ (p.getAverageValueLabel()->getText(), "7");
+    EXPECT_EQ (f.engine().getFftOrder(), 9);
+    EXPECT_EQ (p.noSecondsSoundPerCalcComboBox.getSelectedId(), 9);
+    EXPECT_EQ (p.thresholdTextEditor.getText(), "0.250");
+    EXPECT_FALSE (p.adaptiveToggle.getToggleState());
+    EXPECT_FALSE (f.engine().isAdaptive());
+    EXPECT_TRUE (f.engine().showStringsOffTuneValues.load());
+    EXPECT_EQ (p.labelHighstFreq.getText(), "Highest frequency (343 ... 375)");
+    EXPECT_TRUE (f.engine().displaySettingsLoaded.load());
+}
+
+TEST (DisplayPanel, ThresholdModesShowTheirTexts)
+{
+    struct Case { double code; const char* text; bool adaptive; };
+    for (auto c : { Case { -1, "Auto Calibr.", false }, Case { -2, "Adaptive", true }, Case { -3, "Latest Adapt.", false } })
+    {
+        PanelFixture f (48000.0, [&] (juce::XmlElement& d) { d.setAttribute ("globalThresholdForShowing", c.code); });
+        EXPECT_EQ (f.panel->thresholdTextEditor.getText(), c.text);
+        EXPECT_EQ (f.panel->adaptiveToggle.getToggleState(), c.adaptive);
+        EXPECT_EQ (f.engine().isAdaptive(), c.adaptive);
+    }
+}
+
+TEST (DisplayPanel, FilterNeedsFftAndExcludesSpectrumAndIndicators)
+{
+    PanelFixture f;
+    auto& p = *f.panel;
+    p.showSpectrumToggle.setToggleState (true, juce::sendNotificationSync);
+    ASSERT_TRUE (p.showIndicatorsToggle.getToggleState());
+    ASSERT_FALSE (p.showFFTToggle.getToggleState());
+    const int orderBefore = p.noSecondsSoundPerCalcComboBox.getSelectedId();
+
+    p.showFilterToggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (f.engine().getImpulseTestMode());
+    EXPECT_TRUE (p.showFFTToggle.getToggleState());
+    EXPECT_FALSE (p.showSpectrumToggle.getToggleState());
+    EXPECT_FALSE (p.showIndicatorsToggle.getToggleState());
+    EXPECT_EQ (f.stored ("showFFT"), "1");
+    EXPECT_EQ (f.stored ("showSpectrum"), "0");
+    EXPECT_EQ (f.stored ("showIndicators"), "0");
+    EXPECT_EQ (f.stored ("showFilter"), "1");
+
+    // Turning the spectrum back on ends the filter display and restores the rest.
+    p.showSpectrumToggle.setToggleState (true, juce::sendNotificationSync);
+    corvane::test::pumpFor (50);
+    EXPECT_FALSE (p.showFilterToggle.getToggleState());
+    EXPECT_FALSE (f.engine().getImpulseTestMode());
+    EXPECT_TRUE (p.showIndicatorsToggle.getToggleState());
+    EXPECT_FALSE (p.showFFTToggle.getToggleState());
+    EXPECT_EQ (p.noSecondsSoundPerCalcComboBox.getSelectedId(), orderBefore);
+
+    // FFT max indicator needs FFT; FFT off takes it along.
+    p.showFFTMaxIndictrToggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (p.showFFTToggle.getToggleState());
+    p.showFFTToggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (p.showFFTMaxIndictrToggle.getToggleState());
+    EXPECT_FALSE (f.engine().isSpectrumEnabled());
+    EXPECT_EQ (f.stored ("showFFTMaxIndictr"), "0");
+}
+
+TEST (DisplayPanel, ThresholdFieldTakesACommaAndLeavesAdaptiveMode)
+{
+    PanelFixture f; // the first start is in adaptive mode
+    auto& p = *f.panel;
+    ASSERT_TRUE (f.engine().isAdaptive());
+
+    p.thresholdTextEditor.setText ("0,25", false);
+    p.textEditorReturnKeyPressed (p.thresholdTextEditor);
+    EXPECT_EQ (p.thresholdTextEditor.getText(), "0.250");
+    EXPECT_EQ (f.stored ("globalThresholdForShowing"), "0.25");
+    EXPECT_FALSE (p.adaptiveToggle.getToggleState());
+    EXPECT_FALSE (f.engine().isAdaptive());
+    EXPECT_EQ (p.thresholdTextEditor.getHighlightedRegion().getLength(), 5);
+
+    // Return on the mode text "Adaptive" applies the threshold 0.
+    p.adaptiveToggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (p.thresholdTextEditor.getText(), "Adaptive");
+    p.textEditorReturnKeyPressed (p.thresholdTextEditor);
+    EXPECT_EQ (p.thresholdTextEditor.getText(), "0.000");
+    EXPECT_FALSE (f.engine().isAdaptive());
+    EXPECT_EQ (f.stored ("globalThresholdForShowing"), "0.0");
+
+    // The input filter admits six characters of digits, blank, point and comma.
+    p.thresholdTextEditor.setText ({}, false);
+    p.thresholdTextEditor.insertTextAtCaret ("12a-3.4567");
+    EXPECT_EQ (p.thresholdTextEditor.getText(), "123.45");
+}
+
+TEST (DisplayPanel, ListsFrameDurationsForTheAnalysisRate)
+{
+    {
+        PanelFixture f (48000.0);
+        EXPECT_EQ (PanelFixture::items (f.panel->noSecondsSoundPerCalcComboBox),
+                   juce::StringArray ({ "0.043", "0.085", "0.171", "0.341", "0.683", "1.365", "2.731" }));
+    }
+
+    PanelFixture f (44100.0);
+    auto& list = f.panel->noSecondsSoundPerCalcComboBox;
+    EXPECT_EQ (PanelFixture::items (list), juce::StringArray ({ "0.036", "0.073", "0.145", "0.290", "0.580", "1.161", "2.322", "4.644" }));
+    EXPECT_EQ (f.panel->labelHighstFreq.getText(), "Highest frequency (343 ... 441)");
+
+    // A rate change keeps the nearest duration: 0.580 s at 882 Hz (order 9)
+    // becomes 0.683 s (order 9) at 750 Hz, rather than 0.341 s.
+    list.setSelectedId (9, juce::sendNotificationSync);
+    f.engine().setSampleRate (48000.0);
+    EXPECT_EQ (list.getText(), "0.683");
+    EXPECT_EQ (f.engine().getFftOrder(), 9);
+    EXPECT_EQ (f.stored ("fftOrder"), "9");
+    EXPECT_EQ (f.panel->labelHighstFreq.getText(), "Highest frequency (343 ... 375)");
+}
+
+TEST (DisplayPanel, AdaptiveWindowListCoversAMinute)
+{
+    PanelFixture f;
+    auto& p = *f.panel;
+    p.initAdaptiveWindowChoices (0.34133333f);
+    const auto items = PanelFixture::items (p.adaptiveNoSecondsComboBox);
+    ASSERT_GE (items.size(), 2);
+    EXPECT_EQ (items[0], "0.341");
+    EXPECT_GE (items[items.size() - 1].getDoubleValue(), 60.0);
+    EXPECT_LT (items[items.size() - 2].getDoubleValue(), 60.0);
+    EXPECT_EQ (p.adaptiveNoSecondsComboBox.getSelectedId(), 1); // nearest to 3 frames with step 18
+    EXPECT_TRUE (f.engine().adaptiveChoicesShown.load());
+}
+
+TEST (DisplayPanel, RangeSlidersSnapBackWhenTheEngineRefuses)
+{
+    PanelFixture f;
+    auto& p = *f.panel;
+    p.sliderHighestFreq.setValue (441, juce::sendNotificationSync); // above 375 Hz at 750 Hz
+    EXPECT_EQ (f.engine().getHighestShownHz(), 343);
+    EXPECT_EQ (p.sliderHighestFreq.getValue(), 343.0);
+
+    p.sliderLowestFreq.setValue (60, juce::sendNotificationSync);
+    EXPECT_EQ (f.engine().getLowestShownHz(), 60);
+    EXPECT_EQ (p.getLowestFreqValueLabel()->getText(), "60");
+}

@@ -1,0 +1,156 @@
+// The tuner picture, checked pixel by pixel for a few fixed states.
+
+#include "analysis/TunerAnalysis.h"
+#include "analysis/TunerPicture.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+namespace
+{
+struct PictureFixture
+{
+    PictureFixture()
+    {
+        analysis.setSampleRate (48000); // 750 Hz analysis, order 8: bins 24 .. 117
+        picture.buildStringLabels (analysis.scale);
+        magnitudes.assign (512, 0.0);
+    }
+
+    StringState& string (int i) { return analysis.evaluator.stringStates[(size_t) i]; }
+
+    void detect (int i, long double offset)
+    {
+        auto& s = string (i);
+        s.detected = true;
+        s.meanOffset = offset;
+        s.indicatorX = (double) (float) ((stringNominalHz[i] + offset - 69) * analysis.scale.pixelsPerHz);
+    }
+
+    void draw (DisplaySwitches show = {})
+    {
+        picture.draw (show, analysis.scale, magnitudes.data(), analysis.signalPath.readyBins(), analysis.evaluator.stringStates);
+    }
+
+    /** A pixel in the middle of string i's indicator shaft. */
+    juce::Colour shaftPixel (int i)
+    {
+        const float fh = picture.getLabelFontHeight();
+        const float footY = 196.0f - 3.0f - fh;
+        const float midY = 3.0f + fh + 0.5f * (196.0f - 2.0f * (3.0f + fh));
+        const float xL = picture.getStringLabels()[(size_t) i].x;
+        const float x = xL + 0.25f * ((float) string (i).indicatorX - xL);
+        const float y = footY + 0.25f * (midY - footY);
+        return image.getPixelAt (juce::roundToInt (x), juce::roundToInt (y));
+    }
+
+    juce::Image image { juce::Image::ARGB, 770, 200, true };
+    TunerPicture picture { image };
+    TunerAnalysis analysis;
+    std::vector<double> magnitudes;
+};
+
+bool isWhite (juce::Colour c) { return c.getRed() == 255 && c.getGreen() == 255 && c.getBlue() == 255; }
+} // namespace
+
+TEST (TunerPicture, ColoursIndicatorsFromGreenToRedByOffset)
+{
+    struct Case { long double offset; juce::uint8 r, g; };
+    for (auto c : { Case { 0, 0, 128 }, Case { 13, 247, 11 }, Case { -13, 247, 11 }, Case { 0.3L, 5, 125 } })
+    {
+        EXPECT_EQ (TunerPicture::indicatorColour (c.offset), juce::Colour (c.r, c.g, (juce::uint8) 0)) << (double) c.offset;
+
+        PictureFixture f;
+        f.detect (3, c.offset);
+        f.draw();
+        EXPECT_EQ (f.shaftPixel (3), juce::Colour (c.r, c.g, (juce::uint8) 0)) << (double) c.offset;
+        EXPECT_TRUE (f.string (3).indicatorShown);
+    }
+}
+
+TEST (TunerPicture, NeverDetectedStringsDrawNothingAndDetectedOnesFadeOut)
+{
+    PictureFixture f;
+    f.detect (1, 2.0L);
+    f.draw();
+    ASSERT_FALSE (isWhite (f.shaftPixel (1)));
+    for (int i : { 0, 2, 3, 4, 5 })
+        EXPECT_TRUE (isWhite (f.shaftPixel (i))) << "string " << i;
+
+    // Undetected from now on: the arrow fades over twoHzPerBin (5) passes.
+    f.string (1).detected = false;
+    float lastAlpha = 1.0f;
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        f.draw();
+        const auto c = f.shaftPixel (1);
+        const float whiteness = c.getGreen() / 255.0f; // fades towards white
+        EXPECT_GT (whiteness, 1.0f - lastAlpha) << "pass " << pass;
+        lastAlpha = 1.0f - whiteness;
+    }
+    f.draw();
+    f.draw();
+    EXPECT_TRUE (isWhite (f.shaftPixel (1)));
+}
+
+TEST (TunerPicture, OffTuneValuesHaveOneDecimalAndASign)
+{
+    EXPECT_EQ (TunerPicture::offTuneNumber (0.25L), "+0.3");
+    EXPECT_EQ (TunerPicture::offTuneNumber (0.0L), "0.0");
+    EXPECT_EQ (TunerPicture::offTuneNumber (-1.04L), "-1.0");
+    EXPECT_EQ (TunerPicture::offTuneNumber (3.0L), "+3.0");
+}
+
+TEST (TunerPicture, DrawsTheFftCurveAndTheVisibleHumMarks)
+{
+    PictureFixture f;
+    f.magnitudes[60] = 1000.0; // the only non-zero bin in the shown range
+    DisplaySwitches show;
+    show.spectrumEnabled = true;
+    show.showIndicators = false;
+    show.showSpectrum = false;
+    for (int pass = 0; pass < 5; ++pass) // the scale is the mean of five passes
+        f.draw (show);
+
+    const auto& s = f.analysis.scale;
+    ASSERT_EQ (s.lowestShownBin, 24);
+    ASSERT_EQ (s.highestShownBin, 117);
+    const int peakX = juce::roundToInt ((60 - 24) * s.pixelsPerBin);
+    EXPECT_EQ (f.image.getPixelAt (peakX, 1).getBrightness() < 0.5f, true) << "the peak reaches the top";
+    EXPECT_TRUE (isWhite (f.image.getPixelAt (peakX + 20, 100)));
+    EXPECT_LT (f.image.getPixelAt (peakX + 20, 196).getBrightness(), 0.9f) << "the zero line";
+
+    // Hum marks: 100, 120, 150 and 180 Hz are inside 69 .. 343 Hz, 50 and 60 Hz left of it.
+    const auto isOrangeish = [] (juce::Colour c) { return c.getRed() == 255 && c.getBlue() < 200 && c.getGreen() >= 0xa5; };
+    for (int hz : { 100, 120, 150, 180 })
+    {
+        const int x = (int) (float) (s.pixelsPerHz * (hz - 69)); // a 1-pixel mark at a fractional column
+        EXPECT_TRUE (isOrangeish (f.image.getPixelAt (x, 60)) || isOrangeish (f.image.getPixelAt (x + 1, 60))) << hz;
+        EXPECT_TRUE (isWhite (f.image.getPixelAt (x + 3, 60))) << hz;
+    }
+    EXPECT_LT ((double) (s.pixelsPerHz * (60 - 69)), 0.0);
+}
+
+TEST (TunerPicture, BarsAndThresholdsShareOneScale)
+{
+    PictureFixture f;
+    auto& bins = f.analysis.signalPath.readyBins();
+    for (auto& b : bins)
+        b.power = 1.0L;
+    bins[100].power = 50.0L;
+    for (auto& st : f.analysis.evaluator.stringStates)
+        st.threshold = 100.0L; // larger than every bar: it sets the scale
+
+    DisplaySwitches show;
+    show.showIndicators = false;
+    show.showThreshold = true;
+    f.draw (show);
+
+    // Threshold 100 reaches the top (row 0); the 50 bar reaches half way up.
+    const float x = f.picture.getStringLabels()[0].x;
+    EXPECT_EQ (f.image.getPixelAt ((int) x, 0), juce::Colours::blue);
+    const int barX = (int) bins[100].xPosition + 1;
+    EXPECT_EQ (f.image.getPixelAt (barX, 196 - 96), juce::Colours::violet);
+    EXPECT_TRUE (isWhite (f.image.getPixelAt (barX, 196 - 100)));
+}

@@ -10,7 +10,9 @@
 inline juce::String formatFixed (long double value, int decimals)
 {
     const long double scale = powl (10.0L, (long double) decimals);
-    const long double rounded = roundl (value * scale) / scale;
+    long double rounded = roundl (value * scale) / scale;
+    if (rounded == 0)
+        rounded = 0; // -0.04 rounds to zero: show "0.0", not "-0.0"
     char text[64];
     std::snprintf (text, sizeof (text), "%.*Lf", decimals, rounded);
     return text;

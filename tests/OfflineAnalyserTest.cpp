@@ -147,3 +147,38 @@ TEST (OfflineAnalyser, CommandLineReportsUsageErrorsAndRuns)
     EXPECT_TRUE (out.startsWith ("{\"pass\":1,\"time\":"));
     EXPECT_GE (juce::StringArray::fromLines (out.trim()).size(), 5);
 }
+
+TEST (OfflineAnalyser, DrawsTheTunerPictureAfterTheLastPass)
+{
+    TempFolder dir;
+    const auto file = writeWav (dir / "b3.wav", 48000, { corvane::test::sine (249.0, 48000, 2.0) });
+    corvane::OfflineOptions options;
+    options.input = file;
+    options.threshold = 1.0;
+    options.picture = dir / "picture.png";
+    options.show.spectrumEnabled = true;
+    options.show.showStringsOffTuneValues = true;
+    ASSERT_EQ (analyse (options).status, 0);
+
+    const auto image = juce::ImageFileFormat::loadFrom (options.picture);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 770);
+    EXPECT_EQ (image.getHeight(), 200);
+
+    // B3 at +2 Hz: its arrow starts at the B3 mark (247 Hz) in the colour for 2 Hz.
+    const float markX = (float) ((247 - 69) * 770.0 / 274.0);
+    const auto expected = corvane::TunerPicture::indicatorColour (2.0L);
+    bool found = false;
+    for (int y = 150; y < 175 && ! found; ++y)
+        for (int x = (int) markX - 3; x <= (int) markX + 3 && ! found; ++x)
+            found = image.getPixelAt (x, y) == expected;
+    EXPECT_TRUE (found);
+
+    // The FFT curve is drawn too: its black peak stands near 249 Hz.
+    const int peakX = juce::roundToInt ((249 - 69) * 770.0 / 274.0);
+    bool black = false;
+    for (int y = 0; y < 100 && ! black; ++y)
+        for (int x = peakX - 6; x <= peakX + 6; ++x)
+            black = black || image.getPixelAt (x, y).getBrightness() < 0.3f;
+    EXPECT_TRUE (black);
+}

@@ -100,6 +100,7 @@ TEST (TunerPicture, OffTuneValuesHaveOneDecimalAndASign)
     EXPECT_EQ (TunerPicture::offTuneNumber (0.0L), "0.0");
     EXPECT_EQ (TunerPicture::offTuneNumber (-1.04L), "-1.0");
     EXPECT_EQ (TunerPicture::offTuneNumber (3.0L), "+3.0");
+    EXPECT_EQ (TunerPicture::offTuneNumber (-0.04L), "0.0");
 }
 
 TEST (TunerPicture, DrawsTheFftCurveAndTheVisibleHumMarks)

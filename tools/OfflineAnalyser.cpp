@@ -89,6 +89,16 @@ int OfflineAnalyser::run (std::ostream& err)
     analysis.evaluator.setAdaptive (! options.threshold.has_value());
     analysis.signalPath.setFrameListener (this);
 
+    if (options.picture != juce::File())
+    {
+        if (options.show.spectrumEnabled)
+            analysis.setSpectrumEnabled (true);
+        picture = std::make_unique<TunerPicture> (pictureImage);
+        picture->buildStringLabels (analysis.scale);
+        picture->draw (options.show, analysis.scale, analysis.signalPath.fftReadBuffer(), analysis.signalPath.readyBins(),
+                       analysis.evaluator.stringStates);
+    }
+
     juce::AudioBuffer<float> block (1, options.blockSize);
     for (juce::int64 position = 0; position < reader->lengthInSamples; position += options.blockSize)
     {
@@ -98,6 +108,18 @@ int OfflineAnalyser::run (std::ostream& err)
     }
 
     out.flush();
+
+    if (picture != nullptr)
+    {
+        options.picture.deleteFile();
+        juce::FileOutputStream stream (options.picture);
+        juce::PNGImageFormat png;
+        if (! stream.openedOk() || ! png.writeImageToStream (pictureImage, stream))
+        {
+            err << "Cannot write the picture " << options.picture.getFullPathName() << "\n";
+            return 2;
+        }
+    }
     return 0;
 }
 
@@ -107,6 +129,9 @@ void OfflineAnalyser::frameHandedOver()
     ++passCount;
     const double time = (double) analysis.signalPath.frameEndInputSample() / sampleRate;
     out << passToJson (passCount, time, analysis.evaluator.stringStates) << '\n';
+    if (picture != nullptr) // every pass, so fades and scales evolve as on screen
+        picture->draw (options.show, analysis.scale, analysis.signalPath.fftReadBuffer(), analysis.signalPath.readyBins(),
+                       analysis.evaluator.stringStates);
     analysis.signalPath.releaseFrame();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/TunerAnalysis.h"
+#include "analysis/TunerPicture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -20,6 +21,8 @@ struct OfflineOptions
     std::optional<double> threshold;  // one fixed threshold for all strings
     int adaptiveFrames = 3;           // adaptive mode (used when no threshold is given)
     int humHz = 0;                    // 0, 50 or 60
+    juce::File picture;               // when set: the tuner picture after the last pass, as PNG
+    DisplaySwitches show { false, false, true, false, false, false, false };
 };
 
 /**
@@ -47,6 +50,8 @@ private:
     OfflineOptions options;
     std::ostream& out;
     TunerAnalysis analysis;
+    juce::Image pictureImage { juce::Image::ARGB, 770, 200, true };
+    std::unique_ptr<TunerPicture> picture;
     double sampleRate = 0.0;
     int passCount = 0;
 };

@@ -11,7 +11,8 @@ int usage (const char* message)
 {
     std::cerr << message << "\n"
               << "usage: corvane-analyze [--block N] [--fft-order P] [--average N]\n"
-                 "                       [--threshold V | --adaptive-frames N] [--hum 50|60] FILE.wav\n";
+                 "                       [--threshold V | --adaptive-frames N] [--hum 50|60]\n"
+                 "                       [--picture FILE.png [--show-fft] [--show-spectrum] [--show-threshold] [--show-values]] FILE.wav\n";
     return 2;
 }
 
@@ -69,6 +70,16 @@ int main (int argc, char** argv)
             options.humHz = juce::String (value).getIntValue();
             ++i;
         }
+        else if (arg == "--picture")
+        {
+            if (! hasValue) return usage ("--picture needs a file name");
+            options.picture = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+            ++i;
+        }
+        else if (arg == "--show-fft")      options.show.spectrumEnabled = true;
+        else if (arg == "--show-spectrum") options.show.showSpectrum = true;
+        else if (arg == "--show-threshold") options.show.showThreshold = true;
+        else if (arg == "--show-values")   options.show.showStringsOffTuneValues = true;
         else if (arg.startsWith ("--") || haveFile)
         {
             return usage (("Unknown argument: " + arg).toRawUTF8());

@@ -22,14 +22,19 @@ void tuneComponent::run()
     {
         initPanelAdaptiveChoicesOnce();
         wakeEvent.wait (-1);
-
-        if (analysis.signalPath.isFrameReady())
-        {
-            analysisPass();
-            analysis.signalPath.releaseFrame();
-            triggerAsyncUpdate();
-        }
+        processReadyFrame();
     }
+}
+
+bool tuneComponent::processReadyFrame()
+{
+    if (! analysis.signalPath.isFrameReady())
+        return false; // e.g. the destructor's wake-up
+
+    analysisPass();
+    analysis.signalPath.releaseFrame();
+    triggerAsyncUpdate(); // one pending repaint at most
+    return true;
 }
 
 void tuneComponent::initPanelAdaptiveChoicesOnce()

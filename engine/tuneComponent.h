@@ -84,6 +84,10 @@ public:
     void buildStringStates();
     void startBackgroundMeasurement();
 
+    /** Runs one analysis pass when the audio side has handed over a frame (what
+        the analysis thread does after each wake-up); false when none was ready. */
+    bool processReadyFrame();
+
     /** The Display Control panel, held weakly: calls are skipped once it is gone. */
     void setDisplayPanel (std::weak_ptr<DisplayPanelHooks> panel) { displayPanel = std::move (panel); }
     void setImpulseTestMode (bool on) { analysis.signalPath.impulseTestMode = on; }

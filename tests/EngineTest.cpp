@@ -171,3 +171,47 @@ TEST (Engine, AdaptiveModeAndTypedThresholdsAreStored)
     auto reread = juce::XmlDocument::parse (e.config->getConfigFile());
     EXPECT_EQ (reread->getChildByName ("DISPLAYCONTROL")->getDoubleAttribute ("B3threshold"), 0.25);
 }
+
+TEST (Engine, BackgroundMeasurementStoresPerStringThresholds)
+{
+    TempFolder home;
+    Engine e (home / "corvane", std::make_shared<NoDeviceManager>());
+    ASSERT_TRUE (e.engine->setSampleRate (48000.0));
+    e.engine->setFftOrder (5); // 32-sample frames keep the test short
+
+    e.engine->startBackgroundMeasurement();
+    auto window = e.engine->getCalibrationProgressWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getMessage(), "Measuring background sound...");
+    EXPECT_TRUE (e.engine->isMeasuringBackground());
+
+    // Quiet background noise, fed as the device would, one pass per frame.
+    juce::Random random (42);
+    juce::AudioBuffer<float> buffer (1, 512);
+    int passes = 0;
+    while (e.engine->isMeasuringBackground() && passes < 200)
+    {
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample (0, i, 0.01f * (random.nextFloat() - 0.5f));
+        e.engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 512));
+        if (e.engine->processReadyFrame())
+            ++passes;
+    }
+    EXPECT_EQ (passes, 100);
+    EXPECT_TRUE (window->finishRequested.load());
+
+    auto stored = juce::XmlDocument::parse (e.config->getConfigFile());
+    auto* display = stored->getChildByName ("DISPLAYCONTROL");
+    EXPECT_EQ (display->getDoubleAttribute ("globalThresholdForShowing"), -1.0);
+    const auto& states = e.engine->getAnalysis().evaluator.stringStates;
+    for (int i = 0; i < corvane::numStrings; ++i)
+    {
+        const auto key = juce::String (corvane::stringNames[i]) + "threshold";
+        EXPECT_GT (display->getDoubleAttribute (key), 0.0) << key;
+        EXPECT_EQ (display->getDoubleAttribute (key), (double) states[(size_t) i].threshold) << key; // exact round trip
+    }
+
+    // A restart reads the measured thresholds back.
+    e.engine->buildStringStates();
+    EXPECT_EQ ((double) e.engine->getAnalysis().evaluator.stringStates[2].threshold, display->getDoubleAttribute ("D3threshold"));
+}

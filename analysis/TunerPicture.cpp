@@ -253,37 +253,27 @@ void TunerPicture::drawPowers (juce::Graphics& g, const DisplaySwitches& show, c
     smaller.setHeight (keptFont.getHeightInPoints() / 1.1f);
     g.setFont (smaller);
 
-    if (show.showSpectrum)
+    // A scale only shrinks, at once, to fit a larger value (until the next reset).
+    const auto fit = [baseY] (long double value, long double& scale, long double& maxShown)
     {
-        for (auto& bin : bins)
+        if (baseY - scale * value < 0)
         {
-            if (baseY - spectrumScale * bin.power < 0)
-            {
-                spectrumScale = baseY / bin.power;
-                maxShownPower = bin.power;
-            }
+            scale = baseY / value;
+            maxShown = value;
         }
-    }
+    };
+
+    if (show.showSpectrum)
+        for (auto& bin : bins)
+            fit (bin.power, spectrumScale, maxShownPower);
     else
-    {
         spectrumScale = LDBL_MAX;
-    }
 
     if (show.showThreshold)
-    {
         for (auto& s : states)
-        {
-            if (baseY - thresholdScale * s.threshold < 0)
-            {
-                thresholdScale = baseY / s.threshold;
-                maxShownThreshold = s.threshold;
-            }
-        }
-    }
+            fit (s.threshold, thresholdScale, maxShownThreshold);
     else
-    {
         thresholdScale = LDBL_MAX;
-    }
 
     if (show.showSpectrum && show.showThreshold)
     {

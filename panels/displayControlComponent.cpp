@@ -327,13 +327,11 @@ void displayControlComponent::loadSettings()
     e->fftOrderChoicesShown = true;
 
     showIndicatorsToggle.setToggleState (readBool ("showIndicators"), juce::dontSendNotification);
-    if (showIndicatorsToggle.getToggleState() && showFilterToggle.getToggleState())
-        send (showFilterToggle, false);
+    endFilterDisplayWhen (showIndicatorsToggle.getToggleState());
     e->showIndicators = showIndicatorsToggle.getToggleState();
 
     showSpectrumToggle.setToggleState (readBool ("showSpectrum"), juce::dontSendNotification);
-    if (showSpectrumToggle.getToggleState() && showFilterToggle.getToggleState())
-        send (showFilterToggle, false);
+    endFilterDisplayWhen (showSpectrumToggle.getToggleState());
     e->showSpectrum = showSpectrumToggle.getToggleState();
 
     showFFTToggle.setToggleState (readBool ("showFFT"), juce::dontSendNotification);
@@ -471,6 +469,13 @@ void displayControlComponent::showThresholdAdaptive()       { thresholdTextEdito
 void displayControlComponent::showThresholdLatestAdapted()  { thresholdTextEditor.setText ("Latest Adapt.", false); }
 void displayControlComponent::enableAdaptiveToggle()        { adaptiveToggle.setEnabled (true); }
 
+void displayControlComponent::endFilterDisplayWhen (bool excludingSwitchOn)
+{
+    // "Spectrum" and "Indicators" exclude the filter display.
+    if (excludingSwitchOn && showFilterToggle.getToggleState())
+        showFilterToggle.setToggleState (false, juce::sendNotificationSync);
+}
+
 //==============================================================================
 void displayControlComponent::buttonClicked (juce::Button* button)
 {
@@ -493,8 +498,7 @@ void displayControlComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &showSpectrumToggle)
     {
-        if (s && showFilterToggle.getToggleState())
-            send (showFilterToggle, false);
+        endFilterDisplayWhen (s);
         e->showSpectrum = s;
         writeSetting ("showSpectrum", s ? 1 : 0);
     }
@@ -524,8 +528,7 @@ void displayControlComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &showIndicatorsToggle)
     {
-        if (s && showFilterToggle.getToggleState())
-            send (showFilterToggle, false);
+        endFilterDisplayWhen (s);
         e->showIndicators = s;
         writeSetting ("showIndicators", s ? 1 : 0);
     }

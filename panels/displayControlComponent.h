@@ -57,6 +57,7 @@ public:
 
 private:
     void applyThresholdField();
+    void endFilterDisplayWhen (bool excludingSwitchOn);
     void writeSetting (const juce::String& key, int value);
     void writeSetting (const juce::String& key, double value);
     void fillFftOrderList (double secondsPerAnalysisSample, double nearestTo, int& nearestOrder);

@@ -56,16 +56,25 @@ struct Engine
     std::shared_ptr<juce::AudioDeviceManager> manager;
     std::shared_ptr<tuneComponent> engine;
 };
-} // namespace
-
-TEST (EngineOnJack, FirstStartOpensTheServerAndWritesTheDeviceState)
+/** Tests that need the private JACK server; each gets its own settings folder
+    and records the warning boxes. */
+class EngineOnJack : public ::testing::Test
 {
-    if (! jackServerConfigured())
-        GTEST_SKIP() << "needs the JACK dummy server that ./corvane.sh test starts";
+protected:
+    void SetUp() override
+    {
+        if (! jackServerConfigured())
+            GTEST_SKIP() << "needs the JACK dummy server that ./corvane.sh test starts";
+    }
 
     TempFolder home;
-    const auto folder = home / "corvane";
+    const juce::File folder = home / "corvane";
     AlertRecorder alerts;
+};
+} // namespace
+
+TEST_F (EngineOnJack, FirstStartOpensTheServerAndWritesTheDeviceState)
+{
     Engine e (folder);
 
     ASSERT_TRUE (e.engine->setupAudio());
@@ -94,14 +103,8 @@ TEST (EngineOnJack, FirstStartOpensTheServerAndWritesTheDeviceState)
     EXPECT_FALSE (runCommand ("jack_lsp").contains ("Corvane:in_1"));
 }
 
-TEST (EngineOnJack, SecondStartReusesTheSavedState)
+TEST_F (EngineOnJack, SecondStartReusesTheSavedState)
 {
-    if (! jackServerConfigured())
-        GTEST_SKIP() << "needs the JACK dummy server that ./corvane.sh test starts";
-
-    TempFolder home;
-    const auto folder = home / "corvane";
-    AlertRecorder alerts;
     {
         Engine first (folder);
         ASSERT_TRUE (first.engine->setupAudio());
@@ -117,14 +120,9 @@ TEST (EngineOnJack, SecondStartReusesTheSavedState)
     EXPECT_TRUE (alerts.requests.empty());
 }
 
-TEST (EngineOnJack, RefusesAnUnsupportedRateWithItsMessage)
+TEST_F (EngineOnJack, RefusesAnUnsupportedRateWithItsMessage)
 {
-    if (! jackServerConfigured())
-        GTEST_SKIP() << "needs the JACK dummy server that ./corvane.sh test starts";
-
-    TempFolder home;
-    AlertRecorder alerts;
-    Engine e (home / "corvane");
+    Engine e (folder);
     ASSERT_TRUE (e.engine->setupAudio());
 
     e.engine->prepareToPlay (512, 22050.0);

@@ -22,13 +22,13 @@ using namespace corvane::bandpass;
 namespace
 {
 
-struct RateSpec
+struct TableShape
 {
     int rate;
     int length;
 };
 
-constexpr std::array<RateSpec, 6> rates { { { 8000, 197 }, { 16000, 393 }, { 44100, 1082 }, { 48000, 1177 }, { 88200, 1724 }, { 96000, 1876 } } };
+constexpr std::array<TableShape, 6> rates { { { 8000, 197 }, { 16000, 393 }, { 44100, 1082 }, { 48000, 1177 }, { 88200, 1724 }, { 96000, 1876 } } };
 
 double besselI0 (double x)
 {
@@ -75,14 +75,14 @@ double penalty (const std::vector<Measurement>& figures)
 
 using Params = std::array<double, 4>; // low Hz, high Hz, beta, gain
 
-double evaluate (const RateSpec& spec, const Params& p, bool full)
+double evaluate (const TableShape& shape, const Params& p, bool full)
 {
     if (p[2] < 0.0 || p[3] <= 0.0)
         return 1e9;
-    return penalty (measureFigures (design (spec.rate, spec.length, p[0], p[1], p[2], p[3]), spec.rate, full));
+    return penalty (measureFigures (design (shape.rate, shape.length, p[0], p[1], p[2], p[3]), shape.rate, full));
 }
 
-Params nelderMead (const RateSpec& spec, Params start)
+Params nelderMead (const TableShape& shape, Params start)
 {
     const Params steps { 3.0, 3.0, 0.5, 0.03 };
     std::array<Params, 5> simplex;
@@ -94,7 +94,7 @@ Params nelderMead (const RateSpec& spec, Params start)
         simplex[(size_t) i][(size_t) i - 1] += steps[(size_t) i - 1];
     }
     for (size_t i = 0; i < 5; ++i)
-        score[i] = evaluate (spec, simplex[i], false);
+        score[i] = evaluate (shape, simplex[i], false);
 
     for (int iteration = 0; iteration < 300; ++iteration)
     {
@@ -117,11 +117,11 @@ Params nelderMead (const RateSpec& spec, Params start)
         };
 
         const auto reflected = along (-1.0);
-        const double rScore = evaluate (spec, reflected, false);
+        const double rScore = evaluate (shape, reflected, false);
         if (rScore < score[order[0]])
         {
             const auto expanded = along (-2.0);
-            const double eScore = evaluate (spec, expanded, false);
+            const double eScore = evaluate (shape, expanded, false);
             simplex[order[4]] = eScore < rScore ? expanded : reflected;
             score[order[4]] = std::min (eScore, rScore);
         }
@@ -133,7 +133,7 @@ Params nelderMead (const RateSpec& spec, Params start)
         else
         {
             const auto contracted = along (0.5);
-            const double cScore = evaluate (spec, contracted, false);
+            const double cScore = evaluate (shape, contracted, false);
             if (cScore < score[order[4]])
             {
                 simplex[order[4]] = contracted;
@@ -145,7 +145,7 @@ Params nelderMead (const RateSpec& spec, Params start)
                 {
                     for (size_t d = 0; d < 4; ++d)
                         simplex[order[k]][d] = simplex[order[0]][d] + 0.5 * (simplex[order[k]][d] - simplex[order[0]][d]);
-                    score[order[k]] = evaluate (spec, simplex[order[k]], false);
+                    score[order[k]] = evaluate (shape, simplex[order[k]], false);
                 }
             }
         }
@@ -177,22 +177,22 @@ int main (int argc, char** argv)
     bool allOk = true;
     std::vector<std::string> names;
 
-    for (auto& spec : rates)
+    for (auto& shape : rates)
     {
-        const Params p = nelderMead (spec, { 50.0, 347.0, 1.0, 1.0 });
-        const auto taps = design (spec.rate, spec.length, p[0], p[1], p[2], p[3]);
+        const Params p = nelderMead (shape, { 50.0, 347.0, 1.0, 1.0 });
+        const auto taps = design (shape.rate, shape.length, p[0], p[1], p[2], p[3]);
 
-        std::cerr << spec.rate << " Hz: low " << p[0] << " high " << p[1] << " beta " << p[2] << " gain " << p[3] << "\n";
-        for (auto& m : measureFigures (taps, spec.rate, true))
+        std::cerr << shape.rate << " Hz: low " << p[0] << " high " << p[1] << " beta " << p[2] << " gain " << p[3] << "\n";
+        for (auto& m : measureFigures (taps, shape.rate, true))
         {
             std::cerr << "  " << (m.ok() ? "ok  " : "FAIL") << " " << m.name << " = " << m.value << "\n";
             allOk = allOk && m.ok();
         }
 
-        const std::string name = "bandPass" + std::to_string (spec.rate);
+        const std::string name = "bandPass" + std::to_string (shape.rate);
         names.push_back (name);
         out << "// low cut-off " << p[0] << " Hz, high cut-off " << p[1] << " Hz, Kaiser beta " << p[2] << ", gain " << p[3] << "\n";
-        out << "static const double " << name << "[" << spec.length << "] = {\n";
+        out << "static const double " << name << "[" << shape.length << "] = {\n";
         out << std::setprecision (17);
         for (size_t i = 0; i < taps.size(); ++i)
             out << "    " << taps[i] << (i + 1 < taps.size() ? ",\n" : "\n");

@@ -62,3 +62,36 @@ TEST (MainWindow, PortraitDisplaysGetTheNarrowPanelLayouts)
             << "tab " << c.tab << (c.portrait ? " portrait" : " landscape");
     EXPECT_TRUE (corvaneFirstClass::contentSizeForTab (7, false).isEmpty());
 }
+
+TEST (MainWindow, OnAPortraitDisplayThePanelsUseTheirNarrowLayouts)
+{
+    auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr || display->userArea.getWidth() >= display->userArea.getHeight())
+        GTEST_SKIP() << "needs a display taller than wide (tests/e2e/portrait.sh provides one)";
+    if (std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
+        GTEST_SKIP() << "needs the JACK dummy server that ./corvane.sh test starts";
+
+    corvane::alerts::setHandler ([] (const corvane::alerts::Request&) { return 0; });
+    auto window = std::make_unique<corvaneFirstClass>();
+    auto* tabs = window->getTabs();
+
+    struct Case { int tab, w, h; };
+    for (auto c : { Case { 1, 300, 430 }, Case { 2, 346, 468 }, Case { 3, 330, 400 }, Case { 0, 770, 227 } })
+    {
+        tabs->setCurrentTabIndex (c.tab);
+        EXPECT_EQ (window->getContentBounds(), juce::Rectangle<int> (0, 0, c.w, c.h)) << "tab " << c.tab;
+    }
+
+    // The Display Control panel puts its frequency range under the other groups.
+    tabs->setCurrentTabIndex (2);
+    auto* panel = tabs->getTabContentComponent (2);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getWidth(), 346);
+    EXPECT_EQ (panel->getHeight(), 468);
+    auto* group = panel->findChildWithID ("freqRangeGroupComponent");
+    ASSERT_NE (group, nullptr);
+    EXPECT_EQ (group->getBounds(), juce::Rectangle<int> (0, 298, 320, 136));
+
+    window.reset();
+    corvane::alerts::setHandler ({});
+}

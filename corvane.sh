@@ -16,6 +16,8 @@ CMAKE_EXTRA=()
 if [ "${CORVANE_SANITIZE:-0}" = "1" ]; then
   BUILD_DIR="$ROOT/build-asan"
   CMAKE_EXTRA+=(-DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 else
   CMAKE_EXTRA+=(-DCMAKE_BUILD_TYPE=Release)
 fi

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 
 int main (int argc, char** argv)
 {
@@ -18,6 +19,12 @@ int main (int argc, char** argv)
     // up Xlib for threads and installs its X error handlers (without them the
     // harmless BadAtom errors of a window-manager-less Xvfb end the process).
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    // JUCE loads the X libraries at run time and unloads them at shutdown, after
+    // which LeakSanitizer cannot name the module of their one-off allocations.
+    // Holding them loaded lets tests/lsan.supp name them.
+    for (auto* library : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrandr.so.2", "libxcb.so.1" })
+        dlopen (library, RTLD_NOW | RTLD_GLOBAL);
 
     int result = 0;
     {

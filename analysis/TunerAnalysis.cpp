@@ -62,7 +62,8 @@ void TunerAnalysis::setSpectrumEnabled (bool enable)
 bool TunerAnalysis::setShownFrequencyRange (int low, int high)
 {
     const int limit = (int) (signalPath.getAnalysisRate() * 0.5);
-    if (! (high >= low && high > 0 && low > 0 && low <= limit && high <= limit) || high == low)
+    // An empty range (high == low) would make the pixel scale infinite.
+    if (! (high > low && low > 0 && high <= limit))
         return false;
 
     scale.lowestShownHz = low;

@@ -212,9 +212,6 @@ void tuneComponent::changeListenerCallback (juce::ChangeBroadcaster*)
             }
         }
 
-        if (audioSampleRate != lastToneResetRate)
-            lastToneResetRate = audioSampleRate;
-
         if (! setSampleRate (setup.sampleRate))
         {
             corvane::alerts::showWarningBox ("Illegal sample rate", "Illegal sample rate", { "OK", "Cancel" });

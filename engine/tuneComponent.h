@@ -172,7 +172,6 @@ private:
     juce::File audioStateFile;
     std::unique_ptr<juce::XmlElement> audioStateXml;
     bool audioStateFileExisted = false;
-    double lastToneResetRate = -1.0;
 
     corvane::TunerAnalysis analysis;
     corvane::BackgroundMeasurement background;

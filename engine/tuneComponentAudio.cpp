@@ -7,9 +7,6 @@
 
 void tuneComponent::prepareToPlay (int, double rate)
 {
-    if (rate != lastToneResetRate)
-        lastToneResetRate = rate;
-
     if (rate == audioSampleRate)
         return;
 

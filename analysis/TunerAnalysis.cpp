@@ -5,7 +5,13 @@ namespace corvane
 
 TunerAnalysis::TunerAnalysis()
 {
-    evaluator.setAdaptiveWindowLength (candidatesPerString * noOfFullAudioRecordBuffersInCalcs);
+    setAdaptiveWindowBuffers (noOfFullAudioRecordBuffersInCalcs);
+}
+
+void TunerAnalysis::setAdaptiveWindowBuffers (int buffers)
+{
+    noOfFullAudioRecordBuffersInCalcs = buffers;
+    evaluator.setAdaptiveWindowLength (candidatesPerString * buffers);
 }
 
 bool TunerAnalysis::setSampleRate (double deviceRate)
@@ -28,7 +34,7 @@ bool TunerAnalysis::setSampleRate (double deviceRate)
 void TunerAnalysis::rebuildBanks()
 {
     signalPath.rebuildBanks (scale.pixelsPerHz, scale.lowestShownHz);
-    evaluator.setAdaptiveWindowLength (candidatesPerString * noOfFullAudioRecordBuffersInCalcs);
+    setAdaptiveWindowBuffers (noOfFullAudioRecordBuffersInCalcs);
     buildStringStates();
 }
 
@@ -39,10 +45,20 @@ void TunerAnalysis::buildStringStates()
 
 void TunerAnalysis::setFftOrder (int order)
 {
-    signalPath.setFrameLength (order);
+    signalPath.setFrameLength (order); // resizes the FFT buffers when the spectrum is on
     if (signalPath.isSpectrumEnabled())
-        setSpectrumEnabled (true);
-    else if (signalPath.getAnalysisRate() > 0)
+    {
+        try
+        {
+            fftStage.create ((unsigned int) order);
+        }
+        catch (...)
+        {
+            signalPath.setSpectrumEnabled (false); // no transform: no spectrum
+            throw;
+        }
+    }
+    if (signalPath.getAnalysisRate() > 0)
         scale.updateBins (signalPath.getAnalysisRate(), signalPath.getFftSize());
 }
 

@@ -47,6 +47,9 @@ public:
 
     void rebuildBanks();
 
+    /** Frames in the adaptive window (126 candidate powers per frame and string). */
+    void setAdaptiveWindowBuffers (int buffers);
+
     SignalPath signalPath;
     StringEvaluator evaluator;
     FftStage fftStage;

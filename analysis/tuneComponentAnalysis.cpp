@@ -148,8 +148,7 @@ void tuneComponent::setNoCalcsInAverage (int n)
 void tuneComponent::setAdaptiveWindowBuffers (int buffers)
 {
     const juce::ScopedLock analysisGuard (analysisLock);
-    analysis.noOfFullAudioRecordBuffersInCalcs = buffers;
-    analysis.evaluator.setAdaptiveWindowLength (candidatesPerString * buffers);
+    analysis.setAdaptiveWindowBuffers (buffers);
 }
 
 bool tuneComponent::setShownFrequencyRange (int low, int high)

@@ -38,12 +38,8 @@ public:
         }
     }
 
-    bool isConfigured() const { return coefficients != nullptr; }
     int getLength() const { return length; }
     int getFactor() const { return factor; }
-
-    /** Index, in the next block, of the input sample that completes the next output. */
-    int getDecimationOffset() const { return decimationOffset; }
 
     /** Feeds a block; calls output (float y, int indexInBlock) for every analysis sample it completes.
         Never allocates. */
@@ -100,7 +96,7 @@ private:
     int factor = 1;
     std::vector<double> history;
     int writeIndex = 0;
-    int decimationOffset = 0;
+    int decimationOffset = 0; // index, in the next block, of the input sample that completes the next output
 };
 
 } // namespace corvane

@@ -93,8 +93,6 @@ public:
     bool isSpectrumEnabled() const { return spectrumEnabled; }
     const std::vector<double>& getAnalysisWindow() const { return analysisWindow; }
     const BandPassDecimator& getDecimator() const { return decimator; }
-    const HumNotchFilter& getHumFilter() const { return humFilter; }
-    GoertzelBank& fillingBankForTest() { return *fillingBank; }
 
     std::atomic<bool> humFilterOn { false };
     std::atomic<bool> use60HzFilter { false };

@@ -108,10 +108,8 @@ public:
 
     // ---- state the panels and tests read --------------------------------------
     corvane::TunerAnalysis& getAnalysis() { return analysis; }
-    const juce::File& getAudioStateFile() const { return audioStateFile; }
     double getAudioSampleRate() const { return audioSampleRate; }
     int getAudioBufferSize() const { return audioBufferSize; }
-    const juce::String& getAudioDeviceTypeName() const { return audioDeviceTypeName; }
     bool isAnalysisThreadRunning() const { return isThreadRunning(); }
     juce::String getAnalysisThreadName() const { return getThreadName(); }
     int getPassCount() const { return passCount.load(); }
@@ -124,8 +122,6 @@ public:
     int getNoCalcsInAverage() const { return analysis.noCalcsInAverage; }
     bool isSpectrumEnabled() const { return analysis.signalPath.isSpectrumEnabled(); }
     int getFftOrder() const { return analysis.signalPath.getFftOrder(); }
-    juce::Image getDisplayImage() const { return displayImage; }
-    juce::CriticalSection& getAnalysisLock() { return analysisLock; }
 
     // ---- settings written by the panels (read by the audio/analysis threads) ---
     std::atomic<float> inputGain { 0.0f };

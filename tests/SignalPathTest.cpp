@@ -178,9 +178,18 @@ TEST (TunerAnalysis, UnknownFftOrderLeavesTheSpectrumOff)
 {
     TunerAnalysis analysis;
     analysis.setSampleRate (48000);
-    analysis.setFftOrder (27);
+    analysis.setFftOrder (0); // the factory knows orders 1..26 only
     EXPECT_THROW (analysis.setSpectrumEnabled (true), FftFactoryError);
     EXPECT_FALSE (analysis.signalPath.isSpectrumEnabled());
     EXPECT_FALSE (analysis.fftStage.exists());
     EXPECT_EQ (analysis.signalPath.fftReadBuffer(), nullptr);
+
+    // Changing the order while the spectrum is on re-creates only the transform.
+    analysis.setFftOrder (6);
+    analysis.setSpectrumEnabled (true);
+    analysis.setFftOrder (9);
+    EXPECT_TRUE (analysis.fftStage.exists());
+    EXPECT_TRUE (analysis.signalPath.isSpectrumEnabled());
+    EXPECT_EQ (analysis.signalPath.getFftSize(), 512);
+    EXPECT_EQ (analysis.scale.lowestShownBin, (int) roundl (69 / (750.0L / 512)));
 }

@@ -80,7 +80,7 @@ int OfflineAnalyser::run (std::ostream& err)
     if (options.threshold)
         analysis.thresholds.fill ((long double) *options.threshold);
     else
-        analysis.noOfFullAudioRecordBuffersInCalcs = options.adaptiveFrames;
+        analysis.setAdaptiveWindowBuffers (options.adaptiveFrames);
 
     analysis.signalPath.humFilterOn = options.humHz != 0;
     analysis.signalPath.use60HzFilter = options.humHz == 60;

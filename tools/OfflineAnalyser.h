@@ -42,8 +42,6 @@ public:
     /** The pass's JSON line, without the newline. */
     static std::string passToJson (int pass, double time, const std::vector<StringState>& states);
 
-    TunerAnalysis& getAnalysis() { return analysis; }
-
 private:
     void frameHandedOver() override;
 

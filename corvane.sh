@@ -81,7 +81,7 @@ case "${1:-}" in
     trap stop_services EXIT
     start_display
     start_jack
-    ctest --test-dir "$BUILD_DIR" --output-on-failure -j 1
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j 1 "${@:2}"
     ;;
   bench)
     build

@@ -138,11 +138,15 @@ TEST (OfflineAnalyser, CommandLineReportsUsageErrorsAndRuns)
     juce::ChildProcess bad;
     ASSERT_TRUE (bad.start (juce::StringArray { CORVANE_ANALYZE_BINARY, "--hum", "55", file.getFullPathName() }));
     bad.readAllProcessOutput();
+    // The pipe can close a moment before the child is reaped, and JUCE reads a
+    // still-running child's status as 0: wait for it before asking.
+    ASSERT_TRUE (bad.waitForProcessToFinish (10000));
     EXPECT_EQ (bad.getExitCode(), 2u);
 
     juce::ChildProcess good;
     ASSERT_TRUE (good.start (juce::StringArray { CORVANE_ANALYZE_BINARY, "--fft-order", "7", "--average", "1", "--adaptive-frames", "2", file.getFullPathName() }));
     const auto out = good.readAllProcessOutput();
+    ASSERT_TRUE (good.waitForProcessToFinish (10000));
     EXPECT_EQ (good.getExitCode(), 0u);
     EXPECT_TRUE (out.startsWith ("{\"pass\":1,\"time\":"));
     EXPECT_GE (juce::StringArray::fromLines (out.trim()).size(), 5);

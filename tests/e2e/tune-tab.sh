@@ -44,8 +44,15 @@ PY
 
 "$APP" > "$WORK/app.log" 2>&1 &
 APP_PID=$!
-wait_for 15 xdotool search --onlyvisible --name "^Corvane v. 9.6.2$" || fail "no main window"
-WID="$(xdotool search --onlyvisible --name "^Corvane v. 9.6.2$" | head -1)"
+# xdotool's search walks every window and gives up with BadWindow when one
+# vanishes under it (the splash screen closing), so a failed search is retried.
+WID=""
+for _ in $(seq 150); do
+  WID="$(xdotool search --onlyvisible --name "^Corvane v. 9.6.2$" 2>/dev/null | head -1 || true)"
+  [ -n "$WID" ] && break
+  sleep 0.1
+done
+[ -n "$WID" ] || fail "no main window"
 
 # A picture of the window: the root window cropped to the window's place (no
 # window manager here, so the window is exactly its content).

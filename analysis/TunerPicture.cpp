@@ -24,8 +24,7 @@ juce::String scientific (long double v)
 TunerPicture::TunerPicture (juce::Image& target)
     : image (target),
       spectrumScale (LDBL_MAX), maxShownPower (LDBL_MIN),
-      thresholdScale (LDBL_MAX), maxShownThreshold (LDBL_MIN),
-      lastScaleReset (std::chrono::steady_clock::now())
+      thresholdScale (LDBL_MAX), maxShownThreshold (LDBL_MIN)
 {
     juce::Graphics g (image);
     labelFont = g.getCurrentFont();
@@ -318,8 +317,10 @@ void TunerPicture::drawPowers (juce::Graphics& g, const DisplaySwitches& show, c
         yield();
     }
 
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastScaleReset > std::chrono::nanoseconds (14999999999LL))
+    const auto now = clock();
+    if (! lastScaleReset)
+        lastScaleReset = now;
+    if (now - *lastScaleReset > std::chrono::nanoseconds (14999999999LL))
     {
         // Scales only shrink between resets; every 15 s they may grow back.
         lastScaleReset = now;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <functional>
 
 namespace corvane
@@ -58,6 +59,9 @@ public:
     /** Called between drawing stages; the engine yields the processor there. */
     std::function<void()> yield = [] {};
 
+    /** The clock of the 15-second scale reset (tests replace it). */
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
+
     struct StringLabel
     {
         float x;
@@ -93,7 +97,7 @@ private:
     float fftPassMaximum = 0;
     FadingIndicator fadingIndicators[numStrings];
     long double spectrumScale, maxShownPower, thresholdScale, maxShownThreshold;
-    std::chrono::steady_clock::time_point lastScaleReset;
+    std::optional<std::chrono::steady_clock::time_point> lastScaleReset; // set at the first pass
 };
 
 } // namespace corvane

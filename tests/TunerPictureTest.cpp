@@ -155,3 +155,40 @@ TEST (TunerPicture, BarsAndThresholdsShareOneScale)
     EXPECT_EQ (f.image.getPixelAt (barX, 196 - 96), juce::Colours::violet);
     EXPECT_TRUE (isWhite (f.image.getPixelAt (barX, 196 - 100)));
 }
+
+TEST (TunerPicture, ThresholdScaleShrinksAtOnceAndRecoversOnlyEvery15Seconds)
+{
+    PictureFixture f;
+    auto fakeNow = std::chrono::steady_clock::time_point {};
+    f.picture.clock = [&] { return fakeNow; };
+
+    DisplaySwitches show;
+    show.showIndicators = false;
+    show.showThreshold = true;
+    const int markX = (int) f.picture.getStringLabels()[0].x;
+    const auto topMarkRow = [&] {
+        for (int y = 0; y < 200; ++y)
+            if (f.image.getPixelAt (markX, y) == juce::Colours::blue)
+                return y;
+        return -1;
+    };
+    const auto drawWithThreshold = [&] (long double t) {
+        for (auto& st : f.analysis.evaluator.stringStates)
+            st.threshold = t;
+        f.image.clear (f.image.getBounds(), juce::Colours::white);
+        f.draw (show);
+    };
+
+    drawWithThreshold (100.0L); // the scale fits 100: its mark is at the top
+    EXPECT_EQ (topMarkRow(), 0);
+
+    fakeNow += std::chrono::seconds (14);
+    drawWithThreshold (25.0L); // the scale keeps fitting 100: a quarter of the way up
+    EXPECT_EQ (topMarkRow(), 196 - 49);
+
+    fakeNow += std::chrono::milliseconds (1001); // 15.001 s since the first pass: reset after this one
+    drawWithThreshold (25.0L);
+    EXPECT_EQ (topMarkRow(), 196 - 49);
+    drawWithThreshold (25.0L); // rescaled to fit 25
+    EXPECT_EQ (topMarkRow(), 0);
+}

@@ -135,6 +135,38 @@ TEST (DisplayPanel, FilterNeedsFftAndExcludesSpectrumAndIndicators)
     EXPECT_EQ (f.stored ("showFFTMaxIndictr"), "0");
 }
 
+TEST (DisplayPanel, AutoCalibrateGreysAdaptiveUntilTheMeasurementEnds)
+{
+    PanelFixture f; // the first start is in adaptive mode
+    auto& p = *f.panel;
+    f.engine().setFftOrder (5); // 32-sample frames keep the 100 passes short
+    ASSERT_TRUE (p.adaptiveToggle.getToggleState());
+
+    p.autoCalibrateButton.triggerClick();
+    ASSERT_TRUE (corvane::test::pumpUntil ([&] { return f.engine().isMeasuringBackground(); }));
+    EXPECT_FALSE (p.adaptiveToggle.getToggleState());
+    EXPECT_FALSE (p.adaptiveToggle.isEnabled());
+    EXPECT_FALSE (f.engine().isAdaptive());
+    EXPECT_EQ (p.thresholdTextEditor.getText(), "Auto Calibr.");
+    EXPECT_EQ (f.stored ("globalThresholdForShowing").getDoubleValue(), -3.0); // leaving adaptive mode keeps its thresholds
+
+    // Silence, one pass per frame, as the device and the analysis thread would run it.
+    juce::AudioBuffer<float> silence (1, 512);
+    silence.clear();
+    int passes = 0;
+    while (f.engine().isMeasuringBackground() && passes < 200)
+    {
+        f.engine().getNextAudioBlock (juce::AudioSourceChannelInfo (&silence, 0, 512));
+        if (f.engine().processReadyFrame())
+            ++passes;
+    }
+    EXPECT_EQ (passes, 100);
+    EXPECT_TRUE (p.adaptiveToggle.isEnabled());
+    EXPECT_FALSE (p.adaptiveToggle.getToggleState());
+    EXPECT_EQ (p.thresholdTextEditor.getText(), "Auto Calibr.");
+    EXPECT_EQ (f.stored ("globalThresholdForShowing").getDoubleValue(), -1.0);
+}
+
 TEST (DisplayPanel, ThresholdFieldTakesACommaAndLeavesAdaptiveMode)
 {
     PanelFixture f; // the first start is in adaptive mode

@@ -97,7 +97,7 @@ void TunerPicture::draw (const DisplaySwitches& show, const FrequencyScale& scal
 
 void TunerPicture::updateFftHistory (const FrequencyScale& scale, const double* magnitudes)
 {
-    const float baseY = (float) image.getHeight() - 4.0f;
+    const float baseY = baseline();
 
     int maxBin = scale.lowestShownBin;
     double maxValue = -1.0;
@@ -123,28 +123,29 @@ void TunerPicture::updateFftHistory (const FrequencyScale& scale, const double* 
     fftScale = sum / 5.0f;
 }
 
+TunerPicture::ArrowRows TunerPicture::arrowRows() const
+{
+    // The label arrows hang from below the names down to the middle; the
+    // indicators rise from above the texts at the bottom up to the middle.
+    const float top = 3.0f + labelFontHeight;
+    const float span = baseline() - 2.0f * top;
+    return { top, top + 0.5f * span, top + span };
+}
+
 void TunerPicture::drawStringLabels (juce::Graphics& g)
 {
-    const float fh = labelFontHeight;
-    const float labelArrowTop = 3.0f + fh;
-    const float span = ((float) image.getHeight() - 4.0f) - 2.0f * (3.0f + fh);
-    const float midY = labelArrowTop + 0.5f * span;
-
+    const auto rows = arrowRows();
     g.setColour (juce::Colours::green);
     for (auto& label : stringLabels)
     {
-        g.drawArrow ({ label.x, labelArrowTop, label.x, midY }, arrowThickness, arrowheadWidth, arrowheadLength);
-        g.drawSingleLineText (label.label, (int) (label.x - (float) halfLabelWidth), (int) std::ceil (fh), juce::Justification::left);
+        g.drawArrow ({ label.x, rows.top, label.x, rows.middle }, arrowThickness, arrowheadWidth, arrowheadLength);
+        g.drawSingleLineText (label.label, (int) (label.x - (float) halfLabelWidth), (int) std::ceil (labelFontHeight), juce::Justification::left);
     }
 }
 
 void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scale, std::vector<StringState>& states, bool offTuneValues)
 {
-    const float fh = labelFontHeight;
-    const float labelArrowTop = 3.0f + fh;
-    const float span = ((float) image.getHeight() - 4.0f) - 2.0f * (3.0f + fh);
-    const float midY = labelArrowTop + 0.5f * span;
-    const float footY = labelArrowTop + span;
+    const auto rows = arrowRows();
 
     for (size_t i = 0; i < states.size() && i < stringLabels.size(); ++i)
     {
@@ -157,7 +158,7 @@ void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scal
         {
             s.indicatorShown = true;
             g.setColour (colour);
-            g.drawArrow ({ xL, footY, (float) s.indicatorX, midY }, arrowThickness, arrowheadWidth, arrowheadLength);
+            g.drawArrow ({ xL, rows.foot, (float) s.indicatorX, rows.middle }, arrowThickness, arrowheadWidth, arrowheadLength);
             drawIndicatorText (g, s, xL, offTuneValues);
             continue;
         }
@@ -166,7 +167,7 @@ void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scal
         {
             // First pass without the string: fade its last arrow out over about
             // two seconds of passes.
-            fade = { colour.getARGB(), 1.0f, 1.0f / scale.twoHzPerBin, xL, footY, (float) s.indicatorX, midY, false };
+            fade = { colour.getARGB(), 1.0f, 1.0f / scale.twoHzPerBin, xL, rows.foot, (float) s.indicatorX, rows.middle, false };
             s.indicatorShown = false;
         }
         else if (fade.done)
@@ -189,7 +190,7 @@ void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scal
 
 void TunerPicture::drawIndicatorText (juce::Graphics& g, const StringState& s, float labelX, bool offTuneValues)
 {
-    const int baseY = image.getHeight() - 4;
+    const int baseY = (int) baseline();
     juce::String text, centredPart;
     if (offTuneValues)
     {
@@ -207,7 +208,7 @@ void TunerPicture::drawIndicatorText (juce::Graphics& g, const StringState& s, f
 
 void TunerPicture::drawFft (juce::Graphics& g, const FrequencyScale& scale, const double* magnitudes, bool maxMarker)
 {
-    const float baseY = (float) image.getHeight() - 4.0f;
+    const float baseY = baseline();
 
     g.setColour (juce::Colours::black);
     juce::Point<float> previous (0.0f, baseY);
@@ -246,7 +247,7 @@ void TunerPicture::drawFft (juce::Graphics& g, const FrequencyScale& scale, cons
 void TunerPicture::drawPowers (juce::Graphics& g, const DisplaySwitches& show, const std::vector<GoertzelBin>& bins,
                                const std::vector<StringState>& states)
 {
-    const long double baseY = (long double) image.getHeight() - 4.0L;
+    const long double baseY = baseline();
     const auto keptFont = g.getCurrentFont();
     auto smaller = keptFont;
     smaller.setHeight (keptFont.getHeightInPoints() / 1.1f);

@@ -78,6 +78,14 @@ private:
         bool done = false;
     };
 
+    struct ArrowRows
+    {
+        float top, middle, foot;
+    };
+    ArrowRows arrowRows() const;
+    /** The bottom row of text and of the FFT curve and bars. */
+    float baseline() const { return (float) image.getHeight() - 4.0f; }
+
     void updateFftHistory (const FrequencyScale&, const double* magnitudes);
     void drawStringLabels (juce::Graphics&);
     void drawIndicators (juce::Graphics&, const FrequencyScale&, std::vector<StringState>&, bool offTuneValues);

@@ -101,7 +101,6 @@ void tuneComponent::drawDisplay()
     show.showThreshold = showThreshold;
     show.impulseTestMode = analysis.signalPath.impulseTestMode;
 
-    picture.yield = [] { sched_yield(); };
     picture.draw (show, analysis.scale, analysis.signalPath.fftReadBuffer(), analysis.signalPath.readyBins(),
                   analysis.evaluator.stringStates);
 }

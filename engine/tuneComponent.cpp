@@ -3,6 +3,8 @@
 #include "app/AlertBoxes.h"
 #include "MicrophoneAccess.h"
 
+#include <sched.h>
+
 namespace
 {
 /** The device manager's state XML. The manager keeps one only after a set-up was
@@ -53,6 +55,7 @@ tuneComponent::tuneComponent (std::shared_ptr<xmlCorvaneConfig> settings,
     setOpaque (true);
     setSize (pictureWidth, pictureHeight);
     analysis.signalPath.setFrameListener (this);
+    picture.yield = [] { sched_yield(); }; // the drawing runs on the analysis thread
 }
 
 tuneComponent::~tuneComponent()

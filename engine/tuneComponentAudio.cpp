@@ -44,15 +44,19 @@ bool tuneComponent::setSampleRate (double rate)
 
     // The panel's lists follow the new frame durations (outside the locks: the
     // panel calls back into setFftOrder and the other setters).
+    // Values are captured, not the engine: off the message thread the call is
+    // posted and may run after the engine is gone.
     const double analysisRate = analysis.signalPath.getAnalysisRate();
-    withDisplayPanel ([this, analysisRate] (DisplayPanelHooks& panel)
+    const float secondsPerFrame = analysis.scale.binsPerHz;
+    const bool refillOrders = fftOrderChoicesShown, updateRange = displaySettingsLoaded, refillAdaptive = adaptiveChoicesShown;
+    withDisplayPanel ([=] (DisplayPanelHooks& panel)
     {
-        if (fftOrderChoicesShown)
+        if (refillOrders)
             panel.refillFftOrderChoices (1.0 / analysisRate);
-        if (displaySettingsLoaded)
+        if (updateRange)
             panel.updateFrequencyRange (analysisRate);
-        if (adaptiveChoicesShown)
-            panel.refillAdaptiveWindowChoices (analysis.scale.binsPerHz);
+        if (refillAdaptive)
+            panel.refillAdaptiveWindowChoices (secondsPerFrame);
     });
     return true;
 }

@@ -2,7 +2,6 @@
 
 #include "CandidateGrids.h"
 
-#include <cfloat>
 #include <cmath>
 
 namespace corvane
@@ -10,13 +9,6 @@ namespace corvane
 
 long double GoertzelBank::coefficientFor (long double f, double analysisRate)
 {
-    // 328 Hz (only E4's grid holds it) gets coefficient 0, as the tuner always
-    // has; its neighbours 327.9 and 328.1 Hz cover that frequency.
-    const long double special = 328.0L;
-    const long double diff = std::fabs (f - special);
-    if (diff <= LDBL_EPSILON * std::fmin (f, special) || diff < LDBL_MIN) // LDBL_EPSILON is 2^-63
-        return 0.0L;
-
     // The constant is the double nearest 2 pi, widened: the product is long double.
     return 2.0L * cosl (f * (long double) 6.283185307179586 / (long double) analysisRate);
 }

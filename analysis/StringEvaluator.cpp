@@ -2,6 +2,8 @@
 
 #include "CandidateGrids.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 
@@ -20,30 +22,43 @@ void StringEvaluator::build (const std::array<long double, numStrings>& threshol
         s.name = stringNames[i];
         s.threshold = thresholds[(size_t) i];
         s.recentOffsets.assign ((size_t) noCalcsInAverage, 0.0L);
-        if (adaptive)
-            s.adaptiveWindow.assign ((size_t) adaptiveWindowLength, 0.0);
         stringStates.push_back (std::move (s));
     }
+    resetFloorHistories();
+}
+
+int StringEvaluator::floorFrames() const
+{
+    const int forTime = (int) std::ceil (adaptive::minimumFloorSeconds * binWidthHz); // frames per second = bin width
+    return std::max ({ adaptiveWindowLength / candidatesPerString, adaptive::minimumFloorFrames, forTime });
+}
+
+void StringEvaluator::setBinWidth (long double hz)
+{
+    if (hz == binWidthHz)
+        return;
+    binWidthHz = hz;
+    resetFloorHistories();
+}
+
+void StringEvaluator::resetFloorHistories()
+{
+    const int frames = adaptive ? floorFrames() : 0;
+    for (auto& s : stringStates)
+        s.adaptiveWindow.reset (frames);
+    medianScratch.assign ((size_t) frames, 0.0L);
 }
 
 void StringEvaluator::setAdaptive (bool on)
 {
     adaptive = on;
-    for (auto& s : stringStates)
-    {
-        if (on)
-            s.adaptiveWindow.assign ((size_t) adaptiveWindowLength, 0.0);
-        else
-            s.adaptiveWindow.clear();
-    }
+    resetFloorHistories();
 }
 
 void StringEvaluator::setAdaptiveWindowLength (int length)
 {
     adaptiveWindowLength = length;
-    if (adaptive)
-        for (auto& s : stringStates)
-            s.adaptiveWindow.resize ((size_t) length, 0.0);
+    resetFloorHistories();
 }
 
 void StringEvaluator::setThresholdForAllStrings (long double value)
@@ -66,59 +81,65 @@ void StringEvaluator::evaluate (std::vector<GoertzelBin>& readyBins, long double
         return; // only build() makes records, always six
 
     for (auto& s : stringStates)
-    {
         s.best.power = (long double) -DBL_MAX;
-        if (adaptive)
+    firstBin.fill (-1);
+    binCount.fill (0);
+
+    for (int b = 0; b < (int) readyBins.size(); ++b)
+    {
+        auto& bin = readyBins[(size_t) b];
+        bin.power = (bin.s2 * bin.s2 + bin.s1 * bin.s1) - bin.coefficient * bin.s2 * bin.s1;
+
+        int owner = -1;
+        for (int i = 0; i < numStrings; ++i)
+            if (stringStates[(size_t) i].best.stringNominalHz == bin.stringNominalHz)
+                owner = i;
+        if (owner < 0)
+            continue;
+
+        auto& s = stringStates[(size_t) owner];
+        if (firstBin[(size_t) owner] < 0)
+            firstBin[(size_t) owner] = b;
+        const int index = binCount[(size_t) owner]++;
+        if (bin.power > s.best.power) // strictly: equal powers keep the lower candidate
         {
-            const auto drop = std::min (s.adaptiveWindow.size(), (size_t) candidatesPerString);
-            s.adaptiveWindow.erase (s.adaptiveWindow.begin(), s.adaptiveWindow.begin() + (long) drop);
+            s.best = bin;
+            s.bestIndex = index;
         }
     }
 
-    for (auto& bin : readyBins)
-    {
-        bin.power = (bin.s2 * bin.s2 + bin.s1 * bin.s1) - bin.coefficient * bin.s2 * bin.s1;
-
-        StringState* owner = nullptr;
-        for (auto& s : stringStates)
-            if (s.best.stringNominalHz == bin.stringNominalHz)
-                owner = &s;
-        if (owner == nullptr)
-            continue;
-
-        if (adaptive)
-            owner->adaptiveWindow.push_back ((double) bin.power);
-        if (bin.power > owner->best.power) // strictly: equal powers keep the lower candidate
-            owner->best = bin;
-    }
+    if (adaptive)
+        updateAdaptiveThresholds (readyBins);
 
     for (auto& s : stringStates)
-    {
-        if (adaptive)
-            updateAdaptiveThreshold (s);
         detect (s, pixelsPerHz, lowestShownHz);
-    }
 }
 
-void StringEvaluator::updateAdaptiveThreshold (StringState& s) const
+void StringEvaluator::updateAdaptiveThresholds (const std::vector<GoertzelBin>& readyBins)
 {
-    const long double n = (long double) adaptiveWindowLength;
-    long double sum = 0;
-    for (double v : s.adaptiveWindow)
-        sum += v;
-    const long double mean = sum / n;
+    long double strongest = 0;
+    for (const auto& s : stringStates)
+        strongest = std::max (strongest, s.best.power);
 
-    long double squares = 0;
-    for (double v : s.adaptiveWindow)
-        squares += (v - mean) * (v - mean);
-    const long double variance = squares / (n - 1.0L);
-
-    s.threshold = mean + sqrtl (variance);
+    const long double exclusionHz = adaptive::mainLobeBins * binWidthHz;
+    for (size_t i = 0; i < stringStates.size(); ++i)
+    {
+        auto& s = stringStates[i];
+        if (binCount[i] == 0)
+            continue;
+        // A string's candidates are contiguous in the bank (GoertzelBank builds them so).
+        assert (firstBin[i] + binCount[i] <= (int) readyBins.size()
+                && readyBins[(size_t) (firstBin[i] + binCount[i] - 1)].stringNominalHz == s.best.stringNominalHz);
+        s.adaptiveWindow.push (adaptive::frameFloor (readyBins.data() + firstBin[i], binCount[i], s.bestIndex, exclusionHz));
+        s.threshold = adaptive::thresholdFor (s.adaptiveWindow.median (medianScratch), strongest);
+    }
 }
 
 void StringEvaluator::detect (StringState& s, long double pixelsPerHz, int lowestShownHz) const
 {
-    if (s.best.power < s.threshold)
+    const bool sounding = adaptive ? adaptive::sounds (s.best.power, s.bestIndex, candidatesPerString, s.threshold)
+                                   : s.best.power >= s.threshold;
+    if (! sounding)
     {
         s.detected = false;
         if (! s.recentOffsets.empty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AdaptiveThreshold.h"
 #include "GoertzelBank.h"
 #include "GuitarStrings.h"
 
@@ -19,7 +20,8 @@ struct StringState
     std::deque<long double> recentOffsets;  // offsets of the latest detections, newest first
     long double meanOffset = 0;             // off-tune value in Hz
     double indicatorX = 0;                  // display column of the indicator
-    std::vector<double> adaptiveWindow;     // candidate powers of the latest passes (adaptive mode)
+    corvane::adaptive::FloorHistory adaptiveWindow; // noise floors of the latest frames (adaptive mode)
+    int bestIndex = 0;                      // grid index of `best`
 };
 
 namespace corvane
@@ -30,8 +32,9 @@ namespace corvane
     and averaged off-tune values.
 
     In fixed mode each string's threshold is whatever it was given (typed, measured
-    or kept from adaptive mode). In adaptive mode the threshold of a string is the
-    mean plus one standard deviation of its candidate powers over the latest frames.
+    or kept from adaptive mode). In adaptive mode it is the power the adaptive rule
+    asks for (AdaptiveThreshold.h): a multiple of the string's noise floor over the
+    latest frames, and no less than a fraction of the strongest string.
     Plain C++, run by the analysis pass (under the engine's analysis lock) or by the
     offline analyser.
 */
@@ -45,11 +48,16 @@ public:
         updates the records. */
     void evaluate (std::vector<GoertzelBin>& readyBins, long double pixelsPerHz, int lowestShownHz);
 
-    /** Adaptive mode on: every window gets `adaptiveWindowLength` zeros; off: emptied. */
+    /** Frame resolution (analysis rate / frame length): the floor leaves out two
+        bins either side of a string's strongest candidate. */
+    void setBinWidth (long double hz);
+
+    /** Adaptive mode on: every string's floor history starts empty; off: released. */
     void setAdaptive (bool on);
     bool isAdaptive() const { return adaptive; }
 
-    /** Window length in powers (126 per frame); resizes live windows in adaptive mode. */
+    /** Window length in powers (126 per frame): the floor's median covers that many
+        frames, at least five. Restarts the histories in adaptive mode. */
     void setAdaptiveWindowLength (int length);
     int getAdaptiveWindowLength() const { return adaptiveWindowLength; }
 
@@ -59,12 +67,21 @@ public:
     std::vector<StringState> stringStates;
 
 private:
-    void updateAdaptiveThreshold (StringState& s) const;
+    void updateAdaptiveThresholds (const std::vector<GoertzelBin>& readyBins);
     void detect (StringState& s, long double pixelsPerHz, int lowestShownHz) const;
+    int floorFrames() const;
+    void resetFloorHistories();
 
     bool adaptive = false;
     int adaptiveWindowLength = 378;
     int noCalcsInAverage = 1;
+    long double binWidthHz = 750.0L / 256.0L;
+
+    /** Where each string's candidates start in the ready bank (found each pass). */
+    std::array<int, numStrings> firstBin {};
+    std::array<int, numStrings> binCount {};
+    std::vector<long double> medianScratch; // sized with the histories, used per pass
+
 };
 
 } // namespace corvane

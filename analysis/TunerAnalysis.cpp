@@ -26,9 +26,15 @@ bool TunerAnalysis::setSampleRate (double deviceRate)
     scale.updatePixelsPerHz();
 
     rebuildBanks();
-    scale.updateBins (analysisRate, signalPath.getFftSize());
+    updateFrameResolution();
     signalPath.restartFrame();
     return true;
+}
+
+void TunerAnalysis::updateFrameResolution()
+{
+    scale.updateBins (signalPath.getAnalysisRate(), signalPath.getFftSize());
+    evaluator.setBinWidth (scale.hzPerBin);
 }
 
 void TunerAnalysis::rebuildBanks()
@@ -59,7 +65,7 @@ void TunerAnalysis::setFftOrder (int order)
         }
     }
     if (signalPath.getAnalysisRate() > 0)
-        scale.updateBins (signalPath.getAnalysisRate(), signalPath.getFftSize());
+        updateFrameResolution();
 }
 
 void TunerAnalysis::setSpectrumEnabled (bool enable)
@@ -72,7 +78,7 @@ void TunerAnalysis::setSpectrumEnabled (bool enable)
     fftStage.create ((unsigned int) signalPath.getFftOrder()); // may throw: spectrum stays off
     signalPath.setSpectrumEnabled (true);
     if (signalPath.getAnalysisRate() > 0)
-        scale.updateBins (signalPath.getAnalysisRate(), signalPath.getFftSize());
+        updateFrameResolution();
 }
 
 bool TunerAnalysis::setShownFrequencyRange (int low, int high)

@@ -58,6 +58,11 @@ public:
     std::array<long double, numStrings> thresholds {};
     int noCalcsInAverage = 1;
     int noOfFullAudioRecordBuffersInCalcs = 3;
+
+private:
+    /** The scale's bin figures and the evaluator's main-lobe width for the current
+        analysis rate and frame length. */
+    void updateFrameResolution();
 };
 
 } // namespace corvane

@@ -34,20 +34,25 @@ TEST (CandidateGrids, CoverEachStringWithFineStepsNearNominal)
     EXPECT_EQ (e2[124], 93.0L);
 }
 
-TEST (GoertzelBank, GivesTheE4Candidate328HzCoefficientZero)
+TEST (GoertzelBank, EveryCandidateIsTunedToItsOwnFrequency)
 {
     GoertzelBank bank;
     bank.build (750.0, 770.0L / 274.0L, 69);
     ASSERT_EQ (bank.bins.size(), 756u);
-    const auto& bin328 = bank.bins[5 * 126 + 43];
-    EXPECT_EQ (bin328.frequency, 328.0L);
-    EXPECT_EQ (bin328.coefficient, 0.0L);
-    EXPECT_EQ (bin328.stringNominalHz, 330);
-    int zeros = 0;
-    for (auto& b : bank.bins)
-        zeros += b.coefficient == 0.0L ? 1 : 0;
-    EXPECT_EQ (zeros, 1);
+    for (const auto& bin : bank.bins)
+        ASSERT_EQ (bin.coefficient, 2.0L * cosl (bin.frequency * (long double) 6.283185307179586 / 750.0L)) << (double) bin.frequency;
+    EXPECT_EQ (bank.bins[5 * 126 + 43].frequency, 328.0L);
     EXPECT_FLOAT_EQ (bank.bins[0].xPosition, 0.0f);
+}
+
+TEST (StringEvaluator, AToneAtAQuarterOfTheAnalysisRateLeavesE4Alone)
+{
+    // 187.5 Hz is a quarter of 750 Hz, where a coefficient of 0 would resonate.
+    test::AnalysisHarness h (48000);
+    h.feed (test::sine (187.5, 48000, 1.5));
+    ASSERT_GE (h.passes, 3);
+    EXPECT_LT (h.string (5).best.power, h.string (3).best.power * 1e-3L);
+    EXPECT_NE (h.string (5).best.frequency, 328.0L);
 }
 
 TEST (StringEvaluator, FindsAClean823HzToneAndComputesTheOffsetInSinglePrecision)
@@ -66,10 +71,10 @@ TEST (StringEvaluator, FindsAClean823HzToneAndComputesTheOffsetInSinglePrecision
     EXPECT_NEAR ((double) h.string (0).meanOffset, 0.30000305, 1e-8);
 }
 
-TEST (StringEvaluator, ChoosesOnlyGridValuesAndAvoidsTheZeroCoefficient)
+TEST (StringEvaluator, ChoosesOnlyGridValues)
 {
     struct Case { double hz; int string; std::vector<long double> allowed; };
-    for (const auto& c : { Case { 92.2, 0, { 92.0L, 93.0L } }, Case { 328.0, 5, { 327.9L, 328.1L } } })
+    for (const auto& c : { Case { 92.2, 0, { 92.0L, 93.0L } }, Case { 328.0, 5, { 328.0L } } })
     {
         test::AnalysisHarness h (44100);
         h.feed (test::sine (c.hz, 44100, 1.2));
@@ -156,26 +161,123 @@ TEST (StringEvaluator, EqualPowersKeepTheLowerCandidate)
     EXPECT_EQ (e.stringStates[0].best.power, 9.0L);
 }
 
-TEST (StringEvaluator, AdaptiveThresholdIsMeanPlusOneDeviationOfTheWindow)
+namespace
 {
+/** A hand-made bank in which every candidate has power 1, except the given ones. */
+struct FlatBank
+{
+    FlatBank()
+    {
+        bank.build (750.0, 770.0L / 274.0L, 69);
+        for (auto& bin : bank.bins)
+            bin.coefficient = 0; // power = s1^2 + s2^2
+    }
+
+    void pass (StringEvaluator& e, std::initializer_list<std::pair<int, long double>> peaks, long double background = 1)
+    {
+        for (auto& bin : bank.bins)
+        {
+            bin.s1 = sqrtl (background);
+            bin.s2 = 0;
+        }
+        for (auto [index, power] : peaks)
+            bank.bins[(size_t) index].s1 = sqrtl (power);
+        e.evaluate (bank.bins, 770.0L / 274.0L, 69);
+    }
+
     GoertzelBank bank;
-    bank.build (750.0, 770.0L / 274.0L, 69);
+};
+} // namespace
+
+TEST (StringEvaluator, AdaptiveRuleAsksForFloorRatioSpreadAndAnInnerCandidate)
+{
+    struct Case { const char* what; int index; long double power; long double loudestOther; bool detected; long double threshold; };
+    const Case cases[] = {
+        { "16 dB above the floor", 63, 40, 0, true, 40 },
+        { "just below 16 dB", 63, 39.9L, 0, false, 40 },
+        { "lowest candidate", 0, 1e4L, 0, false, 40 },
+        { "highest candidate", 125, 1e4L, 0, false, 40 },
+        { "second candidate", 1, 1e4L, 0, true, 40 },
+        { "30 dB below the loudest string", 63, 1e3L, 1e6L, true, 1e3L },
+        { "more than 30 dB below it", 63, 999, 1e6L, false, 1e3L },
+    };
+    for (const auto& c : cases)
+    {
+        StringEvaluator e;
+        e.setBinWidth (750.0L / 256.0L);
+        e.build ({}, 1);
+        e.setAdaptive (true);
+        FlatBank flat;
+        if (c.loudestOther > 0)
+            flat.pass (e, { { c.index, c.power }, { 126 + 63, c.loudestOther } });
+        else
+            flat.pass (e, { { c.index, c.power } });
+        EXPECT_EQ (e.stringStates[0].detected, c.detected) << c.what;
+        EXPECT_EQ (e.stringStates[0].threshold, c.threshold) << c.what;
+        EXPECT_FALSE (e.stringStates[2].detected) << c.what << ": a flat string";
+    }
+}
+
+TEST (StringEvaluator, AdaptiveFloorIsTheMedianOfTheLatestFramesAndLeavesTheMainLobeOut)
+{
     StringEvaluator e;
-    e.setAdaptiveWindowLength (2 * 126);
+    e.setBinWidth (750.0L / 256.0L); // main lobe: 5.86 Hz either side
+    e.setAdaptiveWindowLength (126); // one frame asked for, five used (1.5 s are 4.4 frames)
     e.build ({}, 1);
     e.setAdaptive (true);
-    ASSERT_EQ (e.stringStates[0].adaptiveWindow.size(), 252u);
+    FlatBank flat;
 
-    evaluateWith (e, bank, 10, 2); // one E2 power of 4, all others 0
-    // Window: 126 zeros from the start, then this pass's 125 zeros and one 4.
-    const long double mean = 4.0L / 252;
-    const long double var = ((4 - mean) * (4 - mean) + 251 * mean * mean) / 251;
-    EXPECT_NEAR ((double) e.stringStates[0].threshold, (double) (mean + sqrtl (var)), 1e-12);
+    // Candidates near a loud peak do not lift the floor: 82 Hz +- 5.86 Hz.
+    std::initializer_list<std::pair<int, long double>> lobe = { { 63, 1e4L }, { 60, 500 }, { 70, 500 }, { 20, 500 } };
+    flat.pass (e, lobe);
     EXPECT_TRUE (e.stringStates[0].detected);
-    EXPECT_EQ (e.stringStates[0].adaptiveWindow.size(), 252u);
+    EXPECT_EQ (e.stringStates[0].adaptiveWindow.size(), 1);
+    EXPECT_EQ (e.stringStates[0].adaptiveWindow.capacity(), 5);
 
-    e.setAdaptiveWindowLength (126);
-    EXPECT_EQ (e.stringStates[0].adaptiveWindow.size(), 126u);
+    // Two loud frames of background (20 dB up) out of five do not move the median.
+    flat.pass (e, {});
+    flat.pass (e, {}, 100);
+    flat.pass (e, {}, 100);
+    flat.pass (e, { { 63, 39 } });
+    EXPECT_EQ (e.stringStates[0].threshold, 40); // median of 1, 1, 100, 100, 1
+    EXPECT_FALSE (e.stringStates[0].detected);
+
+    // A third makes the louder background the floor.
+    flat.pass (e, { { 63, 3999 } }, 100);
+    EXPECT_EQ (e.stringStates[0].threshold, 4000); // median of 1, 100, 100, 1, 100
+    EXPECT_FALSE (e.stringStates[0].detected);
+}
+
+TEST (StringEvaluator, AdaptiveFloorAtShortFramesUsesTheFarthestCandidates)
+{
+    GoertzelBank bank;
+    bank.build (750.0, 1, 69);
+    for (auto& bin : bank.bins)
+        bin.power = 1;
+    // Order 5 at 750 Hz: two bins are 47 Hz, wider than the whole grid.
+    bank.bins[0].power = bank.bins[1].power = 9; // E2's two lowest candidates
+    const long double exclusion = 2 * 750.0L / 32;
+    EXPECT_EQ (adaptive::frameFloor (bank.bins.data(), 126, 125, exclusion), (9 + 9 + 6 * 1) / 8.0L);
+    // From the middle the farthest lie at both ends; 82 - 13 is farther than 82 + 12.
+    EXPECT_EQ (adaptive::frameFloor (bank.bins.data(), 126, 63, exclusion), (9 + 9 + 6 * 1) / 8.0L);
+    // With enough candidates outside the lobe, only those count.
+    EXPECT_EQ (adaptive::frameFloor (bank.bins.data(), 126, 125, 2 * 750.0L / 256), (2 * 9 + 1.0L * (116 - 2)) / 116);
+}
+
+TEST (StringEvaluator, SwitchingAdaptiveModeStartsAndReleasesTheFloorHistories)
+{
+    StringEvaluator e;
+    e.setAdaptiveWindowLength (8 * 126);
+    e.build ({}, 1);
+    EXPECT_EQ (e.stringStates[0].adaptiveWindow.capacity(), 0);
+    e.setAdaptive (true);
+    EXPECT_EQ (e.stringStates[0].adaptiveWindow.capacity(), 8);
+    FlatBank flat;
+    flat.pass (e, {});
+    EXPECT_EQ (e.stringStates[0].adaptiveWindow.size(), 1);
+    e.setAdaptiveWindowLength (2 * 126);
+    EXPECT_EQ (e.stringStates[0].adaptiveWindow.capacity(), 5);
+    EXPECT_EQ (e.stringStates[0].adaptiveWindow.size(), 0);
     e.setAdaptive (false);
-    EXPECT_TRUE (e.stringStates[0].adaptiveWindow.empty());
+    EXPECT_EQ (e.stringStates[0].adaptiveWindow.capacity(), 0);
 }

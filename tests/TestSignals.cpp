@@ -1,6 +1,7 @@
 #include "TestSignals.h"
 
 #include <cmath>
+#include <random>
 
 namespace corvane::test
 {
@@ -27,6 +28,69 @@ std::vector<float> pluck (double hz, double sampleRate, double seconds, double a
             norm += 1.0 / h;
         }
         s[i] = (float) (envelope * v / norm);
+    }
+    return s;
+}
+
+double fromDbfs (double dbfs)
+{
+    return std::pow (10.0, dbfs / 20.0);
+}
+
+namespace
+{
+std::vector<float> scaledToRms (std::vector<double> v, double rmsDbfs)
+{
+    double squares = 0;
+    for (double x : v)
+        squares += x * x;
+    const double gain = v.empty() || squares == 0 ? 0.0 : fromDbfs (rmsDbfs) / std::sqrt (squares / (double) v.size());
+    std::vector<float> out (v.size());
+    for (size_t i = 0; i < v.size(); ++i)
+        out[i] = (float) (v[i] * gain);
+    return out;
+}
+} // namespace
+
+std::vector<float> whiteNoise (double sampleRate, double seconds, double rmsDbfs, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::normal_distribution<double> gauss;
+    std::vector<double> v ((size_t) (seconds * sampleRate));
+    for (auto& x : v)
+        x = gauss (random);
+    return scaledToRms (std::move (v), rmsDbfs);
+}
+
+std::vector<float> pinkNoise (double sampleRate, double seconds, double rmsDbfs, unsigned seed)
+{
+    // White noise through Paul Kellet's economy 1/f filter (within 0.5 dB above 9 Hz at 44.1 kHz).
+    std::mt19937 random (seed);
+    std::normal_distribution<double> gauss;
+    std::vector<double> v ((size_t) (seconds * sampleRate));
+    double b0 = 0, b1 = 0, b2 = 0;
+    for (auto& x : v)
+    {
+        const double w = gauss (random);
+        b0 = 0.99765 * b0 + w * 0.0990460;
+        b1 = 0.96300 * b1 + w * 0.2965164;
+        b2 = 0.57000 * b2 + w * 1.0526913;
+        x = b0 + b1 + b2 + w * 0.1848;
+    }
+    return scaledToRms (std::move (v), rmsDbfs);
+}
+
+std::vector<float> hum (double mainsHz, double sampleRate, double seconds, double peakDbfs)
+{
+    std::vector<float> s ((size_t) (seconds * sampleRate));
+    const double a = fromDbfs (peakDbfs) / (1.0 + 1.0 / 2 + 1.0 / 3);
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        const double t = (double) i / sampleRate;
+        double v = 0;
+        for (int h = 1; h <= 3; ++h)
+            v += std::sin (2.0 * M_PI * mainsHz * h * t) / h;
+        s[i] = (float) (a * v);
     }
     return s;
 }

@@ -12,6 +12,18 @@ std::vector<float> sine (double hz, double sampleRate, double seconds, double am
     decaying exponentially. */
 std::vector<float> pluck (double hz, double sampleRate, double seconds, double amplitude = 0.5, double decayPerSecond = 1.0, int harmonics = 3);
 
+/** Gaussian white noise with the given RMS level in dBFS (repeatable per seed). */
+std::vector<float> whiteNoise (double sampleRate, double seconds, double rmsDbfs, unsigned seed = 1);
+
+/** Pink (1/f) noise with the given RMS level in dBFS (repeatable per seed). */
+std::vector<float> pinkNoise (double sampleRate, double seconds, double rmsDbfs, unsigned seed = 1);
+
+/** Mains hum: a fundamental and its 2nd and 3rd harmonics (1, 1/2, 1/3), peak level in dBFS. */
+std::vector<float> hum (double mainsHz, double sampleRate, double seconds, double peakDbfs);
+
+/** Amplitude for a level in dB relative to full scale. */
+double fromDbfs (double dbfs);
+
 /** Adds `b` into `a` (sizes must match). */
 void mixInto (std::vector<float>& a, const std::vector<float>& b);
 

@@ -1,0 +1,76 @@
+#include "AdaptiveThreshold.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane::adaptive
+{
+
+long double frameFloor (const GoertzelBin* bins, int count, int bestIndex, long double exclusionHz) noexcept
+{
+    const long double centre = bins[bestIndex].frequency;
+    long double sum = 0;
+    int outside = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (std::fabs (bins[i].frequency - centre) > exclusionHz)
+        {
+            sum += bins[i].power;
+            ++outside;
+        }
+    }
+    if (outside >= minimumFloorCandidates || outside == count)
+        return sum / (long double) outside;
+
+    // Too few outside the main lobe: the candidates farthest from the strongest,
+    // taken from whichever end of the sorted grid lies farther each time.
+    sum = 0;
+    int low = 0, high = count - 1;
+    const int wanted = std::min (minimumFloorCandidates, count);
+    for (int taken = 0; taken < wanted; ++taken)
+    {
+        const bool lowIsFarther = centre - bins[low].frequency >= bins[high].frequency - centre;
+        sum += lowIsFarther ? bins[low++].power : bins[high--].power;
+    }
+    return sum / (long double) wanted;
+}
+
+void FloorHistory::reset (int frames)
+{
+    values.assign ((size_t) std::max (frames, 0), 0.0L);
+    next = 0;
+    count = 0;
+}
+
+void FloorHistory::push (long double floor) noexcept
+{
+    if (values.empty())
+        return;
+    values[(size_t) next] = floor;
+    next = (next + 1) % (int) values.size();
+    count = std::min (count + 1, (int) values.size());
+}
+
+long double FloorHistory::median (std::vector<long double>& scratch) const noexcept
+{
+    if (count == 0 || scratch.size() < (size_t) count)
+        return 0;
+    // The ring's filled part is its first `count` slots until it wraps, then all.
+    std::copy (values.begin(), values.begin() + count, scratch.begin());
+    const auto middle = scratch.begin() + count / 2;
+    std::nth_element (scratch.begin(), middle, scratch.begin() + count);
+    return *middle;
+}
+
+long double thresholdFor (long double floor, long double strongestPower) noexcept
+{
+    return std::max (floorRatio * floor, strongestPower / spreadRatio);
+}
+
+bool sounds (long double power, int bestIndex, int candidates, long double threshold) noexcept
+{
+    const bool atGridEdge = bestIndex == 0 || bestIndex == candidates - 1; // energy from outside the range
+    return ! atGridEdge && power > 0 && power >= threshold;
+}
+
+} // namespace corvane::adaptive

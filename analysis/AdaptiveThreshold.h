@@ -1,0 +1,83 @@
+#pragma once
+
+#include "GoertzelBank.h"
+
+#include <vector>
+
+namespace corvane
+{
+
+/**
+    The adaptive detection rule. A string counts as sounding when its strongest
+    candidate (1) is not the first or last of its grid, (2) has at least
+    `floorRatio` times the string's noise floor and (3) is within `spreadRatio`
+    of the strongest string of the same pass.
+
+    A string's noise floor is the median, over its latest frames, of each frame's
+    mean power away from that frame's strongest candidate: a tone's energy lies
+    within the Hann window's main lobe, two bins either side of its peak, so what
+    lies further out is background sound and leakage.
+
+    Plain C++, allocation-free per pass: the histories and the median's scratch
+    space are sized when the window changes (message thread, under the engine's
+    analysis lock).
+*/
+namespace adaptive
+{
+constexpr long double floorRatio = 40.0L;    // 16 dB above the floor
+constexpr long double spreadRatio = 1000.0L; // within 30 dB of the strongest string
+constexpr int minimumFloorFrames = 5;        // the median never looks at fewer frames
+/** Nor at less time: short frames (orders 5 to 7) hold few independent values of
+    background sound each, and a median over 5 of them swings enough to let noise
+    through now and then; over 1.5 s it holds still. */
+constexpr long double minimumFloorSeconds = 1.5L;
+constexpr long double mainLobeBins = 2.0L;   // Hann main lobe half-width
+
+/** Power used for the floor when fewer candidates than this lie outside the main
+    lobe: frames short enough that the lobe covers (almost) the whole grid. */
+constexpr int minimumFloorCandidates = 8;
+
+/**
+    Mean power of one string's candidates (sorted by frequency) that lie more than
+    `exclusionHz` from the strongest one, at `bestIndex`.
+
+    At short frames (orders 5 to 7, where two bins are 12 to 47 Hz and the grid
+    spans 25 Hz) fewer than `minimumFloorCandidates` may lie that far out. The floor
+    is then the mean of the `minimumFloorCandidates` candidates farthest from the
+    strongest: for background sound that is as good a floor as any, and a tone
+    lifts it with its own main lobe, so a string only counts as sounding where the
+    frame is long enough to tell its peak from its surroundings. Wrong arrows are
+    worse for a player than none.
+*/
+long double frameFloor (const GoertzelBin* bins, int count, int bestIndex, long double exclusionHz) noexcept;
+
+/** The latest per-frame floors of one string, in a ring of fixed size. */
+class FloorHistory
+{
+public:
+    /** Sizes the ring for `frames` frames and forgets what it held (allocates). */
+    void reset (int frames);
+
+    void push (long double floor) noexcept;
+
+    /** Median of the held floors (upper median for an even count); 0 when empty.
+        `scratch` must hold at least `capacity()` values. */
+    long double median (std::vector<long double>& scratch) const noexcept;
+
+    int capacity() const noexcept { return (int) values.size(); }
+    int size() const noexcept { return count; }
+
+private:
+    std::vector<long double> values;
+    int next = 0;
+    int count = 0;
+};
+
+/** The power the rule asks of a string: max (floorRatio × floor, strongest ÷ spreadRatio). */
+long double thresholdFor (long double floor, long double strongestPower) noexcept;
+
+/** Conditions (1) to (3) together. */
+bool sounds (long double power, int bestIndex, int candidates, long double threshold) noexcept;
+
+} // namespace adaptive
+} // namespace corvane

@@ -1,6 +1,8 @@
 #include "SignalPath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace corvane
 {
@@ -70,11 +72,13 @@ void SignalPath::setSpectrumEnabled (bool enabled)
 
     fftInputA.assign ((size_t) (2 * fftSize), 0.0);
     fftInputB.assign ((size_t) (2 * fftSize), 0.0);
-    fftWrite = fftInputB.data();
-    fftRead = fftInputA.data();
-    bufferSetB = false;
-    samplesInFrame = 0;
+    // The buffers pair with the banks as every hand-off pairs them (bank A with
+    // buffer A), so the next frame's bank and samples arrive together.
+    bufferSetB = fillingBank == &bankA;
+    fftWrite = bufferSetB ? fftInputA.data() : fftInputB.data();
+    fftRead = bufferSetB ? fftInputB.data() : fftInputA.data();
     spectrumEnabled = true;
+    restartFrame();
 }
 
 void SignalPath::rebuildBanks (long double pixelsPerHz, int lowestShownHz)
@@ -91,7 +95,41 @@ void SignalPath::restartFrame()
     fillingBank->clearStates();
 }
 
-void SignalPath::processBlock (const float* input, int numSamples)
+namespace
+{
+bool allFinite (const float* input, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (! std::isfinite (input[i]))
+            return false;
+    return true;
+}
+} // namespace
+
+void SignalPath::processBlock (const float* input, int numSamples) noexcept
+{
+    if (allFinite (input, numSamples))
+    {
+        decimate (input, numSamples);
+    }
+    else
+    {
+        // A NaN or an infinity (a faulty device or file) would stay in the hum
+        // filter's state and every Goertzel sum for good: it enters as silence.
+        // Copied in pieces through a fixed buffer, so nothing is allocated.
+        float finite[256];
+        for (int start = 0; start < numSamples; start += (int) std::size (finite))
+        {
+            const int n = std::min ((int) std::size (finite), numSamples - start);
+            for (int i = 0; i < n; ++i)
+                finite[i] = std::isfinite (input[start + i]) ? input[start + i] : 0.0f;
+            decimate (finite, n);
+        }
+    }
+    flushPendingSamples();
+}
+
+void SignalPath::decimate (const float* input, int numSamples) noexcept
 {
     decimator.process (input, numSamples, [this] (float y, int indexInBlock)
     {
@@ -99,7 +137,6 @@ void SignalPath::processBlock (const float* input, int numSamples)
         processAnalysisSample (y);
     });
     inputSamplesSeen += numSamples;
-    flushPendingSamples();
 }
 
 void SignalPath::processAnalysisSample (float x)

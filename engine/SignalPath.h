@@ -67,8 +67,9 @@ public:
     void setFrameListener (FrameListener* l) { listener = l; }
 
     // ---- audio thread --------------------------------------------------------
-    /** Feeds one block of device samples (channel 0). Never allocates or blocks. */
-    void processBlock (const float* input, int numSamples);
+    /** Feeds one block of device samples (channel 0). Never allocates or blocks.
+        Non-finite samples count as silence. */
+    void processBlock (const float* input, int numSamples) noexcept;
 
     /** One analysis sample, already decimated. */
     void processAnalysisSample (float x);
@@ -102,6 +103,7 @@ public:
     std::atomic<bool> injectImpulse { true };
 
 private:
+    void decimate (const float* input, int numSamples) noexcept;
     void handOverFrame();
     void flushPendingSamples();
     void buildAnalysisWindow();

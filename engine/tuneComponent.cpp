@@ -137,6 +137,13 @@ bool tuneComponent::setupAudio()
             audioBufferSize = bufferSize;
             audioSampleRate = rate;
         }
+        else
+        {
+            // The device was opened from the saved state before the engine listened
+            // to its change messages: take block size and rate from the device.
+            audioBufferSize = device->getCurrentBufferSizeSamples();
+            audioSampleRate = device->getCurrentSampleRate();
+        }
     }
 
     writeAudioState();

@@ -615,14 +615,24 @@ void displayControlComponent::textEditorReturnKeyPressed (juce::TextEditor& edit
     editor.selectAll();
 }
 
+void displayControlComponent::textEditorTextChanged (juce::TextEditor&)
+{
+    thresholdFieldEdited = true; // only typing notifies; the panel's own texts do not
+}
+
 void displayControlComponent::textEditorFocusLost (juce::TextEditor& editor)
 {
+    // Clicking in and out of "Adaptive" or "Auto Calibr." must not turn the mode
+    // text into threshold 0: only an edit is applied when the focus leaves.
+    if (! thresholdFieldEdited)
+        return;
     applyingOnFocusLoss = true;
     textEditorReturnKeyPressed (editor);
 }
 
 void displayControlComponent::applyThresholdField()
 {
+    thresholdFieldEdited = false;
     const double v = thresholdTextEditor.getText().replaceCharacter (',', '.').getDoubleValue();
     if (v < 0.0)
         return;

@@ -39,6 +39,7 @@ public:
     void sliderValueChanged (juce::Slider*) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void textEditorFocusLost (juce::TextEditor&) override;
+    void textEditorTextChanged (juce::TextEditor&) override;
 
     void showFrequencyRangeTexts (double analysisRate, int lowestMaximum, int highestMinimum);
 
@@ -68,6 +69,7 @@ private:
     std::unique_ptr<juce::Label> lowestFreqValueLabel, highestFreqValueLabel, averageValueLabel;
     std::shared_ptr<zorLookAndFeel> lookAndFeel;
     bool applyingOnFocusLoss = false;
+    bool thresholdFieldEdited = false; // typed into since the field was last applied
     int fftOrderBeforeFilter = 0;
     std::shared_ptr<xmlCorvaneConfig> config;
 

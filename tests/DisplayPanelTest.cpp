@@ -195,6 +195,35 @@ TEST (DisplayPanel, ThresholdFieldTakesACommaAndLeavesAdaptiveMode)
     EXPECT_EQ (p.thresholdTextEditor.getText(), "123.45");
 }
 
+TEST (DisplayPanel, LeavingTheThresholdFieldWithoutAnEditChangesNothing)
+{
+    for (const char* mode : { "Adaptive", "Auto Calibr.", "Latest Adapt." })
+    {
+        PanelFixture f;
+        auto& p = *f.panel;
+        if (juce::String (mode) == "Auto Calibr.")
+            p.showThresholdAutoCalibrated();
+        else if (juce::String (mode) == "Latest Adapt.")
+            p.adaptiveToggle.setToggleState (false, juce::sendNotificationSync);
+        ASSERT_EQ (p.thresholdTextEditor.getText(), mode);
+        const auto storedBefore = f.stored ("globalThresholdForShowing");
+        const bool adaptiveBefore = f.engine().isAdaptive();
+
+        p.textEditorFocusLost (p.thresholdTextEditor); // clicked in, then away
+        EXPECT_EQ (p.thresholdTextEditor.getText(), mode);
+        EXPECT_EQ (f.stored ("globalThresholdForShowing"), storedBefore) << mode;
+        EXPECT_EQ (f.engine().isAdaptive(), adaptiveBefore) << mode;
+
+        // Typing and then leaving applies what was typed.
+        p.thresholdTextEditor.setText ({}, false);
+        p.thresholdTextEditor.insertTextAtCaret ("2.5");
+        ASSERT_TRUE (corvane::test::drainMessages()); // the editor reports typing asynchronously
+        p.textEditorFocusLost (p.thresholdTextEditor);
+        EXPECT_EQ (p.thresholdTextEditor.getText(), "2.500") << mode;
+        EXPECT_EQ (f.stored ("globalThresholdForShowing"), "2.5") << mode;
+    }
+}
+
 TEST (DisplayPanel, ListsFrameDurationsForTheAnalysisRate)
 {
     {

@@ -115,7 +115,10 @@ TEST_F (EngineOnJack, SecondStartReusesTheSavedState)
     Engine second (folder);
     ASSERT_TRUE (second.engine->setupAudio());
     EXPECT_EQ (second.manager->getCurrentAudioDeviceType(), "JACK");
-    EXPECT_EQ (second.engine->getAudioBufferSize(), -10); // no first-start choice made
+    // Block size and rate come from the open device (its change messages were
+    // sent before the engine listened).
+    EXPECT_EQ (second.engine->getAudioBufferSize(), 512);
+    EXPECT_EQ (second.engine->getAudioSampleRate(), 48000.0);
     EXPECT_EQ (folder.getChildFile ("audioState.Xml").loadFileAsString(), saved);
     EXPECT_TRUE (alerts.requests.empty());
 }

@@ -2,7 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace corvane::test
 {
@@ -14,6 +16,15 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000)
     while (! done() && juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     return done();
+}
+
+/** Runs the message loop until everything posted before this call was handled
+    (messages are delivered in order: a marker posted now runs after them). */
+inline bool drainMessages()
+{
+    auto marker = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([marker] { *marker = true; });
+    return pumpUntil ([marker] { return marker->load(); });
 }
 
 inline void pumpFor (int ms)

@@ -12,13 +12,13 @@ using corvane::test::TempFolder;
 
 namespace
 {
-/** Writes a 16-bit WAV with the given channels (all of the same length). */
-juce::File writeWav (const juce::File& file, double rate, const std::vector<std::vector<float>>& channels)
+/** Writes a WAV (16-bit, or 32-bit float) with the given channels (all of the same length). */
+juce::File writeWav (const juce::File& file, double rate, const std::vector<std::vector<float>>& channels, int bits = 16)
 {
     file.deleteFile();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) channels.size(), 16, {}, 0));
+        wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) channels.size(), bits, {}, 0));
     const size_t length = channels.empty() ? 0 : channels[0].size();
     juce::AudioBuffer<float> buffer ((int) channels.size(), (int) length);
     for (size_t c = 0; c < channels.size(); ++c)
@@ -79,6 +79,36 @@ TEST (OfflineAnalyser, ReportsTheStringOfARecordedTone)
     EXPECT_DOUBLE_EQ ((double) strings[0]["threshold"], 10.0);
     EXPECT_FALSE ((bool) strings[3]["detected"]) << "channel 1 leaked into the analysis";
     EXPECT_EQ (strings[5]["name"].toString(), "E4");
+}
+
+TEST (OfflineAnalyser, NonFiniteSamplesCountAsSilenceAndNeverReachTheOutput)
+{
+    // A float WAV: a second of E2, a burst of NaN and infinities, then A2, with
+    // the hum notch on (whose state would keep a NaN for good).
+    TempFolder dir;
+    const double rate = 48000;
+    auto signal = corvane::test::sine (82.3, rate, 1.0, 0.3);
+    for (int i = 0; i < 2000; ++i)
+        signal.push_back (i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : (i % 3 == 1 ? INFINITY : -INFINITY));
+    const auto a2 = corvane::test::sine (110.4, rate, 2.0, 0.3);
+    signal.insert (signal.end(), a2.begin(), a2.end());
+    const auto file = writeWav (dir / "faulty.wav", rate, { signal }, 32);
+
+    corvane::OfflineOptions options;
+    options.input = file;
+    options.humHz = 50;
+    const auto r = analyse (options);
+    ASSERT_EQ (r.status, 0) << r.err;
+    const auto lower = juce::String (r.out).toLowerCase();
+    EXPECT_FALSE (lower.contains ("nan") || lower.contains ("inf")) << r.out;
+
+    const auto p = passes (r.out);
+    ASSERT_GE (p.size(), 8u);
+    const auto strings = p.back()["strings"];
+    EXPECT_TRUE ((bool) strings[1]["detected"]);
+    EXPECT_NEAR ((double) strings[1]["hz"], 110.4, 1e-4);
+    for (int s : { 0, 2, 3, 4, 5 })
+        EXPECT_FALSE ((bool) strings[s]["detected"]) << s;
 }
 
 TEST (OfflineAnalyser, GivesIdenticalOutputForEveryBlockSize)

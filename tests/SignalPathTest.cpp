@@ -105,6 +105,40 @@ TEST (SignalPath, HandsOverFramesAndDropsThoseThatArriveWhileOneIsReady)
     EXPECT_EQ (path.readyBins().front().s1, 0.0L);
 }
 
+TEST (SignalPath, SwitchingTheSpectrumOnKeepsBanksAndBuffersPaired)
+{
+    // Frame k is a constant k: each pass must see a louder frame than the last,
+    // in its bank and in its FFT buffer alike, however often the spectrum is
+    // switched in between.
+    TunerAnalysis analysis;
+    analysis.setSampleRate (48000);
+    CountingListener listener;
+    auto& path = analysis.signalPath;
+    path.setFrameListener (&listener);
+
+    long double lastPower = -1;
+    double lastSample = -1;
+    for (int frame = 1; frame <= 8; ++frame)
+    {
+        if (frame == 3 || frame == 4 || frame == 6)
+            analysis.setSpectrumEnabled (true);
+        for (int i = 0; i < 256; ++i)
+            path.processAnalysisSample ((float) frame);
+        ASSERT_TRUE (path.isFrameReady()) << frame;
+
+        auto& bin = path.readyBins().front();
+        const long double power = bin.s1 * bin.s1 + bin.s2 * bin.s2 - bin.coefficient * bin.s1 * bin.s2;
+        EXPECT_GT (power, lastPower) << "frame " << frame;
+        lastPower = power;
+        if (auto* fft = path.fftReadBuffer())
+        {
+            EXPECT_GT (fft[256], lastSample) << "frame " << frame; // the window's middle
+            lastSample = fft[256];
+        }
+        path.releaseFrame();
+    }
+}
+
 TEST (SignalPath, FillsTheFftFrameWithWindowedSamplesRoundedToFloat)
 {
     TunerAnalysis analysis;

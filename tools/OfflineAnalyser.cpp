@@ -1,5 +1,6 @@
 #include "OfflineAnalyser.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace corvane
@@ -10,6 +11,8 @@ namespace
 /** Fixed notation with enough decimals for 1e-4 accuracy, trailing zeros trimmed. */
 std::string fixedTrimmed (long double v, int decimals)
 {
+    if (! std::isfinite (v))
+        return "null"; // JSON has no NaN or infinity
     char text[64];
     std::snprintf (text, sizeof (text), "%.*Lf", decimals, v);
     std::string s (text);
@@ -25,6 +28,8 @@ std::string fixedTrimmed (long double v, int decimals)
 
 std::string scientific (long double v)
 {
+    if (! std::isfinite (v))
+        return "null";
     char text[64];
     std::snprintf (text, sizeof (text), "%.3Le", v);
     return text;

@@ -99,7 +99,7 @@ xmlCorvaneConfig::xmlCorvaneConfig (const juce::File& folder)
     }
 
     folderUsable = true;
-    migrateFilesInFolder();
+    const auto earlierFiles = migrateFilesInFolder();
 
     fillDefaults (*soundControl, soundDefaults);
     fillDefaults (*displayControl, displayDefaults);
@@ -109,7 +109,13 @@ xmlCorvaneConfig::xmlCorvaneConfig (const juce::File& folder)
     root->addChildElement (display.release());
     root->addChildElement (audio.release());
 
-    save();
+    // The new file first (written beside it and moved over it, so a failed write
+    // changes nothing); only then may the files it replaces go.
+    if (! save())
+        return;
+    for (auto& file : earlierFiles)
+        if (file != configFile)
+            file.deleteFile();
 }
 
 xmlCorvaneConfig::~xmlCorvaneConfig()
@@ -118,8 +124,9 @@ xmlCorvaneConfig::~xmlCorvaneConfig()
     root.reset();
 }
 
-void xmlCorvaneConfig::migrateFilesInFolder()
+juce::Array<juce::File> xmlCorvaneConfig::migrateFilesInFolder()
 {
+    juce::Array<juce::File> takenOver;
     const auto files = configFolder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
 
     for (auto& file : files)
@@ -132,8 +139,9 @@ void xmlCorvaneConfig::migrateFilesInFolder()
             continue; // not ours: leave it where it is
 
         takeOverSettingsFrom (*oldRoot);
-        file.deleteFile();
+        takenOver.add (file);
     }
+    return takenOver;
 }
 
 void xmlCorvaneConfig::takeOverSettingsFrom (const juce::XmlElement& oldRoot)
@@ -172,10 +180,9 @@ void xmlCorvaneConfig::fillDefaults (juce::XmlElement& section, const KeyList& k
             setTyped (section, key, defaultValue);
 }
 
-void xmlCorvaneConfig::save()
+bool xmlCorvaneConfig::save()
 {
-    if (folderUsable)
-        root->writeTo (configFile);
+    return folderUsable && root->writeTo (configFile); // via a temporary file: replace on success
 }
 
 juce::XmlElement* xmlCorvaneConfig::getSection (const juce::String& tag) const

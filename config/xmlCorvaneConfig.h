@@ -29,8 +29,8 @@ public:
     ~xmlCorvaneConfig() override;
 
     /** Writes the whole tree to the settings file; does nothing when the folder
-        could not be created. Reports nothing: a failed write leaves the old file. */
-    void save();
+        could not be created. A failed write leaves the old file; false then. */
+    bool save();
 
     /** The section with that tag, or nullptr when the settings have no such section. */
     juce::XmlElement* getSection (const juce::String& tag) const;
@@ -58,7 +58,9 @@ public:
     static const KeyList audioDefaults;
 
 private:
-    void migrateFilesInFolder();
+    /** Takes over the settings of every earlier settings file in the folder;
+        returns those files (removed once the new file is written). */
+    juce::Array<juce::File> migrateFilesInFolder();
     void takeOverSettingsFrom (const juce::XmlElement& oldRoot);
     static void copyKnownKeys (const juce::XmlElement& from, juce::XmlElement& to, const KeyList& keys);
     static void fillDefaults (juce::XmlElement& section, const KeyList& keys);

@@ -39,7 +39,8 @@ bool tuneComponent::setSampleRate (double rate)
         analysis.setSampleRate (rate);
         picture.buildStringLabels (analysis.scale);
         sampleRateKnown = true;
-        adaptiveChoicesPending = displaySettingsLoaded.load();
+        // The adaptive list is filled once; later rates refill it (below).
+        adaptiveChoicesPending = displaySettingsLoaded.load() && ! adaptiveChoicesShown.load();
     }
 
     // The panel's lists follow the new frame durations (outside the locks: the
@@ -55,7 +56,9 @@ bool tuneComponent::setSampleRate (double rate)
             panel.refillFftOrderChoices (1.0 / analysisRate);
         if (updateRange)
             panel.updateFrequencyRange (analysisRate);
-        if (refillAdaptive)
+        // Refilling the orders ends in setFftOrder, which refills the adaptive
+        // list with the final frame length; the length captured here may be stale.
+        if (refillAdaptive && ! refillOrders)
             panel.refillAdaptiveWindowChoices (secondsPerFrame);
     });
     return true;

@@ -319,7 +319,14 @@ void displayControlComponent::loadSettings()
     int unused = 0;
     fillFftOrderList (e->getAnalysisSampleRate() > 0 ? 1.0 / e->getAnalysisSampleRate() : 0.0, -1.0, unused);
 
-    const int k = readInt ("fftOrder");
+    int k = readInt ("fftOrder");
+    if (noSecondsSoundPerCalcComboBox.getNumItems() > 0 && noSecondsSoundPerCalcComboBox.indexOfItemId (k) < 0)
+    {
+        // A hand-edited file may hold any order (26 would ask for gigabytes of
+        // FFT buffers): only what the list offers for this rate is taken.
+        k = defaultFftOrder;
+        writeSetting ("fftOrder", k);
+    }
     fftOrderBeforeFilter = k;
     if (k > 0)
         e->setFftOrder (k);

@@ -57,6 +57,8 @@ public:
     void layOut (bool portrait);
 
 private:
+    static constexpr int defaultFftOrder = 8; // 256-sample frames, as on a first start
+
     void applyThresholdField();
     void endFilterDisplayWhen (bool excludingSwitchOn);
     void writeSetting (const juce::String& key, int value);

@@ -81,6 +81,33 @@ TEST (Settings, MigratesAnOlderVersionsFileAndLeavesForeignFilesAlone)
     EXPECT_EQ (again.getSoundControl()->getStringAttribute ("muteInput"), "1");
 }
 
+TEST (Settings, AFailedWriteKeepsTheEarlierFiles)
+{
+    TempFolder home;
+    const auto folder = home / "corvane";
+    folder.createDirectory();
+    const auto older = folder.getChildFile ("config_9.5.1.Xml");
+    older.replaceWithText ("<?xml version=\"1.0\"?>\n<CORVANECONFIG><DISPLAYCONTROL fftOrder=\"10\"/></CORVANECONFIG>\n");
+    // Something that is not a file stands where the new file goes: writing it fails.
+    const auto blocked = folder.getChildFile ("config_9.6.2.Xml");
+    ASSERT_TRUE (blocked.createDirectory().wasOk());
+    ASSERT_TRUE (blocked.getChildFile ("keep.txt").replaceWithText ("a folder that is not empty cannot be replaced"));
+
+    {
+        xmlCorvaneConfig config (folder);
+        EXPECT_EQ (config.getDisplayControl()->getIntAttribute ("fftOrder"), 10); // in force all the same
+        EXPECT_FALSE (config.save());
+    }
+    EXPECT_TRUE (older.existsAsFile()) << "the only stored settings were removed";
+
+    // Once the place is free, the next start writes the new file and only then removes the old one.
+    ASSERT_TRUE (blocked.deleteRecursively());
+    xmlCorvaneConfig config (folder);
+    EXPECT_TRUE (blocked.existsAsFile());
+    EXPECT_FALSE (older.exists());
+    EXPECT_EQ (config.getDisplayControl()->getIntAttribute ("fftOrder"), 10);
+}
+
 TEST (Settings, SavesChangesAndRoundTripsDoubles)
 {
     TempFolder home;

@@ -224,6 +224,46 @@ TEST (DisplayPanel, LeavingTheThresholdFieldWithoutAnEditChangesNothing)
     }
 }
 
+TEST (DisplayPanel, TakesOnlyAStoredFrameLengthTheListOffers)
+{
+    struct Case { int stored; int taken; };
+    // At 48 kHz (750 Hz analysis) the list offers orders 5 to 11.
+    for (const auto& c : { Case { 1, 8 }, Case { 4, 8 }, Case { 12, 8 }, Case { 13, 8 }, Case { 26, 8 }, Case { 5, 5 }, Case { 11, 11 } })
+    {
+        PanelFixture f (48000.0, [&] (juce::XmlElement& display) { display.setAttribute ("fftOrder", c.stored); });
+        EXPECT_EQ (f.engine().getFftOrder(), c.taken) << c.stored;
+        EXPECT_EQ (f.panel->noSecondsSoundPerCalcComboBox.getSelectedId(), c.taken) << c.stored;
+        EXPECT_EQ (f.stored ("fftOrder").getIntValue(), c.taken) << c.stored;
+    }
+}
+
+TEST (DisplayPanel, ARateChangeThatChangesTheFrameLengthKeepsTheAdaptiveWindowsDuration)
+{
+    // At 44.1 kHz order 12 (4.644 s frames) is listed; at 48 kHz it is not, and
+    // the nearest listed frame is order 11 (2.731 s).
+    PanelFixture f (44100.0, [] (juce::XmlElement& display)
+    {
+        display.setAttribute ("fftOrder", 12);
+        display.setAttribute ("noOfFullAudioRecordBuffersInCalcs", 6);
+    });
+    auto& e = f.engine();
+    ASSERT_EQ (e.getFftOrder(), 12);
+    f.panel->initAdaptiveWindowChoices (e.getAnalysis().scale.binsPerHz);
+    ASSERT_TRUE (corvane::test::drainMessages());
+    const double before = 6 * e.getAnalysis().scale.binsPerHz;
+    ASSERT_NEAR (f.panel->adaptiveNoSecondsComboBox.getText().getDoubleValue(), before, 1e-3);
+
+    ASSERT_TRUE (e.setSampleRate (48000.0));
+    ASSERT_TRUE (corvane::test::drainMessages());
+    EXPECT_EQ (e.getFftOrder(), 11);
+    const double frame = e.getAnalysis().scale.binsPerHz;
+    const double listSpacing = std::round (6.0 / frame) * frame; // the list steps by about 6 s
+    const double shown = f.panel->adaptiveNoSecondsComboBox.getText().getDoubleValue();
+    EXPECT_NEAR (shown, before, listSpacing / 2 + 1e-3) << "window of " << before << " s became " << shown << " s";
+    EXPECT_NEAR (e.getAnalysis().noOfFullAudioRecordBuffersInCalcs * frame, shown, 1e-3);
+    EXPECT_FALSE (e.adaptiveChoicesPending.load()) << "the one-time fill would run again";
+}
+
 TEST (DisplayPanel, ListsFrameDurationsForTheAnalysisRate)
 {
     {

@@ -60,6 +60,8 @@ tuneComponent::tuneComponent (std::shared_ptr<xmlCorvaneConfig> settings,
 
 tuneComponent::~tuneComponent()
 {
+    deviceWatch.stop();
+
     // Wake the analysis thread so it sees the exit flag, and wait for it.
     signalThreadShouldExit();
     wakeEvent.signal();
@@ -149,6 +151,7 @@ bool tuneComponent::setupAudio()
     writeAudioState();
     deviceManager.addChangeListener (this);
     startThread (juce::Thread::Priority::low);
+    deviceWatch.start();
     return true;
 }
 
@@ -224,7 +227,9 @@ void tuneComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
         if (! setSampleRate (setup.sampleRate))
         {
-            corvane::alerts::showWarningBox ("Illegal sample rate", "Illegal sample rate", { "OK", "Cancel" });
+            // prepareToPlay may have said so already for this rate: once is enough.
+            if (refusedRate.exchange (setup.sampleRate) != setup.sampleRate)
+                corvane::alerts::showWarningBox ("Illegal sample rate", "Illegal sample rate", { "OK", "Cancel" });
             return; // keep the previous analysis configuration; the state is not written
         }
     }
@@ -234,9 +239,26 @@ void tuneComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void tuneComponent::writeAudioState()
 {
+    // A device that stopped reports rate 0: keep the last state that worked.
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (device == nullptr || ! device->isOpen() || device->getCurrentSampleRate() <= 0.0)
+        return;
+
     audioStateXml = deviceStateXml (deviceManager);
     if (audioStateXml != nullptr)
         audioStateXml->writeTo (audioStateFile);
+}
+
+void tuneComponent::deviceStopped()
+{
+    corvane::alerts::showWarningBox ("Audio device stopped",
+                                     "The audio device stopped working.\nThe tuner goes on as soon as it is back,\nor choose another device on the Audio Control tab.",
+                                     { "OK" });
+}
+
+void tuneComponent::deviceRestarted()
+{
+    writeAudioState();
 }
 
 void tuneComponent::timerCallback()

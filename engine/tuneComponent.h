@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceWatch.h"
 #include "DisplayPanelHooks.h"
 #include "analysis/BackgroundMeasurement.h"
 #include "analysis/TunerAnalysis.h"
@@ -154,6 +155,8 @@ private:
     void measureBackgroundStep();
     void drawDisplay();
     void writeAudioState();
+    void deviceStopped();
+    void deviceRestarted();
     void monitorInput (const juce::AudioSourceChannelInfo&);
     std::array<long double, corvane::numStrings> thresholdsFromSettings() const;
     juce::XmlElement* displaySettings() const { return config != nullptr ? config->getDisplayControl() : nullptr; }
@@ -181,6 +184,12 @@ private:
     juce::SpinLock signalPathLock;
     juce::WaitableEvent wakeEvent; // auto-reset: one signal wakes one wait
     std::atomic<int> passCount { 0 };
+
+    /** Unsupported device rate already reported (0: none), so it is said once.
+        Written by prepareToPlay (device start, any thread) and the message thread. */
+    std::atomic<double> refusedRate { 0.0 };
+
+    corvane::DeviceWatch deviceWatch { deviceManager, { [this] { deviceStopped(); }, [this] { deviceRestarted(); } } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (tuneComponent)
 };

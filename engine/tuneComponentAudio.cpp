@@ -7,11 +7,16 @@
 
 void tuneComponent::prepareToPlay (int, double rate)
 {
+    if (corvane::isSupportedDeviceRate (rate))
+        refusedRate = 0.0;
     if (rate == audioSampleRate)
         return;
 
     if (! corvane::isSupportedDeviceRate (rate))
     {
+        // A device start calls this more than once: say it once per refused rate.
+        if (refusedRate.exchange (rate) == rate)
+            return;
         // The device may call this with its callback lock held: show the box
         // from the message loop instead of blocking the device here.
         const juce::String message = "Illegal sample rate: " + juce::String ((juce::int64) rate);

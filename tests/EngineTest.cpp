@@ -35,6 +35,12 @@ struct NoDeviceManager : juce::AudioDeviceManager
     void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>&) override {}
 };
 
+bool succeeds (const juce::String& command)
+{
+    juce::ChildProcess process;
+    return process.start (command) && process.waitForProcessToFinish (20000) && process.getExitCode() == 0;
+}
+
 juce::String runCommand (const juce::String& command)
 {
     juce::ChildProcess process;
@@ -135,6 +141,89 @@ TEST_F (EngineOnJack, RefusesAnUnsupportedRateWithItsMessage)
     EXPECT_EQ (alerts.requests[0].buttons, juce::StringArray ({ "OK", "Cancel" }));
     EXPECT_EQ (e.engine->getAnalysis().signalPath.getAnalysisRate(), 750.0);
     EXPECT_FALSE (e.engine->setSampleRate (22050.0));
+}
+
+TEST_F (EngineOnJack, ARefusedRateIsReportedOnce)
+{
+    Engine e (folder);
+    ASSERT_TRUE (e.engine->setupAudio());
+
+    // A device start calls prepareToPlay several times.
+    for (int i = 0; i < 3; ++i)
+        e.engine->prepareToPlay (512, 22050.0);
+    ASSERT_TRUE (corvane::test::drainMessages());
+    EXPECT_EQ (alerts.requests.size(), 1u);
+
+    // After a supported rate, the same refusal is news again.
+    e.engine->prepareToPlay (512, 48000.0);
+    e.engine->prepareToPlay (512, 22050.0);
+    ASSERT_TRUE (corvane::test::drainMessages());
+    EXPECT_EQ (alerts.requests.size(), 2u);
+}
+
+namespace
+{
+/** A second private JACK server of its own fixed name, which a test may stop and
+    start again; the engine talks to it while the test runs. */
+struct RestartableJackServer
+{
+    static constexpr const char* name = "corvane-test-restart";
+
+    RestartableJackServer() : previous (juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {}))
+    {
+        setenv ("JACK_DEFAULT_SERVER", name, 1);
+    }
+
+    ~RestartableJackServer()
+    {
+        stop();
+        setenv ("JACK_DEFAULT_SERVER", previous.toRawUTF8(), 1);
+    }
+
+    bool start()
+    {
+        juce::ChildProcess starter;
+        return starter.start (juce::StringArray { "sh", "-c", juce::String ("JACK_NO_AUDIO_RESERVATION=1 jackd -n ") + name
+                                                             + " --no-realtime -d dummy -r 48000 -p 512 > /dev/null 2>&1 &" })
+            && starter.waitForProcessToFinish (5000)
+            && succeeds ("jack_wait -w -t 10");
+    }
+
+    void stop()
+    {
+        // SIGTERM: jackd leaves cleanly and frees its entry in the server table.
+        juce::ChildProcess stopper;
+        if (stopper.start (juce::StringArray { "pkill", "-TERM", "-f", juce::String ("jackd -n ") + name }))
+            stopper.waitForProcessToFinish (5000);
+        pumpUntil ([] { return ! succeeds ("pgrep -f \"jackd -n corvane-test-restart\""); }, 5000);
+    }
+
+    juce::String previous;
+};
+} // namespace
+
+TEST_F (EngineOnJack, ADeviceThatStopsIsReportedOnceAndReopenedWhenBack)
+{
+    RestartableJackServer server;
+    ASSERT_TRUE (server.start());
+
+    Engine e (folder);
+    ASSERT_TRUE (e.engine->setupAudio());
+    ASSERT_TRUE (pumpUntil ([&] { return e.engine->getPassCount() >= 2; }, 5000));
+    const auto goodState = folder.getChildFile ("audioState.Xml").loadFileAsString();
+    ASSERT_TRUE (goodState.contains ("48000"));
+
+    server.stop();
+    ASSERT_TRUE (pumpUntil ([&] { return ! alerts.requests.empty(); }, 5000)) << "nobody was told";
+    EXPECT_EQ (alerts.requests[0].title, "Audio device stopped");
+    EXPECT_EQ (folder.getChildFile ("audioState.Xml").loadFileAsString(), goodState);
+
+    ASSERT_TRUE (server.start());
+    const int passesBefore = e.engine->getPassCount();
+    EXPECT_TRUE (pumpUntil ([&] { return e.engine->getPassCount() >= passesBefore + 2; }, 10000)) << "the tuner stays frozen";
+    EXPECT_EQ (alerts.requests.size(), 1u) << "told more than once in the outage";
+    EXPECT_EQ (folder.getChildFile ("audioState.Xml").loadFileAsString(), goodState);
+    e.engine.reset();
 }
 
 TEST (Engine, WithoutAnyDeviceSaysSoAndGivesUp)

@@ -2,7 +2,9 @@
 
 #include "Globals.h"
 #include "engine/tuneComponent.h"
+#include "panels/aboutPage.h"
 #include "panels/displayControlComponent.h"
+#include "panels/zorAudioControlComponent.h"
 
 namespace
 {
@@ -42,8 +44,8 @@ corvaneFirstClass::corvaneFirstClass()
     soundControlPanel = std::make_shared<PlaceholderPanel>();
     auto displayPanel = std::make_shared<displayControlComponent> (config, lookAndFeel);
     displayControlPanel = displayPanel;
-    audioControlPanel = std::make_shared<PlaceholderPanel>();
-    helpPanel = std::make_shared<PlaceholderPanel>();
+    audioControlPanel = std::make_shared<zorAudioControlComponent> (config, lookAndFeel);
+    helpPanel = std::make_shared<aboutPage>();
 
     tabs->addTab ("Tune", tabColour, globalTuneComponent.get(), false);
     tabs->addTab ("Sound Control", tabColour, soundControlPanel.get(), false);

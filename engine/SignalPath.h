@@ -88,6 +88,8 @@ public:
 
     // ---- state ---------------------------------------------------------------
     double getAnalysisRate() const { return analysisRate; }
+    /** The device rate the path is configured for (0 before the first). */
+    int getDeviceRate() const { return rate != nullptr ? rate->deviceRate : 0; }
     int getDecimationFactor() const { return decimator.getFactor(); }
     int getFftOrder() const { return fftOrder; }
     int getFftSize() const { return fftSize; }

@@ -47,6 +47,8 @@ tuneComponent::tuneComponent (std::shared_ptr<xmlCorvaneConfig> settings,
                               const juce::File& stateFolder)
     : juce::Thread ("Tune_Spectrogram_Drawings"),
       juce::AudioAppComponent (*manager),
+      use60HzFilter (analysis.signalPath.use60HzFilter), // binds to storage; read only after construction
+      humFilterOn (analysis.signalPath.humFilterOn),
       config (std::move (settings)),
       deviceManagerOwner (std::move (manager)),
       audioStateFile (stateFolder.getChildFile ("audioState.Xml")),

@@ -69,7 +69,7 @@ public:
     bool setSampleRate (double rate);
     /** Applies the 50/60 Hz choice for a rate, keeping the filter history. */
     bool selectHumFilter (double rate);
-    /** Reads the current device rate and selects the hum filter for it. */
+    /** Selects the hum filter for the rate the analysis is configured for. */
     void applyHumFilterChoice();
 
     // ---- analysis -------------------------------------------------------------
@@ -134,8 +134,10 @@ public:
     std::atomic<bool> showFFTMaxIndictr { false };
     std::atomic<bool> showStringsOffTuneValues { false };
     std::atomic<bool> use50HzFilter { false };
-    std::atomic<bool> use60HzFilter { false };
-    std::atomic<bool> humFilterOn { false };
+    // The signal path holds the two that the audio thread reads; these are the
+    // same atomics under the engine's names, so there is one truth.
+    std::atomic<bool>& use60HzFilter;
+    std::atomic<bool>& humFilterOn;
 
     static constexpr int pictureWidth = 770;
     static constexpr int pictureHeight = 200;

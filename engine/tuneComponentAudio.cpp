@@ -38,8 +38,6 @@ bool tuneComponent::setSampleRate (double rate)
         const juce::ScopedLock analysisGuard (analysisLock);
         const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
 
-        analysis.signalPath.humFilterOn = humFilterOn.load();
-        analysis.signalPath.use60HzFilter = use60HzFilter.load();
         analysis.thresholds = thresholdsFromSettings();
         analysis.setSampleRate (rate);
         picture.buildStringLabels (analysis.scale);
@@ -71,14 +69,13 @@ bool tuneComponent::setSampleRate (double rate)
 
 bool tuneComponent::selectHumFilter (double rate)
 {
-    analysis.signalPath.humFilterOn = humFilterOn.load();
-    analysis.signalPath.use60HzFilter = use60HzFilter.load();
     return analysis.signalPath.selectHumFilter (rate); // atomic pointer swap: no lock needed
 }
 
 void tuneComponent::applyHumFilterChoice()
 {
-    selectHumFilter (deviceManager.getAudioDeviceSetup().sampleRate);
+    // The rate the analysis runs at, which is the device's once it has started.
+    selectHumFilter (analysis.signalPath.getDeviceRate());
 }
 
 void tuneComponent::frameHandedOver()

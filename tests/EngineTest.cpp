@@ -4,6 +4,7 @@
 #include "app/AlertBoxes.h"
 #include "engine/tuneComponent.h"
 #include "MessageLoop.h"
+#include "PrivateJackServer.h"
 #include "TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -34,12 +35,6 @@ struct NoDeviceManager : juce::AudioDeviceManager
 {
     void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>&) override {}
 };
-
-bool succeeds (const juce::String& command)
-{
-    juce::ChildProcess process;
-    return process.start (command) && process.waitForProcessToFinish (20000) && process.getExitCode() == 0;
-}
 
 juce::String runCommand (const juce::String& command)
 {
@@ -161,50 +156,9 @@ TEST_F (EngineOnJack, ARefusedRateIsReportedOnce)
     EXPECT_EQ (alerts.requests.size(), 2u);
 }
 
-namespace
-{
-/** A second private JACK server of its own fixed name, which a test may stop and
-    start again; the engine talks to it while the test runs. */
-struct RestartableJackServer
-{
-    static constexpr const char* name = "corvane-test-restart";
-
-    RestartableJackServer() : previous (juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {}))
-    {
-        setenv ("JACK_DEFAULT_SERVER", name, 1);
-    }
-
-    ~RestartableJackServer()
-    {
-        stop();
-        setenv ("JACK_DEFAULT_SERVER", previous.toRawUTF8(), 1);
-    }
-
-    bool start()
-    {
-        juce::ChildProcess starter;
-        return starter.start (juce::StringArray { "sh", "-c", juce::String ("JACK_NO_AUDIO_RESERVATION=1 jackd -n ") + name
-                                                             + " --no-realtime -d dummy -r 48000 -p 512 > /dev/null 2>&1 &" })
-            && starter.waitForProcessToFinish (5000)
-            && succeeds ("jack_wait -w -t 10");
-    }
-
-    void stop()
-    {
-        // SIGTERM: jackd leaves cleanly and frees its entry in the server table.
-        juce::ChildProcess stopper;
-        if (stopper.start (juce::StringArray { "pkill", "-TERM", "-f", juce::String ("jackd -n ") + name }))
-            stopper.waitForProcessToFinish (5000);
-        pumpUntil ([] { return ! succeeds ("pgrep -f \"jackd -n corvane-test-restart\""); }, 5000);
-    }
-
-    juce::String previous;
-};
-} // namespace
-
 TEST_F (EngineOnJack, ADeviceThatStopsIsReportedOnceAndReopenedWhenBack)
 {
-    RestartableJackServer server;
+    corvane::test::PrivateJackServer server;
     ASSERT_TRUE (server.start());
 
     Engine e (folder);

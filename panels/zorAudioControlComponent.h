@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/zorLookAndFeel.h"
+#include "config/xmlCorvaneConfig.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+/**
+    The "Audio Control" tab: the framework's device selector on the program's one
+    device manager, the mains-hum filter (off, 50 Hz or 60 Hz) and, where the
+    device supports it, switching off the system's audio preprocessing.
+
+    The three choices live in the "AUDIOCONTROL" section and are restored at
+    construction. A device or rate chosen in the selector reaches the engine
+    through the device manager's change message; this panel does nothing for it.
+    Message thread only.
+*/
+class zorAudioControlComponent : public juce::Component,
+                                 public juce::Button::Listener
+{
+public:
+    zorAudioControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> lookAndFeel);
+    ~zorAudioControlComponent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+
+    /** Puts the toggles 15 pixels above and 9 below the selector's lower edge. */
+    void placeFilterToggles();
+
+    /** Asks the current device whether it supports switching its preprocessing,
+        shows or hides the toggle accordingly and applies the stored choice. */
+    void probePreprocessing();
+
+    void selectHumFilter50 (bool on);
+    void selectHumFilter60 (bool on);
+
+    bool isPreprocessingSupported() const { return preprocessingSupported; }
+
+private:
+    void selectHumFilter (bool on, bool sixty);
+    bool readSetting (const char* key) const;
+    void writeSetting (const char* key, bool value);
+    void colourSelectorLabels (juce::Component& component);
+
+    std::shared_ptr<zorLookAndFeel> lookAndFeel;
+    std::shared_ptr<xmlCorvaneConfig> config;
+    bool preprocessingSupported = false;
+    bool preprocessingSupportedBefore = false;
+    bool preprocessingSupportChanged = false;
+    int labelColourId = juce::Label::textColourId;
+    juce::Colour labelColour = juce::Colours::cornflowerblue;
+
+public:
+    // The widgets, public so that tests and the main window can reach them.
+    std::unique_ptr<juce::AudioDeviceSelectorComponent> deviceSelector;
+    juce::ToggleButton use50HzToggle { "Use 50 Hz Filter" };
+    juce::ToggleButton use60HzToggle { "Use 60 Hz Filter" };
+    juce::ToggleButton preprocessingToggle { "Disable OS audio preprocessing" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (zorAudioControlComponent)
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "MessageLoop.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+
+namespace corvane::test
+{
+
+inline bool succeeds (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    return process.start (command) && process.waitForProcessToFinish (20000) && process.getExitCode() == 0;
+}
+
+inline bool succeeds (const juce::String& command)
+{
+    return succeeds (juce::StringArray::fromTokens (command, false));
+}
+
+/**
+    A JACK dummy server of its own, under one fixed private name, that a test may
+    stop, start again or reconfigure without disturbing the suite's server.
+    While it exists, new JACK clients of this process talk to it.
+*/
+struct PrivateJackServer
+{
+    static constexpr const char* name = "corvane-test-private";
+
+    PrivateJackServer() : previous (juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {}))
+    {
+        setenv ("JACK_DEFAULT_SERVER", name, 1);
+    }
+
+    ~PrivateJackServer()
+    {
+        stop();
+        setenv ("JACK_DEFAULT_SERVER", previous.toRawUTF8(), 1);
+    }
+
+    bool start()
+    {
+        juce::ChildProcess starter;
+        return starter.start (juce::StringArray { "sh", "-c", juce::String ("JACK_NO_AUDIO_RESERVATION=1 jackd -n ") + name
+                                                             + " --no-realtime -d dummy -r 48000 -p 512 > /dev/null 2>&1 &" })
+            && starter.waitForProcessToFinish (5000)
+            && succeeds ("jack_wait -w -t 10");
+    }
+
+    void stop()
+    {
+        // SIGTERM: jackd leaves cleanly and frees its entry in JACK's server table.
+        const juce::String pattern = juce::String ("jackd -n ") + name;
+        succeeds (juce::StringArray { "pkill", "-TERM", "-f", pattern });
+        pumpUntil ([pattern] { return ! succeeds (juce::StringArray { "pgrep", "-f", pattern }); }, 5000);
+    }
+
+    juce::String previous;
+};
+
+} // namespace corvane::test

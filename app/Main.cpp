@@ -1,8 +1,11 @@
+#include "CommandLine.h"
 #include "corvaneFirstClass.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <BinaryData.h>
+
+#include <cstdio>
 
 /** The application object: a splash screen while the main window and the audio
     are set up, then the window until the user quits. */
@@ -46,4 +49,25 @@ private:
     std::shared_ptr<corvaneFirstClass> mainWindow;
 };
 
-START_JUCE_APPLICATION (corvane)
+JUCE_CREATE_APPLICATION_DEFINE (corvane)
+
+int main (int argc, char* argv[])
+{
+    // Options are answered before the framework starts: they need no display.
+    const auto action = commandLine::parseCommandLine ({ argv + 1, argv + argc }, JUCE_APPLICATION_VERSION_STRING);
+    if (action.kind == commandLine::CommandLineAction::Kind::printAndExit)
+    {
+        std::fputs (action.out.c_str(), stdout);
+        std::fputs (action.err.c_str(), stderr);
+        return action.exitCode;
+    }
+
+    if (const auto problem = commandLine::graphicalDisplayProblem(); ! problem.empty())
+    {
+        std::fprintf (stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}

@@ -7,12 +7,15 @@
 
 namespace
 {
+const char* const usageText =
+    "usage: corvane-analyze [--block N] [--fft-order P] [--average N]\n"
+    "                       [--threshold V | --adaptive-frames N] [--hum 50|60]\n"
+    "                       [--picture FILE.png [--show-fft] [--show-spectrum] [--show-threshold] [--show-values]] FILE.wav\n"
+    "       corvane-analyze --help\n";
+
 int usage (const char* message)
 {
-    std::cerr << message << "\n"
-              << "usage: corvane-analyze [--block N] [--fft-order P] [--average N]\n"
-                 "                       [--threshold V | --adaptive-frames N] [--hum 50|60]\n"
-                 "                       [--picture FILE.png [--show-fft] [--show-spectrum] [--show-threshold] [--show-values]] FILE.wav\n";
+    std::cerr << message << "\n" << usageText;
     return 2;
 }
 
@@ -37,6 +40,13 @@ int main (int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         const char* value = hasValue ? argv[i + 1] : "";
 
+        if (arg == "--help" || arg == "-h")
+        {
+            std::cout << "Runs a WAV recording (channel 0) through the tuner's analysis and prints one\n"
+                         "JSON line per analysis pass. Thresholds are adaptive unless --threshold is given.\n\n"
+                      << usageText;
+            return 0;
+        }
         if (arg == "--block")
         {
             if (! hasValue || ! parseInt (value, 1, 1 << 20, options.blockSize)) return usage ("--block needs a size of 1 or more samples");

@@ -1,8 +1,11 @@
 // The hum notch tables: their design rule, their notches, and the filter's
-// behaviour when the choice changes while it runs.
+// behaviour when the choice changes while it runs, and the set each device rate uses.
 
+#include "analysis/FrequencyScale.h"
 #include "engine/HumNotchFilter.h"
 #include "engine/SampleRates.h"
+#include "engine/SignalPath.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,36 @@ std::array<double, 6> deriveAllPass (double f0, double rate)
         a[(size_t) i] = m[i][6] / m[i][i];
     return a;
 }
+
+/** Energy of the last frame the signal path hands over while `input` (device
+    samples) is fed in blocks of 512, with the hum notch on or off: the notch's
+    output, windowed, as the transform receives it. */
+double lastFrameEnergy (int deviceRate, bool use60Hz, bool humFilterOn, const std::vector<float>& input)
+{
+    SignalPath path;
+    path.use60HzFilter = use60Hz;
+    path.humFilterOn = humFilterOn;
+    if (! path.setSampleRate (deviceRate))
+        return -1.0;
+    path.setSpectrumEnabled (true);
+    const FrequencyScale scale;
+    path.rebuildBanks (scale.pixelsPerHz, scale.lowestShownHz);
+
+    double energy = -1.0;
+    for (size_t start = 0; start < input.size(); start += 512)
+    {
+        path.processBlock (input.data() + start, (int) std::min<size_t> (512, input.size() - start));
+        if (path.isFrameReady())
+        {
+            const double* frame = path.fftReadBuffer();
+            energy = 0.0;
+            for (int i = 0; i < path.getFftSize(); ++i)
+                energy += frame[2 * i] * frame[2 * i];
+            path.releaseFrame();
+        }
+    }
+    return energy;
+}
 } // namespace
 
 TEST (HumFilterTables, FollowTheAllPassDesignRule)
@@ -129,4 +162,27 @@ TEST (HumNotchFilter, RemovesHumAndKeepsItsHistoryWhenTheChoiceChanges)
     fresh.setCoefficients (&humFilter750Hz60);
     filter.setCoefficients (&humFilter750Hz60);
     EXPECT_NE (filter.process (0.25), fresh.process (0.25));
+}
+
+TEST (HumNotchFilter, EveryDeviceRateGetsTheNotchOfItsAnalysisRate)
+{
+    // Hum at full strength (fundamental, 2nd and 3rd harmonic) goes in at the
+    // device rate; after six seconds the notch has settled and nothing of it
+    // may be left, while a string's tone passes.
+    for (int rate : supportedDeviceRates)
+    {
+        for (double mains : { 50.0, 60.0 })
+        {
+            SCOPED_TRACE (std::to_string (rate) + " Hz device, " + std::to_string ((int) mains) + " Hz mains");
+            const bool use60Hz = mains == 60.0;
+            const auto hum = test::hum (mains, rate, 6.0, -1.0);
+            const double humOff = lastFrameEnergy (rate, use60Hz, false, hum);
+            const double humOn = lastFrameEnergy (rate, use60Hz, true, hum);
+            ASSERT_GT (humOff, 1.0); // the hum's harmonics reach the analysis
+            EXPECT_LT (humOn / humOff, 1e-6);
+
+            const auto a2 = test::sine (110.0, rate, 6.0);
+            EXPECT_GT (lastFrameEnergy (rate, use60Hz, true, a2) / lastFrameEnergy (rate, use60Hz, false, a2), 0.5);
+        }
+    }
 }

@@ -1,4 +1,5 @@
-// The non-modal progress window: countdown with call-backs, cancel, busy mode.
+// The non-modal progress window: countdown with call-backs, cancel, busy mode,
+// messages changed while it runs, keys that must not cancel.
 
 #include "ui/progress/zorNotModalProgressWindow.h"
 #include "MessageLoop.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 
 using corvane::test::pumpUntil;
 
@@ -30,6 +32,33 @@ juce::TextButton* findButton (juce::Component* c)
         if (auto* b = dynamic_cast<juce::TextButton*> (child))
             return b;
     return nullptr;
+}
+
+/** The window's title and message as drawn: everything above its progress bar. */
+juce::Image textArea (juce::AlertWindow& window)
+{
+    int bottom = window.getHeight();
+    for (auto* child : window.getChildren())
+        if (dynamic_cast<juce::ProgressBar*> (child) != nullptr)
+            bottom = child->getY();
+    return window.createComponentSnapshot ({ 0, 0, window.getWidth(), bottom });
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+/** Sets a window's message from another thread, as a countdown does. */
+void setMessageFromAnotherThread (zorThreadWithProgressWindow& window, const juce::String& message)
+{
+    std::thread ([&] { window.setMessage (message); }).join();
 }
 } // namespace
 
@@ -64,7 +93,7 @@ TEST (ProgressWindow, CancelStopsTheCountdown)
     ASSERT_NE (button, nullptr);
     EXPECT_EQ (button->getButtonText(), "Cancel"); // empty text gives "Cancel"
 
-    corvane::test::pumpFor (300);
+    ASSERT_TRUE (pumpUntil ([&] { return window->progress >= 0.0; })); // the countdown has begun
     button->triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return recorder.finished.load() > 0; }, 3000));
     EXPECT_TRUE (recorder.cancelled.load());
@@ -79,9 +108,12 @@ TEST (ProgressWindow, BusyModeRunsNoThreadAndClosesWhenTheOwnerSaysSo)
     EXPECT_EQ (findButton (window->getAlertWindow()), nullptr);
     EXPECT_EQ (window->progress, -1.0);
 
-    corvane::test::pumpFor (250);
+    // The window's timer shows a new message: it has run, and left the window open.
+    const auto before = textArea (*window->getAlertWindow());
+    window->setMessage ("Measuring background sound... 1 s");
+    ASSERT_TRUE (pumpUntil ([&] { return ! samePixels (textArea (*window->getAlertWindow()), before); }, 2000));
     EXPECT_TRUE (window->getAlertWindow()->isVisible());
-    EXPECT_EQ (window->getMessage(), "Measuring background sound...");
+    EXPECT_EQ (window->getMessage(), "Measuring background sound... 1 s");
 
     window->progress = 0.42;
     window->finishRequested = true;
@@ -101,9 +133,59 @@ TEST (ProgressWindow, DestroyingARunningWindowStopsItsThread)
 {
     Recorder recorder;
     auto window = std::make_unique<zorNotModalProgressWindow> ("Count", "Counting...", false, 30, &recorder, 1, false, "");
-    corvane::test::pumpFor (150);
+    ASSERT_TRUE (pumpUntil ([&] { return window->progress >= 0.0; })); // the countdown has begun
     const auto start = juce::Time::getMillisecondCounter();
     window.reset();
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1500u);
     EXPECT_EQ (recorder.finished.load(), 0);
+}
+
+TEST (ProgressWindow, AMessageChangedDuringTheCountdownIsShown)
+{
+    Recorder recorder;
+    auto window = std::make_unique<zorNotModalProgressWindow> ("Count", "Counting...", false, 30, &recorder, 0, true, "");
+    // The same window showing the new message from the start (busy, no thread: it stays as it is).
+    auto shown = std::make_unique<zorNotModalProgressWindow> ("Count", "Half way there", true, 0, nullptr, 0, true, "");
+    ASSERT_TRUE (pumpUntil ([&] { return window->progress >= 0.0; })); // the countdown has begun
+    ASSERT_FALSE (samePixels (textArea (*window->getAlertWindow()), textArea (*shown->getAlertWindow())));
+
+    setMessageFromAnotherThread (*window, "Half way there");
+    EXPECT_TRUE (pumpUntil ([&] { return samePixels (textArea (*window->getAlertWindow()), textArea (*shown->getAlertWindow())); }, 2000));
+    EXPECT_TRUE (window->isThreadRunning());
+    EXPECT_EQ (recorder.finished.load(), 0);
+}
+
+TEST (ProgressWindow, EscapeAndReturnDoNotCancelTheCountdownButAClickDoes)
+{
+    Recorder recorder;
+    auto window = std::make_unique<zorNotModalProgressWindow> ("Count", "Counting...", false, 30, &recorder, 1, true, "");
+    auto* alert = window->getAlertWindow();
+    auto* button = findButton (alert);
+    ASSERT_NE (button, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return window->progress >= 0.0 && alert->isShowing(); }));
+
+    for (const auto& key : { juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey) })
+    {
+        SCOPED_TRACE (key.getTextDescription());
+        EXPECT_FALSE (button->isRegisteredForShortcut (key));
+        // A user who moved the focus to the button, then pressed the key: the
+        // window's peer hands it to the focused component or the window.
+        button->grabKeyboardFocus();
+        if (auto* peer = alert->getPeer())
+            peer->handleKeyPress (key);
+        static_cast<juce::Component*> (alert)->keyPressed (key); // as the window gets it without a peer
+    }
+
+    // A cancel closes the window at the next tick of its 100 ms timer; a step
+    // of the countdown takes a second.
+    ASSERT_TRUE (pumpUntil ([&] { return recorder.steps.load() >= 1 || recorder.finished.load() > 0; }, 5000));
+    EXPECT_EQ (recorder.finished.load(), 0);
+    EXPECT_FALSE (window->userPressedCancel.load());
+    EXPECT_TRUE (window->isThreadRunning());
+    EXPECT_TRUE (alert->isVisible());
+
+    button->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return recorder.finished.load() > 0; }, 3000));
+    EXPECT_TRUE (recorder.cancelled.load());
+    EXPECT_FALSE (alert->isVisible());
 }

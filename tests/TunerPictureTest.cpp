@@ -192,3 +192,53 @@ TEST (TunerPicture, ThresholdScaleShrinksAtOnceAndRecoversOnlyEvery15Seconds)
     drawWithThreshold (25.0L); // rescaled to fit 25
     EXPECT_EQ (topMarkRow(), 0);
 }
+
+TEST (TunerPicture, WritesTheOffTuneValueUnderTheArrowOnlyWithTheOptionOn)
+{
+    // The row of texts under the indicators: with the option on, the off-tune
+    // number centred under the string's mark and " Hz" after it; with it off,
+    // the string's name centred there. Both in the indicator's colour.
+    struct Case { int string; long double offset; const char* number; };
+    for (auto c : { Case { 0, 0.3L, "+0.3" }, Case { 3, -1.04L, "-1.0" }, Case { 5, 2.0L, "+2.0" } })
+    {
+        SCOPED_TRACE (c.number);
+        PictureFixture f;
+        f.detect (c.string, c.offset);
+        const float markX = f.picture.getStringLabels()[(size_t) c.string].x;
+
+        const auto textRow = [&] (const juce::String& text, const juce::String& centredPart)
+        {
+            juce::Image expected (juce::Image::ARGB, 770, 200, true);
+            juce::Graphics g (expected);
+            g.fillAll (juce::Colours::white);
+            g.setColour (TunerPicture::indicatorColour (c.offset));
+            const int x = std::max (0, (int) (markX - 0.5f * g.getCurrentFont().getStringWidthFloat (centredPart)));
+            g.drawSingleLineText (text, x, 196, juce::Justification::left);
+            return expected;
+        };
+        // Below the foot of the arrow only the text is drawn.
+        const int firstRow = (int) std::ceil (196.0f - 3.0f - f.picture.getLabelFontHeight()) + 2;
+        const auto differingPixels = [firstRow] (const juce::Image& a, const juce::Image& b)
+        {
+            int differing = 0;
+            for (int y = firstRow; y < 200; ++y)
+                for (int x = 0; x < 770; ++x)
+                    differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+            return differing;
+        };
+
+        const auto withValue = textRow (juce::String (c.number) + " Hz", c.number);
+        const auto withName = textRow (stringNames[c.string], stringNames[c.string]);
+        ASSERT_GT (differingPixels (withValue, withName), 20); // the two texts can be told apart
+
+        DisplaySwitches show;
+        show.showSpectrum = false;
+        show.showStringsOffTuneValues = true;
+        f.draw (show);
+        EXPECT_EQ (differingPixels (f.image, withValue), 0);
+
+        show.showStringsOffTuneValues = false;
+        f.draw (show);
+        EXPECT_EQ (differingPixels (f.image, withName), 0);
+    }
+}

@@ -2,7 +2,8 @@
 # End to end, as a player would: the real program on the test display and the
 # test JACK server (./corvane.sh test provides both), an 82.3 Hz tone played into
 # its input, the E2 arrow checked on a screenshot, then the "strings off tune
-# values (Hz)" switch clicked and found in the settings file.
+# values (Hz)" switch clicked, found in the settings file, and its value found
+# written under the E2 arrow.
 set -euo pipefail
 
 APP="$1"
@@ -26,13 +27,13 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-wait_for() { # seconds, command...
-  local limit=$(( $1 * 10 )); shift
-  for _ in $(seq "$limit"); do
+wait_for() { # seconds, command...: polls the command until it succeeds or the time is up
+  local deadline=$(( SECONDS + $1 )); shift
+  while :; do
     if "$@" > /dev/null 2>&1; then return 0; fi
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
 python3 - "$WORK/e2.wav" <<'PY'
@@ -67,14 +68,13 @@ PLAY_PID=$!
 wait_for 10 bash -c "jack_lsp | grep -q '^jack-play-$PLAY_PID:out_1$'" || fail "jack-play did not start"
 jack_connect "jack-play-$PLAY_PID:out_1" Corvane:in_1
 
-# Five passes are averaged (about 1.7 s); wait until the average has settled.
-sleep 5
-snapshot "$WORK/tune.png"
-
 # The E2 arrow runs from the E2 mark (column 36.5) up to 82.3 Hz (column 37.4);
 # a quarter of the way up its shaft it is 4 pixels wide around column 37. For
 # +0.3 Hz its colour is red (int)(0.3 * 19) = 5, green (int)(128 - 0.3 * 9) = 125.
-found=$(/usr/bin/convert "$WORK/tune.png" -crop 7x5+34+184 +repage txt:- | python3 -c '
+# Five passes are averaged (about 1.7 s): until they have settled the arrow has
+# another colour, so screenshots are taken until it shows this one.
+arrow_colour_distance() { # screenshot: the smallest colour difference near column 37, row 186
+  /usr/bin/convert "$1" -crop 7x5+34+184 +repage txt:- | python3 -c '
 import re, sys
 best = 999
 for line in sys.stdin:
@@ -82,21 +82,59 @@ for line in sys.stdin:
     if m and not line.startswith("#"):
         r, g, b = (int(v) for v in m.groups())
         best = min(best, abs(r - 5) + abs(g - 125) + abs(b - 0))
-print(best)')
-[ "$found" -le 3 ] || fail "no pixel of the E2 arrow colour (5, 125, 0) near column 37, row 186 (closest differs by $found)"
+print(best)'
+}
+arrow_in_tune() {
+  snapshot "$WORK/tune.png" && [ "$(arrow_colour_distance "$WORK/tune.png")" -le 3 ]
+}
+wait_for 30 arrow_in_tune || fail "no pixel of the E2 arrow colour (5, 125, 0) near column 37, row 186 (closest differs by $(arrow_colour_distance "$WORK/tune.png"))"
 echo "E2 arrow found in its in-tune colour"
 
+# The texts under the arrows end on the picture's row 196 (window row 223). With
+# the values off, E2's name is centred under its mark (columns 29 .. 44); with
+# them on, "+0.3 Hz" starts with "+0.3" centred there and " Hz" reaches to about
+# column 70. Text pixels are the arrow's colour blended with the white ground
+# (the same share of it in all three channels); count those of at least half
+# strength right of the name, where only " Hz" can be.
+text_pixels_right_of_name() { # screenshot
+  /usr/bin/convert "$1" -crop 30x19+48+208 +repage txt:- | python3 -c '
+import re, sys
+n = 0
+for line in sys.stdin:
+    m = re.search(r"\((\d+),(\d+),(\d+)", line)
+    if m and not line.startswith("#"):
+        r, g, b = (int(v) for v in m.groups())
+        shares = ((255 - r) / 250, (255 - g) / 130, (255 - b) / 255)
+        if min(shares) >= 0.5 and max(shares) - min(shares) <= 0.06:
+            n += 1
+print(n)'
+}
+before="$(text_pixels_right_of_name "$WORK/tune.png")"
+[ "$before" -eq 0 ] || fail "text right of the E2 name before the values were switched on ($before pixels)"
+
 # "Display Control" tab, then the "strings off tune values (Hz)" switch.
+# The window takes the size of the tab it shows.
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+TUNE_SIZE="${WIDTH}x${HEIGHT}"
+window_size() {
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  echo "${WIDTH}x${HEIGHT}"
+}
+other_tab_shown() { [ "$(window_size)" != "$TUNE_SIZE" ]; }
 xdotool mousemove --window "$WID" 205 13 click 1
-sleep 1
+wait_for 10 other_tab_shown || fail "the Display Control tab did not open"
 xdotool mousemove --window "$WID" 132 245 click 1
 CONFIG="$HOME/.config/corvane/config_9.6.2.Xml"
 wait_for 5 grep -q 'showStringsOffTuneValues="1"' "$CONFIG" || fail "the switch was not saved"
 echo "showStringsOffTuneValues saved"
 
-# Back on the Tune tab the value is shown under the arrow.
+# Back on the Tune tab the value is written under the arrow, in its colour.
 xdotool mousemove --window "$WID" 26 13 click 1
-sleep 1.5
-snapshot "$WORK/values.png"
+values_shown() {
+  [ "$(window_size)" = "$TUNE_SIZE" ] && snapshot "$WORK/values.png" \
+    && [ "$(text_pixels_right_of_name "$WORK/values.png")" -ge 10 ]
+}
+wait_for 10 values_shown || fail "no off-tune value under the E2 arrow ($(text_pixels_right_of_name "$WORK/values.png" 2>/dev/null || echo no) text pixels right of the name)"
+echo "off-tune value shown under the E2 arrow"
 cp "$WORK/tune.png" "$WORK/values.png" "${CORVANE_E2E_KEEP:-$WORK}/" 2>/dev/null || true
 echo "1 passed, 0 failed"

@@ -1,5 +1,24 @@
 #include "zorThreadWithProgressWindow.h"
 
+namespace
+{
+/** The window of a progress window: Escape and Return do nothing, so only a
+    click on the cancel button (or the owner) ends the work early. A plain
+    AlertWindow clicks its only button on Return. */
+class ProgressAlertWindow : public juce::AlertWindow
+{
+public:
+    using juce::AlertWindow::AlertWindow;
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (key.isKeyCode (juce::KeyPress::escapeKey) || key.isKeyCode (juce::KeyPress::returnKey))
+            return false;
+        return juce::AlertWindow::keyPressed (key);
+    }
+};
+} // namespace
+
 zorThreadWithProgressWindow::zorThreadWithProgressWindow (const juce::String& title, bool hasProgressBar, bool withCancelButton,
                                                           const juce::String& cancelButtonText, int cancellingTimeOutMs,
                                                           juce::Component* componentToCentreAround)
@@ -7,11 +26,18 @@ zorThreadWithProgressWindow::zorThreadWithProgressWindow (const juce::String& ti
       timeOutMsWhenCancelling (cancellingTimeOutMs),
       hasCancelButton (withCancelButton)
 {
-    alertWindow.reset (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
-        title, {}, cancelButtonText.isEmpty() ? juce::String ("Cancel") : cancelButtonText, {}, {},
-        juce::MessageBoxIconType::NoIcon, withCancelButton ? 1 : 0, componentToCentreAround));
-
+    alertWindow = std::make_unique<ProgressAlertWindow> (title, juce::String(), juce::MessageBoxIconType::NoIcon, componentToCentreAround);
     alertWindow->setEscapeKeyCancels (false);
+
+    if (withCancelButton)
+    {
+        // No key shortcuts (an alert's single button would take Escape and
+        // Return), and no keyboard focus (a focused button clicks on Return).
+        alertWindow->addButton (cancelButtonText.isEmpty() ? juce::String ("Cancel") : cancelButtonText, 0);
+        for (auto* child : alertWindow->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                button->setWantsKeyboardFocus (false);
+    }
 
     if (hasProgressBar)
         alertWindow->addProgressBarComponent (progress);

@@ -5,6 +5,8 @@
 #   ./corvane.sh test    the same set-up, then the whole test suite (headless)
 #   ./corvane.sh build   set-up and build only
 #   ./corvane.sh bench   set-up, build and run the benchmarks
+#   ./corvane.sh install [PREFIX]   build and install (default ~/.local)
+#   ./corvane.sh demo    the tuner on a private JACK server, fed a recorded strum
 #
 # CORVANE_SANITIZE=1 builds into build-asan/ with AddressSanitizer and
 # UndefinedBehaviorSanitizer instead.
@@ -83,13 +85,23 @@ case "${1:-}" in
     start_jack
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j 1 "${@:2}"
     ;;
+  install)
+    build
+    PREFIX="${2:-$HOME/.local}"
+    cmake --install "$BUILD_DIR" --prefix "$PREFIX"
+    echo "Installed into $PREFIX (run $PREFIX/bin/corvane; make sure $PREFIX/bin is on your PATH)."
+    ;;
+  demo)
+    build
+    exec bash "$ROOT/tools/demo.sh" "$BUILD_DIR/bin/corvane"
+    ;;
   bench)
     build
     "$BUILD_DIR/bin/corvane-bench" "${@:2}"
     bash "$ROOT/bench/realtime-factor.sh" "$BUILD_DIR"
     ;;
   *)
-    echo "usage: $0 run|test|build|bench" >&2
+    echo "usage: $0 run|test|build|bench|install [PREFIX]|demo" >&2
     exit 2
     ;;
 esac

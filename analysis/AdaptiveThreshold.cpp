@@ -1,6 +1,7 @@
 #include "AdaptiveThreshold.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace corvane::adaptive
@@ -9,22 +10,27 @@ namespace corvane::adaptive
 long double frameFloor (const GoertzelBin* bins, int count, int bestIndex, long double exclusionHz) noexcept
 {
     const long double centre = bins[bestIndex].frequency;
-    long double sum = 0;
+    std::array<long double, maxCandidates> powers;
     int outside = 0;
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count && outside < maxCandidates; ++i)
         if (std::fabs (bins[i].frequency - centre) > exclusionHz)
-        {
-            sum += bins[i].power;
-            ++outside;
-        }
-    }
-    if (outside >= minimumFloorCandidates || outside == count)
-        return sum / (long double) outside;
+            powers[(size_t) outside++] = bins[i].power;
 
-    // Too few outside the main lobe: the candidates farthest from the strongest,
-    // taken from whichever end of the sorted grid lies farther each time.
-    sum = 0;
+    if (outside >= minimumFloorCandidates || (outside > 0 && outside == count))
+    {
+        // The median, not the mean: a neighbouring string's overtone leaking into
+        // one end of the grid must not lift the whole floor. The power of
+        // background noise in a filter is exponentially distributed, whose mean
+        // is its median divided by ln 2: so the floor keeps the scale of a mean.
+        const auto middle = powers.begin() + outside / 2;
+        std::nth_element (powers.begin(), middle, powers.begin() + outside);
+        return *middle / ln2;
+    }
+
+    // Too few outside the main lobe: the mean of the candidates farthest from the
+    // strongest, taken from whichever end of the sorted grid lies farther each
+    // time. They are neighbours, not a sample of the background: no median.
+    long double sum = 0;
     int low = 0, high = count - 1;
     const int wanted = std::min (minimumFloorCandidates, count);
     for (int taken = 0; taken < wanted; ++taken)
@@ -32,7 +38,7 @@ long double frameFloor (const GoertzelBin* bins, int count, int bestIndex, long 
         const bool lowIsFarther = centre - bins[low].frequency >= bins[high].frequency - centre;
         sum += lowIsFarther ? bins[low++].power : bins[high--].power;
     }
-    return sum / (long double) wanted;
+    return wanted > 0 ? sum / (long double) wanted : 0;
 }
 
 void FloorHistory::reset (int frames)

@@ -14,9 +14,10 @@ namespace corvane
     of the strongest string of the same pass.
 
     A string's noise floor is the median, over its latest frames, of each frame's
-    mean power away from that frame's strongest candidate: a tone's energy lies
+    typical power away from that frame's strongest candidate: a tone's energy lies
     within the Hann window's main lobe, two bins either side of its peak, so what
-    lies further out is background sound and leakage.
+    lies further out is background sound and leakage. The typical power is the
+    median of those candidates scaled to a mean (see frameFloor).
 
     Plain C++, allocation-free per pass: the histories and the median's scratch
     space are sized when the window changes (message thread, under the engine's
@@ -36,14 +37,19 @@ constexpr long double mainLobeBins = 2.0L;   // Hann main lobe half-width
 /** Power used for the floor when fewer candidates than this lie outside the main
     lobe: frames short enough that the lobe covers (almost) the whole grid. */
 constexpr int minimumFloorCandidates = 8;
+constexpr int maxCandidates = 126; // one string's grid
+constexpr long double ln2 = 0.693147180559945309417232121458176568L;
 
 /**
-    Mean power of one string's candidates (sorted by frequency) that lie more than
-    `exclusionHz` from the strongest one, at `bestIndex`.
+    The typical power of one string's candidates (sorted by frequency) that lie
+    more than `exclusionHz` from the strongest one, at `bestIndex`: their median
+    divided by ln 2 (for background noise, whose filter powers are exponentially
+    distributed, that is their mean; an overtone of another string leaking into
+    one end of the grid moves it little).
 
     At short frames (orders 5 to 7, where two bins are 12 to 47 Hz and the grid
     spans 25 Hz) fewer than `minimumFloorCandidates` may lie that far out. The floor
-    is then the mean of the `minimumFloorCandidates` candidates farthest from the
+    is then taken from the `minimumFloorCandidates` candidates farthest from the
     strongest: for background sound that is as good a floor as any, and a tone
     lifts it with its own main lobe, so a string only counts as sounding where the
     frame is long enough to tell its peak from its surroundings. Wrong arrows are

@@ -194,6 +194,38 @@ TEST (AdaptiveDetection, EveryStringOfAStrumIsDetectedAndReadAccurately)
     }
 }
 
+TEST (AdaptiveDetection, AStrumOfStringsRichInOvertonesLightsEveryString)
+{
+    // Like a real strum, each string carries strong overtones: E2's 2nd lies just
+    // above D3's range, its 3rd next to B3, A2's 3rd next to E4. They leak into
+    // the ends of those strings' ranges, which must not hide the strings.
+    const double rate = 48000;
+    const double offsets[numStrings] = { -0.7, -1.4, 0.0, 0.6, 1.3, 0.4 };
+    const double strumStart = 0.5, strumSeconds = 4.0;
+    auto signal = test::pinkNoise (rate, strumStart + strumSeconds, -60, 11);
+    for (int s = 0; s < numStrings; ++s)
+    {
+        const double start = strumStart + 0.025 * s;
+        const double hz = stringNominalHz[s] + offsets[s];
+        std::vector<float> note ((size_t) ((strumStart + strumSeconds - start) * rate));
+        for (size_t i = 0; i < note.size(); ++i)
+        {
+            const double t = (double) i / rate;
+            double v = 0;
+            for (int h = 1; h <= 4; ++h)
+                v += std::sin (2.0 * M_PI * hz * h * t) / std::sqrt ((double) h);
+            note[i] = (float) (0.05 * std::exp (-0.6 * t) * v);
+        }
+        note.insert (note.begin(), (size_t) (start * rate), 0.0f);
+        note.resize (signal.size());
+        test::mixInto (signal, note);
+    }
+
+    const auto passes = runAdaptive (signal, { rate, 8, 0, 3 });
+    for (int s = 0; s < numStrings; ++s)
+        EXPECT_GE (detectionRate (passes, s, strumStart + 0.2, strumStart + strumSeconds), 0.9) << stringNames[s];
+}
+
 TEST (AdaptiveDetection, AtEveryFrameLengthNoiseStaysDarkAndLongEnoughFramesFindTheString)
 {
     // Frames of 128 samples or more tell a tone from its surroundings; shorter ones

@@ -191,13 +191,16 @@ struct FlatBank
 
 TEST (StringEvaluator, AdaptiveRuleAsksForFloorRatioSpreadAndAnInnerCandidate)
 {
+    // Every other candidate has power 1: the floor is their median scaled to a
+    // mean of exponentially distributed noise, 1 / ln 2.
+    const long double floor = 1 / adaptive::ln2, needed = 40 * floor;
     struct Case { const char* what; int index; long double power; long double loudestOther; bool detected; long double threshold; };
     const Case cases[] = {
-        { "16 dB above the floor", 63, 40, 0, true, 40 },
-        { "just below 16 dB", 63, 39.9L, 0, false, 40 },
-        { "lowest candidate", 0, 1e4L, 0, false, 40 },
-        { "highest candidate", 125, 1e4L, 0, false, 40 },
-        { "second candidate", 1, 1e4L, 0, true, 40 },
+        { "16 dB above the floor", 63, needed, 0, true, needed },
+        { "just below 16 dB", 63, needed * 0.999L, 0, false, needed },
+        { "lowest candidate", 0, 1e4L, 0, false, needed },
+        { "highest candidate", 125, 1e4L, 0, false, needed },
+        { "second candidate", 1, 1e4L, 0, true, needed },
         { "30 dB below the loudest string", 63, 1e3L, 1e6L, true, 1e3L },
         { "more than 30 dB below it", 63, 999, 1e6L, false, 1e3L },
     };
@@ -213,7 +216,7 @@ TEST (StringEvaluator, AdaptiveRuleAsksForFloorRatioSpreadAndAnInnerCandidate)
         else
             flat.pass (e, { { c.index, c.power } });
         EXPECT_EQ (e.stringStates[0].detected, c.detected) << c.what;
-        EXPECT_EQ (e.stringStates[0].threshold, c.threshold) << c.what;
+        EXPECT_NEAR ((double) e.stringStates[0].threshold, (double) c.threshold, 1e-9) << c.what;
         EXPECT_FALSE (e.stringStates[2].detected) << c.what << ": a flat string";
     }
 }
@@ -226,11 +229,13 @@ TEST (StringEvaluator, AdaptiveFloorIsTheMedianOfTheLatestFramesAndLeavesTheMain
     e.build ({}, 1);
     e.setAdaptive (true);
     FlatBank flat;
+    const long double floorOf1 = 1 / adaptive::ln2;
 
-    // Candidates near a loud peak do not lift the floor: 82 Hz +- 5.86 Hz.
-    std::initializer_list<std::pair<int, long double>> lobe = { { 63, 1e4L }, { 60, 500 }, { 70, 500 }, { 20, 500 } };
-    flat.pass (e, lobe);
+    // Candidates near a loud peak do not lift the floor (82 Hz +- 5.86 Hz), nor
+    // does a neighbour's overtone leaking into a few candidates at the grid's end.
+    flat.pass (e, { { 63, 1e4L }, { 60, 500 }, { 70, 500 }, { 0, 500 }, { 1, 500 }, { 2, 500 } });
     EXPECT_TRUE (e.stringStates[0].detected);
+    EXPECT_NEAR ((double) e.stringStates[0].threshold, (double) (40 * floorOf1), 1e-9);
     EXPECT_EQ (e.stringStates[0].adaptiveWindow.size(), 1);
     EXPECT_EQ (e.stringStates[0].adaptiveWindow.capacity(), 5);
 
@@ -238,13 +243,13 @@ TEST (StringEvaluator, AdaptiveFloorIsTheMedianOfTheLatestFramesAndLeavesTheMain
     flat.pass (e, {});
     flat.pass (e, {}, 100);
     flat.pass (e, {}, 100);
-    flat.pass (e, { { 63, 39 } });
-    EXPECT_EQ (e.stringStates[0].threshold, 40); // median of 1, 1, 100, 100, 1
+    flat.pass (e, { { 63, 39 * floorOf1 } });
+    EXPECT_NEAR ((double) e.stringStates[0].threshold, (double) (40 * floorOf1), 1e-9); // median of 1, 1, 100, 100, 1
     EXPECT_FALSE (e.stringStates[0].detected);
 
     // A third makes the louder background the floor.
-    flat.pass (e, { { 63, 3999 } }, 100);
-    EXPECT_EQ (e.stringStates[0].threshold, 4000); // median of 1, 100, 100, 1, 100
+    flat.pass (e, { { 63, 3999 * floorOf1 } }, 100);
+    EXPECT_NEAR ((double) e.stringStates[0].threshold, (double) (4000 * floorOf1), 1e-6); // median of 1, 100, 100, 1, 100
     EXPECT_FALSE (e.stringStates[0].detected);
 }
 
@@ -260,8 +265,8 @@ TEST (StringEvaluator, AdaptiveFloorAtShortFramesUsesTheFarthestCandidates)
     EXPECT_EQ (adaptive::frameFloor (bank.bins.data(), 126, 125, exclusion), (9 + 9 + 6 * 1) / 8.0L);
     // From the middle the farthest lie at both ends; 82 - 13 is farther than 82 + 12.
     EXPECT_EQ (adaptive::frameFloor (bank.bins.data(), 126, 63, exclusion), (9 + 9 + 6 * 1) / 8.0L);
-    // With enough candidates outside the lobe, only those count.
-    EXPECT_EQ (adaptive::frameFloor (bank.bins.data(), 126, 125, 2 * 750.0L / 256), (2 * 9 + 1.0L * (116 - 2)) / 116);
+    // With enough candidates outside the lobe, their median counts (scaled to a mean).
+    EXPECT_EQ (adaptive::frameFloor (bank.bins.data(), 126, 125, 2 * 750.0L / 256), 1 / adaptive::ln2);
 }
 
 TEST (StringEvaluator, SwitchingAdaptiveModeStartsAndReleasesTheFloorHistories)

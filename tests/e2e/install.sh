@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs into a temporary prefix, as ./corvane.sh install does, and checks
+# that every file lands in its XDG/FHS place and that the desktop entry is valid.
+set -uo pipefail
+
+BUILD_DIR="$1"
+PREFIX="$(mktemp -d)"
+trap 'rm -rf "$PREFIX"' EXIT
+failures=0
+check() { local what="$1"; shift; if "$@"; then echo "ok: $what"; else echo "FAIL: $what" >&2; failures=$((failures + 1)); fi; }
+
+cmake --install "$BUILD_DIR" --prefix "$PREFIX" > "$PREFIX/install.log" 2>&1
+check "cmake --install succeeds" test $? -eq 0
+
+for f in bin/corvane bin/corvane-analyze; do
+  check "$f is an executable" test -x "$PREFIX/$f"
+done
+ENTRY="$PREFIX/share/applications/corvane.desktop"
+check "desktop entry installed" test -f "$ENTRY"
+check "desktop entry is valid" desktop-file-validate "$ENTRY"
+check "desktop entry starts the installed program" grep -qx "Exec=$PREFIX/bin/corvane" "$ENTRY"
+check "scalable icon" test -s "$PREFIX/share/icons/hicolor/scalable/apps/corvane.svg"
+for size in 32 48 64 128 256; do
+  png="$PREFIX/share/icons/hicolor/${size}x${size}/apps/corvane.png"
+  check "${size}px icon" bash -c "file '$png' | grep -q 'PNG image data, $size x $size'"
+done
+check "user's guide" test -s "$PREFIX/share/doc/corvane/user-guide.html"
+for img in $(grep -o 'src="[^"]*"' "$PREFIX/share/doc/corvane/user-guide.html" | cut -d'"' -f2); do
+  check "guide picture $img" test -s "$PREFIX/share/doc/corvane/$img"
+done
+check "man page corvane(1)" grep -q '^\.TH CORVANE 1' "$PREFIX/share/man/man1/corvane.1"
+check "man page corvane-analyze(1)" grep -q '^\.TH CORVANE-ANALYZE 1' "$PREFIX/share/man/man1/corvane-analyze.1"
+check "the installed program runs" bash -c "'$PREFIX/bin/corvane' --version | grep -qx 'Corvane 9.6.2'"
+
+if [ "$failures" -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
+echo "0 passed, 1 failed"; exit 1

@@ -5,11 +5,35 @@
 
 #include <BinaryData.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 
 /** The application object: a splash screen while the main window and the audio
     are set up, then the window until the user quits. */
-class corvane : public juce::JUCEApplication
+namespace
+{
+/** Set by SIGTERM, SIGINT or SIGHUP; a plain lock-free store is all a signal
+    handler may do. The application polls it on the message thread. */
+std::atomic<bool> quitSignalled { false };
+
+extern "C" void onQuitSignal (int)
+{
+    quitSignalled.store (true);
+}
+
+void installQuitSignalHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset (&action.sa_mask);
+    for (int signalNumber : { SIGTERM, SIGINT, SIGHUP })
+        sigaction (signalNumber, &action, nullptr);
+}
+} // namespace
+
+class corvane : public juce::JUCEApplication,
+                private juce::Timer
 {
 public:
     corvane()
@@ -31,11 +55,16 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // Asked to stop by the system or a script: quit as the window's close
+        // button does, so the audio device and JACK are let go cleanly.
+        installQuitSignalHandlers();
+        startTimer (quitSignalPollMilliseconds);
+
         mainWindow = std::make_shared<corvaneFirstClass>();
         splash->deleteAfterDelay (juce::RelativeTime::seconds (0.001), true);
     }
 
-    void shutdown() override {}
+    void shutdown() override { stopTimer(); }
 
     void systemRequestedQuit() override
     {
@@ -45,6 +74,14 @@ public:
     void anotherInstanceStarted (const juce::String&) override {}
 
 private:
+    static constexpr int quitSignalPollMilliseconds = 100;
+
+    void timerCallback() override
+    {
+        if (quitSignalled.exchange (false))
+            systemRequestedQuit();
+    }
+
     juce::SplashScreen* splash = nullptr;
     std::shared_ptr<corvaneFirstClass> mainWindow;
 };

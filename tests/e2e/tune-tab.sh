@@ -137,4 +137,15 @@ values_shown() {
 wait_for 10 values_shown || fail "no off-tune value under the E2 arrow ($(text_pixels_right_of_name "$WORK/values.png" 2>/dev/null || echo no) text pixels right of the name)"
 echo "off-tune value shown under the E2 arrow"
 cp "$WORK/tune.png" "$WORK/values.png" "${CORVANE_E2E_KEEP:-$WORK}/" 2>/dev/null || true
+
+# Asked to stop by the system (SIGTERM), the tuner quits as from its close
+# button: exit status 0, and its JACK ports are gone at once (a killed client
+# would linger in the server until a time-out).
+kill -TERM "$APP_PID"
+status=0
+wait "$APP_PID" || status=$?
+APP_PID=""
+[ "$status" -eq 0 ] || fail "SIGTERM ended the tuner with status $status"
+jack_lsp | grep -q '^Corvane:' && fail "the tuner's JACK ports outlived it"
+echo "SIGTERM: clean exit"
 echo "1 passed, 0 failed"

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# ./corvane.sh demo as a user on a machine without a sound card would see it:
+# the tuner starts on the demo's own JACK server, arrows appear as the recorded
+# guitar plays, and Ctrl-C leaves nothing of what the demo started behind.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+APP="$1"
+source "$ROOT/tools/window-helpers.sh"
+[ -n "${DISPLAY:-}" ] || fail "needs DISPLAY (./corvane.sh test provides it)"
+
+WORK="$(mktemp -d)"
+DEMO_PID=""
+cleanup() {
+  [ -n "$DEMO_PID" ] && kill -TERM "$DEMO_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# Started as from a terminal: with the default reaction to Ctrl-C (a background
+# job of a script would otherwise ignore SIGINT).
+python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execvp(sys.argv[1], sys.argv[1:])' \
+  bash "$ROOT/tools/demo.sh" "$APP" > "$WORK/demo.log" 2>&1 &
+DEMO_PID=$!
+
+find_main_window 30 || fail "no main window (demo log: $(cat "$WORK/demo.log"))"
+wait_for 10 pgrep -f "jackd -n corvane-demo" || fail "the demo's JACK server is not running"
+APP_PID="$(pgrep -P "$DEMO_PID" -x corvane || true)"
+[ -n "$APP_PID" ] || fail "the tuner is not the demo's child"
+
+# The recording plucks the strings one by one, then strums: wait until at least
+# three strings show arrows at once.
+most=0
+deadline=$(( SECONDS + 30 ))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  snapshot "$WORK/tune.png"
+  n="$(count_arrows "$WORK/tune.png")"
+  [ "$n" -gt "$most" ] && most=$n && cp "$WORK/tune.png" "$WORK/best.png"
+  [ "$most" -ge 3 ] && break
+  sleep 0.2
+done
+[ "$most" -ge 3 ] || fail "at most $most strings showed arrows while the demo played"
+echo "ok: $most strings show arrows"
+
+kill -INT "$DEMO_PID"
+wait_for 15 bash -c "! kill -0 $DEMO_PID" || fail "the demo did not stop on Ctrl-C"
+DEMO_PID=""
+wait_for 10 bash -c "! kill -0 $APP_PID" || fail "the tuner still runs"
+wait_for 10 bash -c "! pgrep -f 'jackd -n [c]orvane-demo'" || fail "the demo's JACK server still runs"
+wait_for 10 bash -c "! pgrep -x jack-play" || fail "a jack-play still runs"
+echo "ok: Ctrl-C stopped the tuner, the player and the server"
+echo "1 passed, 0 failed"

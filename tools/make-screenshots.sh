@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Makes the user's guide's screenshots (docs/guide/images) from the real program:
+# its own Xvfb, the demo (a private JACK server and a recorded guitar), and a
+# picture of each tab. Run after ./corvane.sh build:
+#
+#   tools/make-screenshots.sh [build/bin/corvane]
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+APP="${1:-$ROOT/build/bin/corvane}"
+OUT="$ROOT/docs/guide/images"
+source "$ROOT/tools/window-helpers.sh"
+mkdir -p "$OUT"
+
+WORK="$(mktemp -d)"
+XVFB_PID="" DEMO_PID=""
+cleanup() {
+  [ -n "$DEMO_PID" ] && kill -TERM "$DEMO_PID" 2>/dev/null && wait "$DEMO_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+for n in $(seq 130 160); do
+  [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] && break
+done
+Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
+XVFB_PID=$!
+export DISPLAY=":$n"
+wait_for 10 xdpyinfo || fail "Xvfb did not start"
+
+bash "$ROOT/tools/demo.sh" "$APP" > "$WORK/demo.log" 2>&1 &
+DEMO_PID=$!
+find_main_window 30 || fail "no main window: $(cat "$WORK/demo.log")"
+
+# The Tune tab during the recording's strum: all six strings at once.
+most=0
+deadline=$(( SECONDS + 40 ))
+while [ "$SECONDS" -lt "$deadline" ] && [ "$most" -lt 6 ]; do
+  snapshot "$WORK/tune.png"
+  n="$(count_arrows "$WORK/tune.png")"
+  if [ "$n" -gt "$most" ]; then most=$n; cp "$WORK/tune.png" "$OUT/tune-strum.png"; fi
+  sleep 0.2
+done
+echo "Tune tab: $most strings with arrows"
+
+# The other tabs, each reached from the Tune tab's layout (770 pixels wide).
+capture_tab() { # x of the tab on the Tune layout, the tab's width, file
+  click_tab 20 770 || fail "Tune tab did not come back"
+  click_tab "$1" "$2" || fail "tab at $1 did not open"
+  snapshot "$OUT/$3"
+}
+capture_tab 205 528 display-control.png
+capture_tab 305 330 audio-control.png
+capture_tab 380 300 help.png
+echo "Screenshots in $OUT"

@@ -1,0 +1,66 @@
+# Shell helpers for driving the tuner's window under X (sourced, not run):
+# waiting with a deadline, finding the main window, screenshots, clicking tabs,
+# and counting arrow pixels. Used by the end-to-end tests and the scripts that
+# make the guide's screenshots.
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+wait_for() { # seconds, command...: polls the command until it succeeds or the time is up
+  local deadline=$(( SECONDS + $1 )); shift
+  while :; do
+    if "$@" > /dev/null 2>&1; then return 0; fi
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+# Sets WID to the main window. xdotool's search walks every window and gives up
+# with BadWindow when one vanishes under it (the splash screen closing), so a
+# failed search is retried until the deadline.
+find_main_window() { # seconds
+  local deadline=$(( SECONDS + $1 ))
+  WID=""
+  while [ -z "$WID" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    WID="$(xdotool search --onlyvisible --name "^Corvane v. 9.6.2$" 2>/dev/null | head -1 || true)"
+    [ -n "$WID" ] || sleep 0.1
+  done
+  [ -n "$WID" ]
+}
+
+# A picture of the window: the root window cropped to the window's place (no
+# window manager under Xvfb, so the window is exactly its content).
+snapshot() { # file
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  timeout 20 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
+}
+
+window_width() {
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  echo "$WIDTH"
+}
+
+# Tabs: the tab bar's buttons at the window's top edge. The window takes each
+# tab's own size, so a click is done once the width has changed to the tab's.
+click_tab() { # x of the tab's button, expected window width
+  xdotool mousemove --window "$WID" "$1" 13 click 1
+  wait_for 10 bash -c "[ \"\$(xdotool getwindowgeometry --shell $WID | sed -n 's/^WIDTH=//p')\" = '$2' ]"
+}
+
+# How many of the Tune tab's six strings show a live arrow: the arrows rise from
+# the baseline (rows 130 to 190 of the picture, below the string marks) in green
+# to red; a string counts when its column band holds enough such pixels.
+count_arrows() { # screenshot of the Tune tab
+  /usr/bin/convert "$1" -crop 770x60+0+157 +repage txt:- | python3 -c '
+import re, sys
+columns = {}
+for line in sys.stdin:
+    m = re.match(r"(\d+),(\d+): \((\d+),(\d+),(\d+)", line)
+    if not m:
+        continue
+    x, y, r, g, b = (int(v) for v in m.groups())
+    if b < 60 and (g > 90 or r > 90) and abs(r - g) > 40:  # the arrows: green through red, no blue
+        columns[x] = columns.get(x, 0) + 1
+# String marks of the default range (69 to 343 Hz over 770 pixels).
+marks = [(hz - 69) * 770 / 274 for hz in (82, 110, 147, 196, 247, 330)]
+print(sum(1 for m in marks if sum(columns.get(x, 0) for x in range(int(m) - 25, int(m) + 26)) >= 40))'
+}

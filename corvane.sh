@@ -56,8 +56,10 @@ start_display() {
 }
 
 start_jack() {
-  # A private server name, so nothing else on the machine is touched.
-  export JACK_DEFAULT_SERVER="corvane-test-$$"
+  # One fixed private name: nothing else on the machine is touched, and JACK
+  # keeps a table of only 8 server names, where a killed server leaves its entry
+  # until a server of the same name starts again.
+  export JACK_DEFAULT_SERVER="corvane-test"
   JACK_NO_AUDIO_RESERVATION=1 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 > "$BUILD_DIR/jackd.log" 2>&1 &
   JACK_PID=$!
   if ! jack_wait -w -t 10 > /dev/null; then

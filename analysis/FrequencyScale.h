@@ -5,19 +5,27 @@
 namespace corvane
 {
 
-/** The quantities that tie frequencies, FFT bins and display columns together.
-    The tuner picture is 770 pixels wide. */
+/** The tuner picture's size in pixels: a frequency axis across, arrows up. */
+struct TunerPictureSize
+{
+    static constexpr int width = 770;
+    static constexpr int height = 200;
+};
+
+/** The quantities that tie frequencies, FFT bins and display columns together. */
 struct FrequencyScale
 {
-    static constexpr int pictureWidth = 770;
+    static constexpr int pictureWidth = TunerPictureSize::width;
 
     int lowestShownHz = 69;
     int highestShownHz = 343;
     long double pixelsPerHz = 770.0L / 274.0L;
 
-    long double hzPerBin = 0;   // analysis rate / fftSize; also passes per second
-    float binsPerHz = 0;        // seconds per frame
-    float twoHzPerBin = 0;      // passes in two seconds (for fading)
+    // The names below are kept from the tuner's first version and say less than
+    // they hold: read the comments.
+    long double hzPerBin = 0;   // analysis rate / fftSize: a bin's width in Hz, and passes per second
+    float binsPerHz = 0;        // NOT bins per Hz: seconds per frame (1 / hzPerBin)
+    float twoHzPerBin = 0;      // NOT Hz: passes in two seconds, whole (for fading)
     int lowestShownBin = 0;
     int highestShownBin = 0;
     float pixelsPerBin = 0;

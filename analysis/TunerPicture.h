@@ -26,7 +26,7 @@ struct DisplaySwitches
 };
 
 /**
-    Draws the tuner picture (770 x 200): a frequency axis with a green mark per
+    Draws the tuner picture (TunerPictureSize): a frequency axis with a green mark per
     string, an arrow per detected string from its mark to the measured frequency,
     coloured from green (in tune) to red, fading out over two seconds once the
     string stops sounding; optionally the off-tune values, the FFT curve with

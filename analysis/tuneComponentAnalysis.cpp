@@ -3,6 +3,7 @@
 
 #include "engine/tuneComponent.h"
 
+#include "config/ThresholdSettings.h"
 #include "engine/MicrophoneAccess.h"
 
 #include <sched.h>
@@ -13,8 +14,8 @@ void tuneComponent::run()
 {
     if (platformHasMicrophonePermission())
     {
-        const int status = microphoneAccessStatus (deviceManager.getCurrentAudioDevice());
-        if (status == 0 || status == 2)
+        const auto status = microphoneAccessStatus (deviceManager.getCurrentAudioDevice());
+        if (status == MicrophoneStatus::undecided || status == MicrophoneStatus::denied)
             startTimer (1000);
     }
 
@@ -180,13 +181,13 @@ std::array<long double, numStrings> tuneComponent::thresholdsFromSettings() cons
 {
     std::array<long double, numStrings> t {};
     auto* display = displaySettings();
-    if (display == nullptr || ! display->hasAttribute ("globalThresholdForShowing"))
+    if (display == nullptr || ! display->hasAttribute (thresholdSettings::globalKey))
         return t;
 
-    const double global = display->getDoubleAttribute ("globalThresholdForShowing");
+    const double global = display->getDoubleAttribute (thresholdSettings::globalKey);
     for (int i = 0; i < numStrings; ++i)
         t[(size_t) i] = global >= 0.0 ? (long double) global
-                                      : (long double) display->getDoubleAttribute (juce::String (stringNames[i]) + "threshold", 0.0);
+                                      : (long double) display->getDoubleAttribute (thresholdSettings::perStringKey (stringNames[i]), 0.0);
     return t;
 }
 
@@ -212,7 +213,7 @@ void tuneComponent::setAdaptiveThreshold (bool on)
         analysis.evaluator.setAdaptive (true);
         if (display != nullptr)
         {
-            display->setAttribute ("globalThresholdForShowing", -2.0);
+            display->setAttribute (thresholdSettings::globalKey, thresholdSettings::storedValue (ThresholdSource::adaptive));
             config->save();
         }
         withDisplayPanel ([] (DisplayPanelHooks& panel) { panel.showThresholdAdaptive(); });
@@ -223,7 +224,7 @@ void tuneComponent::setAdaptiveThreshold (bool on)
         saveStringThresholds();
         if (display != nullptr)
         {
-            display->setAttribute ("globalThresholdForShowing", -3.0);
+            display->setAttribute (thresholdSettings::globalKey, thresholdSettings::storedValue (ThresholdSource::latestAdapted));
             config->save();
         }
         if (! background.isRunning())
@@ -239,7 +240,7 @@ void tuneComponent::saveStringThresholds()
 
     const auto thresholds = analysis.evaluator.currentThresholds();
     for (int i = 0; i < numStrings; ++i)
-        xmlCorvaneConfig::setExactDouble (*display, juce::String (stringNames[i]) + "threshold", (double) thresholds[(size_t) i]);
+        xmlCorvaneConfig::setExactDouble (*display, thresholdSettings::perStringKey (stringNames[i]), (double) thresholds[(size_t) i]);
     config->save();
 }
 
@@ -273,11 +274,11 @@ void tuneComponent::measureBackgroundStep()
     {
         analysis.evaluator.stringStates[(size_t) i].threshold = thresholds[(size_t) i];
         if (display != nullptr)
-            xmlCorvaneConfig::setExactDouble (*display, juce::String (stringNames[i]) + "threshold", (double) thresholds[(size_t) i]);
+            xmlCorvaneConfig::setExactDouble (*display, thresholdSettings::perStringKey (stringNames[i]), (double) thresholds[(size_t) i]);
     }
     if (display != nullptr)
     {
-        display->setAttribute ("globalThresholdForShowing", -1.0);
+        display->setAttribute (thresholdSettings::globalKey, thresholdSettings::storedValue (ThresholdSource::autoCalibrated));
         config->save();
     }
     analysis.thresholds = thresholds;

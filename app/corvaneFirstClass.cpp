@@ -5,10 +5,12 @@
 #include "panels/aboutPage.h"
 #include "panels/displayControlComponent.h"
 #include "panels/zorAudioControlComponent.h"
+#include "ui/DisplayShape.h"
+#include "ui/PanelColours.h"
 
 namespace
 {
-const juce::Colour tabColour (0xff20072b);
+const juce::Colour tabColour = corvane::colours::panelBackground;
 
 /** A tab whose controls are not built yet: the panel background only. */
 class PlaceholderPanel : public juce::Component
@@ -17,12 +19,6 @@ public:
     void paint (juce::Graphics& g) override { g.fillAll (tabColour); }
 };
 
-bool mainDisplayIsPortrait()
-{
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        return display->userArea.getWidth() < display->userArea.getHeight();
-    return false;
-}
 } // namespace
 
 corvaneFirstClass::corvaneFirstClass()
@@ -37,7 +33,7 @@ corvaneFirstClass::corvaneFirstClass()
     config = std::make_shared<xmlCorvaneConfig>();
 
     tabs = std::make_shared<zorTabbedComponent> (juce::Component::SafePointer<corvaneFirstClass> (this));
-    tabs->setTabBarDepth (27);
+    tabs->setTabBarDepth (tabBarDepth);
 
     globalTuneComponent = std::make_shared<tuneComponent> (config, deviceManager);
 
@@ -61,8 +57,8 @@ corvaneFirstClass::corvaneFirstClass()
     initialised = true;
     globalTuneComponent->setDisplayPanel (displayPanel);
 
-    contentBounds = { 0, 0, 770, 227 };
-    setSize (770, 227);
+    contentBounds = contentSizeForTab (0, false);
+    setSize (contentBounds.getWidth(), contentBounds.getHeight());
     centreWithSize (558, 295);
     setUsingNativeTitleBar (true);
     setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true);
@@ -115,7 +111,7 @@ juce::Rectangle<int> corvaneFirstClass::contentSizeForTab (int tabIndex, bool po
 {
     switch (tabIndex)
     {
-        case 0: return { 0, 0, 770, 227 };
+        case 0: return { 0, 0, tuneComponent::pictureWidth, tuneComponent::pictureHeight + tabBarDepth };
         case 1: return portrait ? juce::Rectangle<int> (0, 0, 300, 430) : juce::Rectangle<int> (0, 0, 558, 295);
         case 2: return portrait ? juce::Rectangle<int> (0, 0, 346, 468) : juce::Rectangle<int> (0, 0, 528, 325);
         case 3: return { 0, 0, 330, 400 };
@@ -130,7 +126,7 @@ void corvaneFirstClass::tabChanged (int newTabIndex)
     if (! initialised)
         return;
 
-    auto size = contentSizeForTab (newTabIndex, mainDisplayIsPortrait());
+    auto size = contentSizeForTab (newTabIndex, corvane::ui::mainDisplayIsPortrait());
     if (size.isEmpty())
         size = contentBounds.withZeroOrigin();
 

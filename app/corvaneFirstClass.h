@@ -47,7 +47,8 @@ private:
     std::shared_ptr<juce::Component> displayControlPanel;
     std::shared_ptr<juce::Component> helpPanel;
     int currentTab = 0;
-    juce::Rectangle<int> contentBounds { 0, 0, 770, 227 };
+    static constexpr int tabBarDepth = 27;
+    juce::Rectangle<int> contentBounds;
     bool initialised = false;
     int labelColourId = juce::Label::textColourId;
     juce::Colour labelColour = juce::Colours::cornflowerblue;

@@ -1,17 +1,9 @@
 #include "zorLookAndFeel.h"
 
-namespace
-{
-juce::Font regular15()
-{
-    juce::Font f (15.0f, juce::Font::plain);
-    f.setTypefaceStyle ("Regular");
-    return f;
-}
-} // namespace
+#include "ui/DisplayShape.h"
 
 zorLookAndFeel::zorLookAndFeel()
-    : comboBoxFont (regular15()), textButtonFont (regular15())
+    : comboBoxFont (corvane::ui::regularFont (15.0f)), textButtonFont (corvane::ui::regularFont (15.0f))
 {
 }
 

@@ -2,8 +2,8 @@
 // Items processed are device samples, so "items_per_second" / rate is the
 // real-time factor of the block path.
 
-#include "analysis/TunerAnalysis.h"
-#include "tests/TestSignals.h"
+#include "analysis/PassPerFrame.h"
+#include "tools/TestSignals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,17 +11,6 @@ using namespace corvane;
 
 namespace
 {
-/** Runs one pass per completed frame, as the analysis thread would. */
-struct PassingListener : SignalPath::FrameListener
-{
-    TunerAnalysis* analysis = nullptr;
-    void frameHandedOver() override
-    {
-        analysis->runPass();
-        analysis->signalPath.releaseFrame();
-    }
-};
-
 struct ReleasingListener : SignalPath::FrameListener
 {
     SignalPath* path = nullptr;
@@ -79,9 +68,7 @@ static void BM_WholePathOneSecond (benchmark::State& state)
     const int rate = (int) state.range (0);
     TunerAnalysis analysis;
     setUp (analysis, rate, true);
-    PassingListener listener;
-    listener.analysis = &analysis;
-    analysis.signalPath.setFrameListener (&listener);
+    PassPerFrame passes (analysis);
     const auto signal = test::pluck (82.6, rate, 1.0);
 
     for (auto _ : state)

@@ -3,9 +3,9 @@
 namespace corvane
 {
 
-int microphoneAccessStatus (juce::AudioIODevice*)
+MicrophoneStatus microphoneAccessStatus (juce::AudioIODevice*)
 {
-    return 3;
+    return MicrophoneStatus::granted;
 }
 
 bool platformHasMicrophonePermission()

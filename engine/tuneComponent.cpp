@@ -271,17 +271,17 @@ void tuneComponent::timerCallback()
 
     switch (corvane::microphoneAccessStatus (device))
     {
-        case 1:
-        case 3:
+        case corvane::MicrophoneStatus::restricted:
+        case corvane::MicrophoneStatus::granted:
             stopTimer();
             break;
-        case 2:
+        case corvane::MicrophoneStatus::denied:
             stopTimer();
             corvane::alerts::showWarningBox ("Access to audio input device\nNOT granted!",
                                              "You might try to\nEnbale corvane in\nSystem Preferences -> Security & Privacy -> Privacy -> Microphone\nOr UNinstall\nand REinstall corvane",
                                              { "OK" });
             break;
-        default:
+        case corvane::MicrophoneStatus::undecided:
             break;
     }
 }

@@ -139,8 +139,10 @@ public:
     std::atomic<bool>& use60HzFilter;
     std::atomic<bool>& humFilterOn;
 
-    static constexpr int pictureWidth = 770;
-    static constexpr int pictureHeight = 200;
+    static constexpr int pictureWidth = corvane::TunerPictureSize::width;
+    static constexpr int pictureHeight = corvane::TunerPictureSize::height;
+    /** Block size before a device reported one. */
+    static constexpr int unknownBufferSize = -10;
 
 private:
     void run() override;
@@ -168,7 +170,7 @@ private:
 
     juce::AudioDeviceManager::AudioDeviceSetup audioSetup;
     juce::String audioDeviceTypeName;
-    int audioBufferSize = -10;
+    int audioBufferSize = unknownBufferSize;
     double audioSampleRate = 0.0;
     juce::File audioStateFile;
     std::unique_ptr<juce::XmlElement> audioStateXml;

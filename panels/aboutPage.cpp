@@ -2,13 +2,14 @@
 
 #include "MakerDetails.h"
 #include "UserGuide.h"
+#include "ui/DisplayShape.h"
 #include "ui/PanelColours.h"
 
 namespace
 {
 void styleLabel (juce::Label& label, juce::Colour editorText)
 {
-    label.setFont (juce::Font (16.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
+    label.setFont (corvane::ui::regularFont (16.0f));
     label.setJustificationType (juce::Justification::centred);
     label.setEditable (false, false, false);
     label.setColour (juce::Label::textColourId, corvane::colours::text);

@@ -2,32 +2,16 @@
 
 #include "analysis/formatFixed.h"
 #include "app/Globals.h"
+#include "config/ThresholdSettings.h"
 #include "engine/tuneComponent.h"
+#include "ui/DisplayShape.h"
+#include "ui/PanelColours.h"
 
 namespace
 {
-const juce::Colour panelColour (0xff20072b);
-const juce::Colour accent (0xff42a2c8);
-const juce::Colour textColour = juce::Colours::cornflowerblue;
-
-// The states of "FFT", "Spectrum" and "Indicators" while the "filter" display is on.
-bool fftStateBeforeFilter = false;
-bool spectrumStateBeforeFilter = false;
-bool indicatorsStateBeforeFilter = false;
-
-juce::Font regular15()
-{
-    juce::Font f (15.0f, juce::Font::plain);
-    f.setTypefaceStyle ("Regular");
-    return f;
-}
-
-bool displayIsPortrait()
-{
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        return display->userArea.getWidth() < display->userArea.getHeight();
-    return false;
-}
+const juce::Colour panelColour = corvane::colours::panelBackground;
+const juce::Colour accent = corvane::colours::accent;
+const juce::Colour textColour = corvane::colours::text;
 
 int nyquistOf (double analysisRate)
 {
@@ -68,7 +52,7 @@ displayControlComponent::displayControlComponent (std::shared_ptr<xmlCorvaneConf
     {
         l.setComponentID (id);
         l.setText (text, juce::dontSendNotification);
-        l.setFont (regular15());
+        l.setFont (corvane::ui::regularFont (15.0f));
         l.setJustificationType (juce::Justification::centredLeft);
         l.setEditable (false, false, false);
         l.setColour (juce::Label::textColourId, textColour);
@@ -189,7 +173,7 @@ void displayControlComponent::paint (juce::Graphics& g)
 
 void displayControlComponent::resized()
 {
-    layOut (displayIsPortrait());
+    layOut (corvane::ui::mainDisplayIsPortrait());
 }
 
 void displayControlComponent::layOut (bool portrait)
@@ -276,33 +260,30 @@ void displayControlComponent::loadSettings()
     thresholdTextEditor.setInputFilter (new juce::TextEditor::LengthAndCharacterRestriction (6, "1234567890 .,"), true);
     thresholdTextEditor.addListener (this);
 
-    const double v = section != nullptr ? section->getDoubleAttribute ("globalThresholdForShowing") : 0.0;
-    if (v >= 0.0)
+    using corvane::ThresholdSource;
+    const double v = section != nullptr ? section->getDoubleAttribute (corvane::thresholdSettings::globalKey) : 0.0;
+    ThresholdSource source;
+    if (corvane::thresholdSettings::sourceOf (v, source))
     {
-        e->setThresholdForAllStrings (v);
-        adaptiveToggle.setToggleState (false, juce::dontSendNotification);
-        thresholdTextEditor.setText (formatFixed (v, 3), false);
-    }
-    else
-    {
-        switch ((int) v)
+        const bool adaptive = source == ThresholdSource::adaptive;
+        adaptiveToggle.setToggleState (adaptive, juce::dontSendNotification);
+        switch (source)
         {
-            case -1:
-                adaptiveToggle.setToggleState (false, juce::dontSendNotification);
+            case ThresholdSource::typed:
+                e->setThresholdForAllStrings (v);
+                thresholdTextEditor.setText (formatFixed (v, 3), false);
+                break;
+            case ThresholdSource::autoCalibrated:
                 e->setAdaptiveThreshold (false);
                 thresholdTextEditor.setText ("Auto Calibr.", false);
                 break;
-            case -2:
-                adaptiveToggle.setToggleState (true, juce::dontSendNotification);
+            case ThresholdSource::adaptive:
                 e->setAdaptiveThreshold (true);
                 thresholdTextEditor.setText ("Adaptive", false);
                 break;
-            case -3:
-                adaptiveToggle.setToggleState (false, juce::dontSendNotification);
+            case ThresholdSource::latestAdapted:
                 e->setAdaptiveThreshold (false);
                 thresholdTextEditor.setText ("Latest Adapt.", false);
-                break;
-            default:
                 break;
         }
     }
@@ -648,5 +629,5 @@ void displayControlComponent::applyThresholdField()
     if (auto* e = engine())
         e->setThresholdForAllStrings (v);
     thresholdTextEditor.setText (formatFixed (v, 3), false);
-    writeSetting ("globalThresholdForShowing", v);
+    writeSetting (corvane::thresholdSettings::globalKey, v);
 }

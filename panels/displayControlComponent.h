@@ -72,7 +72,11 @@ private:
     std::shared_ptr<zorLookAndFeel> lookAndFeel;
     bool applyingOnFocusLoss = false;
     bool thresholdFieldEdited = false; // typed into since the field was last applied
+    // What "filter" switched off, to be restored when it is switched off again.
     int fftOrderBeforeFilter = 0;
+    bool fftStateBeforeFilter = false;
+    bool spectrumStateBeforeFilter = false;
+    bool indicatorsStateBeforeFilter = false;
     std::shared_ptr<xmlCorvaneConfig> config;
 
 public:

@@ -3,14 +3,14 @@
 // Drives a TunerAnalysis the way the offline analyser does: device-sized blocks,
 // one pass right after every completed frame.
 
-#include "analysis/TunerAnalysis.h"
+#include "analysis/PassPerFrame.h"
 
 #include <functional>
 
 namespace corvane::test
 {
 
-class AnalysisHarness : public SignalPath::FrameListener
+class AnalysisHarness
 {
 public:
     explicit AnalysisHarness (double rate, int fftOrder = 8)
@@ -18,7 +18,6 @@ public:
     {
         analysis.setFftOrder (fftOrder);
         analysis.setSampleRate (rate);
-        analysis.signalPath.setFrameListener (this);
     }
 
     void feed (const std::vector<float>& signal, int blockSize = 512)
@@ -27,21 +26,16 @@ public:
             analysis.signalPath.processBlock (signal.data() + start, (int) std::min<size_t> ((size_t) blockSize, signal.size() - start));
     }
 
-    void frameHandedOver() override
-    {
-        analysis.runPass();
-        ++passes;
-        if (afterPass)
-            afterPass (analysis.evaluator.stringStates);
-        analysis.signalPath.releaseFrame();
-    }
-
     const StringState& string (int i) const { return analysis.evaluator.stringStates[(size_t) i]; }
 
     double deviceRate;
     TunerAnalysis analysis;
-    int passes = 0;
     std::function<void (const std::vector<StringState>&)> afterPass;
+
+    int passCount() const { return passPerFrame.passCount(); }
+
+private:
+    PassPerFrame passPerFrame { analysis, [this] { if (afterPass) afterPass (analysis.evaluator.stringStates); } };
 };
 
 } // namespace corvane::test

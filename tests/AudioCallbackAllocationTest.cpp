@@ -2,6 +2,7 @@
 // thread is counted while callbacks run.
 
 #include "engine/tuneComponent.h"
+#include "NoDeviceManager.h"
 #include "TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+
+using corvane::test::NoDeviceManager;
 
 namespace
 {
@@ -24,10 +27,6 @@ void* allocate (std::size_t size)
     throw std::bad_alloc();
 }
 
-struct NoDeviceManager : juce::AudioDeviceManager
-{
-    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>&) override {}
-};
 } // namespace
 
 // Every form of the global operators is replaced, so none of them mixes with

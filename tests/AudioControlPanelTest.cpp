@@ -9,7 +9,7 @@
 #include "NoDeviceManager.h"
 #include "PrivateJackServer.h"
 #include "TestFolders.h"
-#include "TestSignals.h"
+#include "tools/TestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // strums, and every frame length the Display Control panel offers.
 
 #include "AnalysisHarness.h"
-#include "TestSignals.h"
+#include "tools/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -189,8 +189,12 @@ TEST (AdaptiveDetection, EveryStringOfAStrumIsDetectedAndReadAccurately)
         EXPECT_GE (detectionRate (passes, s, strumStart + 0.1, strumStart + strumSeconds), 0.9) << stringNames[s];
         EXPECT_LE (detectionRate (passes, s, 0, strumStart), 0.0) << stringNames[s] << " before the strum";
         for (const auto& p : passes)
+        {
             if (p.detected[(size_t) s] && p.start >= strumStart + 0.1)
+            {
                 ASSERT_NEAR ((double) p.frequency[(size_t) s], stringNominalHz[s] + offsets[s], 0.1) << stringNames[s];
+            }
+        }
     }
 }
 
@@ -251,8 +255,12 @@ TEST (AdaptiveDetection, AtEveryFrameLengthNoiseStaysDarkAndLongEnoughFramesFind
             else
                 EXPECT_LE (found, 0.05) << rate << " Hz, order " << order;
             for (int s = 0; s < numStrings; ++s)
+            {
                 if (s != played)
+                {
                     EXPECT_LE (detectionRate (toned, s, 0, 1e9), 0.05) << rate << " Hz, order " << order << ", " << stringNames[s];
+                }
+            }
         }
 }
 

@@ -4,17 +4,15 @@
 #include "engine/tuneComponent.h"
 #include "panels/displayControlComponent.h"
 #include "MessageLoop.h"
+#include "NoDeviceManager.h"
 #include "TestFolders.h"
 
 #include <gtest/gtest.h>
 
+using corvane::test::NoDeviceManager;
+
 namespace
 {
-struct NoDeviceManager : juce::AudioDeviceManager
-{
-    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>&) override {}
-};
-
 /** A panel wired to an engine without a device, as the main window wires them. */
 struct PanelFixture
 {

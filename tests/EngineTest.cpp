@@ -5,9 +5,12 @@
 #include "engine/tuneComponent.h"
 #include "MessageLoop.h"
 #include "PrivateJackServer.h"
+#include "NoDeviceManager.h"
 #include "TestFolders.h"
 
 #include <gtest/gtest.h>
+
+using corvane::test::NoDeviceManager;
 
 using corvane::test::pumpUntil;
 using corvane::test::TempFolder;
@@ -28,12 +31,6 @@ struct AlertRecorder
     }
     ~AlertRecorder() { corvane::alerts::setHandler ({}); }
     std::vector<corvane::alerts::Request> requests;
-};
-
-/** A device manager on a machine without any audio device. */
-struct NoDeviceManager : juce::AudioDeviceManager
-{
-    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>&) override {}
 };
 
 juce::String runCommand (const juce::String& command)

@@ -2,7 +2,7 @@
 
 #include "tools/OfflineAnalyser.h"
 #include "TestFolders.h"
-#include "TestSignals.h"
+#include "tools/TestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -4,19 +4,17 @@
 // outside the block's active region changes.
 
 #include "engine/tuneComponent.h"
+#include "NoDeviceManager.h"
 #include "TestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+using corvane::test::NoDeviceManager;
+
 namespace
 {
-struct NoDeviceManager : juce::AudioDeviceManager
-{
-    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>&) override {}
-};
-
 float inputSample (int i) { return 0.6f * std::sin (0.05f * (float) i) + 0.1f; }
 constexpr float channel1Before = -0.75f; // what the device left in channel 1
 } // namespace

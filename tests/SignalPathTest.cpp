@@ -3,7 +3,7 @@
 
 #include "analysis/TunerAnalysis.h"
 #include "engine/SignalPath.h"
-#include "TestSignals.h"
+#include "tools/TestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "analysis/CandidateGrids.h"
 #include "AnalysisHarness.h"
-#include "TestSignals.h"
+#include "tools/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST (StringEvaluator, AToneAtAQuarterOfTheAnalysisRateLeavesE4Alone)
     // 187.5 Hz is a quarter of 750 Hz, where a coefficient of 0 would resonate.
     test::AnalysisHarness h (48000);
     h.feed (test::sine (187.5, 48000, 1.5));
-    ASSERT_GE (h.passes, 3);
+    ASSERT_GE (h.passCount(), 3);
     EXPECT_LT (h.string (5).best.power, h.string (3).best.power * 1e-3L);
     EXPECT_NE (h.string (5).best.frequency, 328.0L);
 }
@@ -63,7 +63,7 @@ TEST (StringEvaluator, FindsAClean823HzToneAndComputesTheOffsetInSinglePrecision
     h.analysis.buildStringStates();
     h.feed (test::sine (82.3, 48000, 1.5));
 
-    ASSERT_GE (h.passes, 3);
+    ASSERT_GE (h.passCount(), 3);
     EXPECT_EQ (h.string (0).best.frequency, (long double) candidateGrids()[0][66]);
     EXPECT_NEAR ((double) h.string (0).best.frequency, 82.3, 1e-12);
     EXPECT_TRUE (h.string (0).detected);
@@ -90,7 +90,7 @@ TEST (StringEvaluator, ThresholdZeroDetectsEveryString)
 {
     test::AnalysisHarness h (48000);
     h.feed (std::vector<float> (48000, 0.0f));
-    ASSERT_GT (h.passes, 0);
+    ASSERT_GT (h.passCount(), 0);
     for (int s = 0; s < numStrings; ++s)
         EXPECT_TRUE (h.string (s).detected) << s;
 }

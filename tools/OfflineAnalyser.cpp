@@ -92,7 +92,6 @@ int OfflineAnalyser::run (std::ostream& err)
     analysis.setFftOrder (options.fftOrder);
     analysis.setSampleRate (sampleRate);
     analysis.evaluator.setAdaptive (! options.threshold.has_value());
-    analysis.signalPath.setFrameListener (this);
 
     if (options.picture != juce::File())
     {
@@ -128,16 +127,13 @@ int OfflineAnalyser::run (std::ostream& err)
     return 0;
 }
 
-void OfflineAnalyser::frameHandedOver()
+void OfflineAnalyser::reportPass()
 {
-    analysis.runPass();
-    ++passCount;
     const double time = (double) analysis.signalPath.frameEndInputSample() / sampleRate;
-    out << passToJson (passCount, time, analysis.evaluator.stringStates) << '\n';
+    out << passToJson (passPerFrame.passCount(), time, analysis.evaluator.stringStates) << '\n';
     if (picture != nullptr) // every pass, so fades and scales evolve as on screen
         picture->draw (options.show, analysis.scale, analysis.signalPath.fftReadBuffer(), analysis.signalPath.readyBins(),
                        analysis.evaluator.stringStates);
-    analysis.signalPath.releaseFrame();
 }
 
 } // namespace corvane

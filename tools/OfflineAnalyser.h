@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/TunerAnalysis.h"
+#include "analysis/PassPerFrame.h"
 #include "analysis/TunerPicture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -30,7 +30,7 @@ struct OfflineOptions
     blocks, with one analysis pass right after every completed frame, and writes
     one JSON line per pass.
 */
-class OfflineAnalyser : private SignalPath::FrameListener
+class OfflineAnalyser
 {
 public:
     OfflineAnalyser (const OfflineOptions& options, std::ostream& out);
@@ -43,15 +43,15 @@ public:
     static std::string passToJson (int pass, double time, const std::vector<StringState>& states);
 
 private:
-    void frameHandedOver() override;
+    void reportPass();
 
     OfflineOptions options;
     std::ostream& out;
     TunerAnalysis analysis;
-    juce::Image pictureImage { juce::Image::ARGB, 770, 200, true };
+    PassPerFrame passPerFrame { analysis, [this] { reportPass(); } };
+    juce::Image pictureImage { juce::Image::ARGB, TunerPictureSize::width, TunerPictureSize::height, true };
     std::unique_ptr<TunerPicture> picture;
     double sampleRate = 0.0;
-    int passCount = 0;
 };
 
 } // namespace corvane

@@ -1,5 +1,7 @@
 #include "zorThreadWithProgressWindow.h"
 
+#include "ui/PanelColours.h"
+
 namespace
 {
 /** The window of a progress window: Escape and Return do nothing, so only a
@@ -55,8 +57,8 @@ void zorThreadWithProgressWindow::show()
     startTimer (100);
 
     const juce::ScopedLock sl (messageLock);
-    alertWindow->setColour (juce::AlertWindow::textColourId, juce::Colours::cornflowerblue);
-    alertWindow->setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xff20072b));
+    alertWindow->setColour (juce::AlertWindow::textColourId, corvane::colours::text);
+    alertWindow->setColour (juce::AlertWindow::backgroundColourId, corvane::colours::panelBackground);
 
     for (int i = 0; i < alertWindow->getNumChildComponents(); ++i)
     {

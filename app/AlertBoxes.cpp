@@ -1,37 +1,17 @@
 #include "AlertBoxes.h"
 
-namespace corvane::alerts
-{
+#include "engine/UserAlerts.h"
 
-namespace
+#include <juce_gui_basics/juce_gui_basics.h>
+
+void installModalAlertBoxes()
 {
-Handler& currentHandler()
-{
-    static Handler handler;
-    return handler;
+    corvane::alerts::setHandler ([] (const corvane::alerts::Request& request)
+    {
+        juce::AlertWindow box (request.title, request.message, juce::MessageBoxIconType::WarningIcon);
+        for (int i = 0; i < request.buttons.size(); ++i)
+            box.addButton (request.buttons[i], i + 1);
+        box.setAlwaysOnTop (true);
+        return box.runModalLoop() - 1;
+    });
 }
-
-int runModalBox (const Request& request)
-{
-    juce::AlertWindow box (request.title, request.message, juce::MessageBoxIconType::WarningIcon);
-    for (int i = 0; i < request.buttons.size(); ++i)
-        box.addButton (request.buttons[i], i + 1);
-    box.setAlwaysOnTop (true);
-    return box.runModalLoop() - 1;
-}
-} // namespace
-
-int showWarningBox (const juce::String& title, const juce::String& message, const juce::StringArray& buttons)
-{
-    const Request request { title, message, buttons };
-    if (auto& handler = currentHandler())
-        return handler (request);
-    return runModalBox (request);
-}
-
-void setHandler (Handler handler)
-{
-    currentHandler() = std::move (handler);
-}
-
-} // namespace corvane::alerts

@@ -1,3 +1,4 @@
+#include "AlertBoxes.h"
 #include "CommandLine.h"
 #include "corvaneFirstClass.h"
 
@@ -58,6 +59,7 @@ public:
         // Asked to stop by the system or a script: quit as the window's close
         // button does, so the audio device and JACK are let go cleanly.
         installQuitSignalHandlers();
+        installModalAlertBoxes();
         startTimer (quitSignalPollMilliseconds);
 
         mainWindow = std::make_shared<corvaneFirstClass>();

@@ -2,7 +2,7 @@
 // Items processed are device samples, so "items_per_second" / rate is the
 // real-time factor of the block path.
 
-#include "analysis/PassPerFrame.h"
+#include "engine/PassPerFrame.h"
 #include "tools/TestSignals.h"
 
 #include <benchmark/benchmark.h>

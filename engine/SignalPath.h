@@ -3,7 +3,7 @@
 #include "BandPassDecimator.h"
 #include "HumNotchFilter.h"
 #include "SampleRates.h"
-#include "../analysis/GoertzelBank.h"
+#include "analysis/GoertzelBank.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "tuneComponent.h"
 
-#include "app/AlertBoxes.h"
+#include "UserAlerts.h"
 #include "MicrophoneAccess.h"
 
 #include <sched.h>

@@ -3,7 +3,7 @@
 #include "DeviceWatch.h"
 #include "DisplayPanelHooks.h"
 #include "analysis/BackgroundMeasurement.h"
-#include "analysis/TunerAnalysis.h"
+#include "engine/TunerAnalysis.h"
 #include "analysis/TunerPicture.h"
 #include "config/xmlCorvaneConfig.h"
 #include "ui/progress/zorNotModalProgressWindow.h"

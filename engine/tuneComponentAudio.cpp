@@ -3,7 +3,7 @@
 
 #include "tuneComponent.h"
 
-#include "app/AlertBoxes.h"
+#include "UserAlerts.h"
 
 void tuneComponent::prepareToPlay (int, double rate)
 {

@@ -3,7 +3,7 @@
 // Drives a TunerAnalysis the way the offline analyser does: device-sized blocks,
 // one pass right after every completed frame.
 
-#include "analysis/PassPerFrame.h"
+#include "engine/PassPerFrame.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 // analysis rate is cut back to half the new analysis rate when the device moves
 // to a rate whose analysis rate is lower.
 
-#include "analysis/TunerAnalysis.h"
+#include "engine/TunerAnalysis.h"
 
 #include <gtest/gtest.h>
 

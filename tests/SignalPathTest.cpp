@@ -1,7 +1,7 @@
 // The signal path: exact decimation whatever the block sizes, the frame hand-off
 // between the audio side and the analysis, and reconfiguration.
 
-#include "analysis/TunerAnalysis.h"
+#include "engine/TunerAnalysis.h"
 #include "engine/SignalPath.h"
 #include "tools/TestSignals.h"
 

@@ -1,6 +1,6 @@
 // The tuner picture, checked pixel by pixel for a few fixed states.
 
-#include "analysis/TunerAnalysis.h"
+#include "engine/TunerAnalysis.h"
 #include "analysis/TunerPicture.h"
 
 #include <gtest/gtest.h>

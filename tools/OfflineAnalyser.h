@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/PassPerFrame.h"
+#include "engine/PassPerFrame.h"
 #include "analysis/TunerPicture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "BackgroundMeasurement.h"
-#include "CandidateGrids.h"
-#include "FftStage.h"
-#include "FrequencyScale.h"
-#include "StringEvaluator.h"
-#include "../engine/SignalPath.h"
+#include "SignalPath.h"
+#include "analysis/BackgroundMeasurement.h"
+#include "analysis/CandidateGrids.h"
+#include "analysis/FftStage.h"
+#include "analysis/FrequencyScale.h"
+#include "analysis/StringEvaluator.h"
 
 namespace corvane
 {

@@ -1,0 +1,27 @@
+#include "UserAlerts.h"
+
+namespace corvane::alerts
+{
+
+namespace
+{
+Handler& currentHandler()
+{
+    static Handler handler;
+    return handler;
+}
+} // namespace
+
+int showWarningBox (const juce::String& title, const juce::String& message, const juce::StringArray& buttons)
+{
+    if (auto& handler = currentHandler())
+        return handler ({ title, message, buttons });
+    return -1;
+}
+
+void setHandler (Handler handler)
+{
+    currentHandler() = std::move (handler);
+}
+
+} // namespace corvane::alerts

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+/**
+    How the engine (and the panels) tell the user about a failure: every warning
+    goes through showWarningBox(), which hands it to the installed handler. The
+    application installs the framework's modal warning boxes at start
+    (app/AlertBoxes.h); tests install a handler that records title, message and
+    buttons. With no handler installed nothing is shown.
+*/
+namespace corvane::alerts
+{
+
+struct Request
+{
+    juce::String title;
+    juce::String message;
+    juce::StringArray buttons;
+};
+
+/** Returns the index of the button chosen (0 for the first). */
+using Handler = std::function<int (const Request&)>;
+
+/** The chosen button's index, or -1 when no handler is installed. Message thread. */
+int showWarningBox (const juce::String& title, const juce::String& message, const juce::StringArray& buttons);
+
+/** Replaces the handler (an empty one: nothing is shown). */
+void setHandler (Handler handler);
+
+} // namespace corvane::alerts

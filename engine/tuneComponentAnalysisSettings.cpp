@@ -1,0 +1,71 @@
+// The engine's settings that reshape the analysis: frame length, spectrum,
+// averaging, adaptive window, shown range. Message thread; each takes the locks
+// that keep the analysis pass and the audio side off what it rebuilds.
+
+#include "tuneComponent.h"
+
+using namespace corvane;
+
+void tuneComponent::setSpectrumEnabled (bool enable)
+{
+    {
+        const juce::ScopedLock analysisGuard (analysisLock);
+        const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+        analysis.setSpectrumEnabled (enable);
+    }
+    refillPanelAdaptiveChoices();
+}
+
+void tuneComponent::setFftOrder (int order)
+{
+    if (order < (int) minFftOrder || order > (int) maxFftOrder)
+        return; // a stored order the transform family does not have
+
+    {
+        const juce::ScopedLock analysisGuard (analysisLock);
+        const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+        analysis.setFftOrder (order);
+    }
+    refillPanelAdaptiveChoices();
+}
+
+void tuneComponent::setNoCalcsInAverage (int n)
+{
+    if (n <= 0)
+        return;
+    const juce::ScopedLock analysisGuard (analysisLock);
+    analysis.noCalcsInAverage = n;
+    buildStringStates();
+}
+
+void tuneComponent::setAdaptiveWindowBuffers (int buffers)
+{
+    const juce::ScopedLock analysisGuard (analysisLock);
+    analysis.setAdaptiveWindowBuffers (buffers);
+}
+
+bool tuneComponent::setShownFrequencyRange (int low, int high)
+{
+    const juce::ScopedLock analysisGuard (analysisLock);
+    const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+    analysis.thresholds = thresholdsFromSettings();
+    if (! analysis.setShownFrequencyRange (low, high))
+        return false;
+    picture.buildStringLabels (analysis.scale);
+    return true;
+}
+
+void tuneComponent::buildGoertzelBanks()
+{
+    const juce::ScopedLock analysisGuard (analysisLock);
+    const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+    analysis.thresholds = thresholdsFromSettings();
+    analysis.rebuildBanks();
+}
+
+void tuneComponent::buildStringStates()
+{
+    const juce::ScopedLock analysisGuard (analysisLock);
+    analysis.thresholds = thresholdsFromSettings();
+    analysis.buildStringStates();
+}

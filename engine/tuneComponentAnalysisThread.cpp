@@ -1,0 +1,113 @@
+// The engine's analysis thread: one pass per completed frame (analysis, background
+// measurement, drawing), and the calls it makes into the Display Control panel.
+
+#include "tuneComponent.h"
+
+#include "MicrophoneAccess.h"
+
+#include <sched.h>
+
+using namespace corvane;
+
+void tuneComponent::run()
+{
+    if (platformHasMicrophonePermission())
+    {
+        const auto status = microphoneAccessStatus (deviceManager.getCurrentAudioDevice());
+        if (status == MicrophoneStatus::undecided || status == MicrophoneStatus::denied)
+            startTimer (1000);
+    }
+
+    while (! threadShouldExit())
+    {
+        initPanelAdaptiveChoicesOnce();
+        wakeEvent.wait (-1);
+        processReadyFrame();
+    }
+}
+
+bool tuneComponent::processReadyFrame()
+{
+    if (! analysis.signalPath.isFrameReady())
+        return false; // e.g. the destructor's wake-up
+
+    analysisPass();
+    analysis.signalPath.releaseFrame();
+    triggerAsyncUpdate(); // one pending repaint at most
+    return true;
+}
+
+void tuneComponent::initPanelAdaptiveChoicesOnce()
+{
+    if (! adaptiveChoicesPending)
+        return;
+
+    while (! threadShouldExit())
+    {
+        const juce::MessageManagerLock messageLock (this);
+        if (! messageLock.lockWasGained())
+            continue;
+        if (auto panel = displayPanel.lock())
+            panel->initAdaptiveWindowChoices (analysis.scale.binsPerHz);
+        adaptiveChoicesPending = false;
+        return;
+    }
+}
+
+void tuneComponent::withDisplayPanel (std::function<void (DisplayPanelHooks&)> call)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread())
+    {
+        if (auto panel = displayPanel.lock())
+            call (*panel);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([weakPanel = displayPanel, call]
+    {
+        if (auto panel = weakPanel.lock())
+            call (*panel);
+    });
+}
+
+void tuneComponent::analysisPass()
+{
+    // The message-manager lock first (drawing and settings writes must not overlap
+    // the message thread), then analysisLock. Fails only when the thread is told
+    // to exit.
+    const juce::MessageManagerLock messageLock (this);
+    if (! messageLock.lockWasGained())
+        return;
+
+    const juce::ScopedLock guard (analysisLock);
+
+    analysis.runPass();
+    sched_yield();
+    measureBackgroundStep();
+    sched_yield();
+    drawDisplay();
+    ++passCount;
+}
+
+void tuneComponent::drawDisplay()
+{
+    corvane::DisplaySwitches show;
+    show.spectrumEnabled = analysis.signalPath.isSpectrumEnabled();
+    show.showSpectrum = showSpectrum;
+    show.showIndicators = showIndicators;
+    show.showFFTMaxIndictr = showFFTMaxIndictr;
+    show.showStringsOffTuneValues = showStringsOffTuneValues;
+    show.showThreshold = showThreshold;
+    show.impulseTestMode = analysis.signalPath.impulseTestMode;
+
+    picture.draw (show, analysis.scale, analysis.signalPath.fftReadBuffer(), analysis.signalPath.readyBins(),
+                  analysis.evaluator.stringStates);
+}
+
+void tuneComponent::refillPanelAdaptiveChoices()
+{
+    if (adaptiveChoicesShown)
+        withDisplayPanel ([seconds = analysis.scale.binsPerHz] (DisplayPanelHooks& panel) { panel.refillAdaptiveWindowChoices (seconds); });
+}
+

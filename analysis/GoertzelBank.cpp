@@ -35,7 +35,7 @@ void GoertzelBank::build (double analysisRate, long double pixelsPerHz, int lowe
             bins.push_back ({ (int32_t) stringNominalHz[s], xOf (f), f, coefficientFor (f, analysisRate), 0, 0, 0 });
 }
 
-void GoertzelBank::clearStates()
+void GoertzelBank::clearStates() noexcept
 {
     for (auto& bin : bins)
         bin.s1 = bin.s2 = bin.power = 0;

@@ -27,13 +27,13 @@ public:
     void build (double analysisRate, long double pixelsPerHz, int lowestShownHz);
 
     /** Clears s1, s2 and power of every bin (start of a new frame). */
-    void clearStates();
+    void clearStates() noexcept;
 
     /** Advances every filter by `count` analysis samples: s0 = x + (c s1 - s2).
         Each bin's state stays in registers across the samples (80-bit, as in
         memory), so the result is the same as one sample at a time, but the slow
         long double loads and stores happen once per bin and batch. */
-    void advance (const long double* x, int count)
+    void advance (const long double* x, int count) noexcept
     {
         // Two bins at a time: their recurrences are independent, so the FPU
         // works on one while the other's multiply is still in flight.

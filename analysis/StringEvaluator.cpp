@@ -77,8 +77,9 @@ std::array<long double, numStrings> StringEvaluator::currentThresholds() const
 
 void StringEvaluator::evaluate (std::vector<GoertzelBin>& readyBins, long double pixelsPerHz, int lowestShownHz)
 {
+    assert (stringStates.size() == (size_t) numStrings); // only build() makes records, always six
     if (stringStates.size() != (size_t) numStrings)
-        return; // only build() makes records, always six
+        return;
 
     for (auto& s : stringStates)
         s.best.power = (long double) -DBL_MAX;

@@ -14,7 +14,7 @@ namespace
 struct ReleasingListener : SignalPath::FrameListener
 {
     SignalPath* path = nullptr;
-    void frameHandedOver() override { path->releaseFrame(); }
+    void frameHandedOver() noexcept override { path->releaseFrame(); }
 };
 
 void setUp (TunerAnalysis& analysis, int rate, bool hum)

@@ -44,7 +44,7 @@ public:
     /** Feeds a block; calls output (float y, int indexInBlock) for every analysis sample it completes.
         Never allocates. */
     template <typename OutputFn>
-    void process (const float* input, int numSamples, OutputFn&& output)
+    void process (const float* input, int numSamples, OutputFn&& output) noexcept
     {
         if (coefficients == nullptr)
             return;

@@ -28,7 +28,7 @@ public:
         for (auto& v : outputs) v = 0.0;
     }
 
-    double process (double x)
+    double process (double x) noexcept
     {
         const auto* c = getCoefficients();
         if (c == nullptr)

@@ -24,7 +24,7 @@ public:
 
     ~PassPerFrame() override { analysis.signalPath.setFrameListener (nullptr); }
 
-    void frameHandedOver() override
+    void frameHandedOver() noexcept override
     {
         analysis.runPass();
         ++passes;

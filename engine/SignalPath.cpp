@@ -1,6 +1,7 @@
 #include "SignalPath.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <iterator>
 
@@ -139,7 +140,7 @@ void SignalPath::decimate (const float* input, int numSamples) noexcept
     inputSamplesSeen += numSamples;
 }
 
-void SignalPath::processAnalysisSample (float x)
+void SignalPath::processAnalysisSample (float x) noexcept
 {
     if (fillingBank->bins.empty())
         return; // not configured yet
@@ -155,6 +156,7 @@ void SignalPath::processAnalysisSample (float x)
         fftWrite[2 * samplesInFrame + 1] = 0.0;
     }
 
+    assert (samplesInFrame < fftSize && numPendingSamples < maxPendingSamples); // both end or flush below
     ++samplesInFrame;
     pendingSamples[numPendingSamples++] = (long double) y;
 
@@ -164,14 +166,14 @@ void SignalPath::processAnalysisSample (float x)
         flushPendingSamples();
 }
 
-void SignalPath::flushPendingSamples()
+void SignalPath::flushPendingSamples() noexcept
 {
     if (numPendingSamples > 0)
         fillingBank->advance (pendingSamples, numPendingSamples);
     numPendingSamples = 0;
 }
 
-void SignalPath::handOverFrame()
+void SignalPath::handOverFrame() noexcept
 {
     flushPendingSamples();
     samplesInFrame = 0;

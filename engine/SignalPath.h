@@ -38,7 +38,7 @@ public:
     {
         virtual ~FrameListener() = default;
         /** Audio thread, right after a frame was handed over. Must not block. */
-        virtual void frameHandedOver() = 0;
+        virtual void frameHandedOver() noexcept = 0;
     };
 
     SignalPath();
@@ -72,11 +72,11 @@ public:
     void processBlock (const float* input, int numSamples) noexcept;
 
     /** One analysis sample, already decimated. */
-    void processAnalysisSample (float x);
+    void processAnalysisSample (float x) noexcept;
 
     // ---- analysis side -------------------------------------------------------
-    bool isFrameReady() const { return frameReady.load (std::memory_order_acquire); }
-    void releaseFrame() { frameReady.store (false, std::memory_order_release); }
+    bool isFrameReady() const noexcept { return frameReady.load (std::memory_order_acquire); }
+    void releaseFrame() noexcept { frameReady.store (false, std::memory_order_release); }
 
     std::vector<GoertzelBin>& readyBins() { return readyBank->bins; }
     /** The ready frame as 2 * fftSize doubles (nullptr with the spectrum off). */
@@ -106,8 +106,8 @@ public:
 
 private:
     void decimate (const float* input, int numSamples) noexcept;
-    void handOverFrame();
-    void flushPendingSamples();
+    void handOverFrame() noexcept;
+    void flushPendingSamples() noexcept;
     void buildAnalysisWindow();
 
     const RateConfig* rate = nullptr;

@@ -62,7 +62,7 @@ public:
 
     // ---- audio callback -------------------------------------------------------
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
-    void getNextAudioBlock (const juce::AudioSourceChannelInfo&) override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo&) noexcept override;
     void releaseResources() override {}
 
     /** Configures the analysis for a device rate; false for an unsupported rate. */
@@ -148,7 +148,7 @@ private:
     void run() override;
     void handleAsyncUpdate() override;
     void timerCallback() override;
-    void frameHandedOver() override;
+    void frameHandedOver() noexcept override;
 
     void analysisPass();
     void initPanelAdaptiveChoicesOnce();
@@ -161,7 +161,7 @@ private:
     void writeAudioState();
     void deviceStopped();
     void deviceRestarted();
-    void monitorInput (const juce::AudioSourceChannelInfo&);
+    void monitorInput (const juce::AudioSourceChannelInfo&) noexcept;
     std::array<long double, corvane::numStrings> thresholdsFromSettings() const;
     juce::XmlElement* displaySettings() const { return config != nullptr ? config->getDisplayControl() : nullptr; }
 

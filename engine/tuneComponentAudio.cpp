@@ -78,16 +78,17 @@ void tuneComponent::applyHumFilterChoice()
     selectHumFilter (analysis.signalPath.getDeviceRate());
 }
 
-void tuneComponent::frameHandedOver()
+void tuneComponent::frameHandedOver() noexcept
 {
     // Audio thread. WaitableEvent::signal takes its mutex only for the moment of
     // setting the flag; the analysis thread never holds it while working.
     wakeEvent.signal();
 }
 
-void tuneComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+void tuneComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info) noexcept
 {
     auto& buffer = *info.buffer;
+    jassert (info.startSample >= 0 && info.startSample + info.numSamples <= buffer.getNumSamples());
     const int numChannels = buffer.getNumChannels();
     auto& path = analysis.signalPath;
 
@@ -121,7 +122,7 @@ void tuneComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         buffer.copyFrom (1, info.startSample, buffer, 0, info.startSample, info.numSamples);
 }
 
-void tuneComponent::monitorInput (const juce::AudioSourceChannelInfo& info)
+void tuneComponent::monitorInput (const juce::AudioSourceChannelInfo& info) noexcept
 {
     auto& buffer = *info.buffer;
 

@@ -36,7 +36,7 @@ std::vector<Output> decimate (int rate, const std::vector<float>& input, int blo
 struct CountingListener : SignalPath::FrameListener
 {
     int frames = 0;
-    void frameHandedOver() override { ++frames; }
+    void frameHandedOver() noexcept override { ++frames; }
 };
 } // namespace
 

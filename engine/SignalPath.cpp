@@ -146,6 +146,8 @@ void SignalPath::processAnalysisSample (float x) noexcept
         return; // not configured yet
 
     double y = humFilterOn.load (std::memory_order_relaxed) ? humFilter.process ((double) x) : (double) x;
+    if (sampleSink != nullptr)
+        sampleSink->analysisSample ((float) y);
 
     if (! impulseTestMode.load (std::memory_order_relaxed))
         y *= analysisWindow[(size_t) samplesInFrame];
@@ -178,6 +180,8 @@ void SignalPath::handOverFrame() noexcept
     flushPendingSamples();
     samplesInFrame = 0;
     injectImpulse.store (true, std::memory_order_relaxed);
+    if (sampleSink != nullptr)
+        sampleSink->frameCompleted();
 
     if (frameReady.load (std::memory_order_acquire))
     {

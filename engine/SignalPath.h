@@ -41,6 +41,17 @@ public:
         virtual void frameHandedOver() noexcept = 0;
     };
 
+    /** Receives the analysis signal itself (decimated, hum-filtered, before the
+        analysis window), e.g. to record it. Audio thread; must not block. */
+    class AnalysisSampleSink
+    {
+    public:
+        virtual ~AnalysisSampleSink() = default;
+        virtual void analysisSample (float y) noexcept = 0;
+        /** A frame's worth of samples has passed (also for frames the analysis drops). */
+        virtual void frameCompleted() noexcept = 0;
+    };
+
     SignalPath();
 
     // ---- configuration (not concurrently with processBlock) -------------------
@@ -65,6 +76,9 @@ public:
     void restartFrame();
 
     void setFrameListener (FrameListener* l) { listener = l; }
+    /** Set once by the owner before audio runs, and left in place: the sink decides
+        itself whether it takes the samples (the audio thread reads it unlocked). */
+    void setAnalysisSampleSink (AnalysisSampleSink* s) { sampleSink = s; }
 
     // ---- audio thread --------------------------------------------------------
     /** Feeds one block of device samples (channel 0). Never allocates or blocks.
@@ -142,6 +156,7 @@ private:
     int64_t lastFrameEndSample = 0;
 
     FrameListener* listener = nullptr;
+    AnalysisSampleSink* sampleSink = nullptr;
 };
 
 } // namespace corvane

@@ -227,6 +227,7 @@ void tuneComponent::changeListenerCallback (juce::ChangeBroadcaster*)
             }
         }
 
+        followDeviceBlockAndRate (audioBufferSize, audioSampleRate);
         if (! setSampleRate (setup.sampleRate))
         {
             // prepareToPlay may have said so already for this rate: once is enough.

@@ -2,10 +2,12 @@
 
 #include "DeviceWatch.h"
 #include "DisplayPanelHooks.h"
+#include "SoundPanelHooks.h"
 #include "analysis/BackgroundMeasurement.h"
 #include "engine/TunerAnalysis.h"
 #include "analysis/TunerPicture.h"
 #include "config/xmlCorvaneConfig.h"
+#include "tones/ToneSynth.h"
 #include "ui/progress/zorNotModalProgressWindow.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -89,6 +91,17 @@ public:
         the analysis thread does after each wake-up); false when none was ready. */
     bool processReadyFrame();
 
+    // ---- reference tones (Sound Control panel) ------------------------------------
+    void setStringTones (const corvane::ToneSynth::ToneStates& states);
+    void fadeAllTones (bool fadeOut);
+    /** Fades the tones out (or back in) and then silences (or frees) the output. */
+    void setMuteOutput (bool mute);
+    /** The tone synthesis; its gains, amplitude and mutes are the panel's to set. */
+    corvane::ToneSynth tones;
+
+    /** The Sound Control panel, held weakly: told when a rate change ends the tones. */
+    void setSoundControlPanel (std::weak_ptr<SoundPanelHooks> panel) { soundControlPanel = std::move (panel); }
+
     /** The Display Control panel, held weakly: calls are skipped once it is gone. */
     void setDisplayPanel (std::weak_ptr<DisplayPanelHooks> panel) { displayPanel = std::move (panel); }
     void setImpulseTestMode (bool on) { analysis.signalPath.impulseTestMode = on; }
@@ -157,6 +170,9 @@ private:
         thread, else posted to it). */
     void withDisplayPanel (std::function<void (DisplayPanelHooks&)> call);
     void measureBackgroundStep();
+    /** The fade ramp for the block size, and the oscillators for the rate (a new
+        rate ends every tone at once and resets the panel's tone buttons). */
+    void followDeviceBlockAndRate (int blockSize, double rate);
     void drawDisplay();
     void writeAudioState();
     void deviceStopped();
@@ -183,6 +199,7 @@ private:
     juce::Image displayImage;
     corvane::TunerPicture picture { displayImage }; // drawn only by the analysis pass
     std::weak_ptr<DisplayPanelHooks> displayPanel;
+    std::weak_ptr<SoundPanelHooks> soundControlPanel;
 
     juce::CriticalSection analysisLock;
     juce::SpinLock signalPathLock;

@@ -5,8 +5,9 @@
 
 #include "UserAlerts.h"
 
-void tuneComponent::prepareToPlay (int, double rate)
+void tuneComponent::prepareToPlay (int blockSize, double rate)
 {
+    followDeviceBlockAndRate (blockSize, rate);
     if (corvane::isSupportedDeviceRate (rate))
         refusedRate = 0.0;
     if (rate == audioSampleRate)
@@ -107,16 +108,28 @@ void tuneComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
             path.processBlock (buffer.getReadPointer (0, info.startSample), info.numSamples);
     }
 
-    if (muteOutput.load (std::memory_order_relaxed))
+    // A pending tone transition is played even with the output muted: that is
+    // how the tones die away when the output is muted.
+    const bool transition = tones.isTransitionPending();
+    if (muteOutput.load (std::memory_order_relaxed) && ! transition)
     {
         info.clearActiveBufferRegion();
         return;
     }
 
     if (numChannels == 0)
+    {
+        tones.mixTransitionBlock (nullptr, info.numSamples); // nothing to hear it on: dropped
         return;
+    }
 
     monitorInput (info);
+
+    auto* channel0 = buffer.getWritePointer (0, info.startSample);
+    if (transition)
+        tones.mixTransitionBlock (channel0, info.numSamples);
+    else
+        tones.mixSteadyTones (channel0, info.numSamples);
 
     if (numChannels >= 2 && info.numSamples >= 1 && ! buffer.hasBeenCleared())
         buffer.copyFrom (1, info.startSample, buffer, 0, info.startSample, info.numSamples);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ToneOscillator.h"
-#include "../analysis/GuitarStrings.h"
+#include "analysis/GuitarStrings.h"
 
 #include <array>
 #include <atomic>

@@ -1,0 +1,12 @@
+#pragma once
+
+/** What the engine asks of the Sound Control panel: a change of the device's
+    sample rate ended every tone at once, so the tone buttons go off. Called on
+    the message thread. */
+class SoundPanelHooks
+{
+public:
+    virtual ~SoundPanelHooks() = default;
+
+    virtual void resetStringButtons() = 0;
+};

@@ -1,0 +1,30 @@
+// The engine's reference tones: the Sound Control panel's operations, passed to
+// the tone synthesis, and the follow-up of device changes.
+
+#include "tuneComponent.h"
+
+void tuneComponent::setStringTones (const corvane::ToneSynth::ToneStates& states) { tones.setStringTones (states); }
+void tuneComponent::fadeAllTones (bool fadeOut) { tones.fadeAllTones (fadeOut); }
+
+void tuneComponent::setMuteOutput (bool mute)
+{
+    // The tones fade first (one block, which the callback plays even while the
+    // output is muted); then the callback silences everything.
+    tones.setMuteOutput (mute);
+    muteOutput = mute;
+}
+
+void tuneComponent::followDeviceBlockAndRate (int blockSize, double rate)
+{
+    tones.buildFadeRamp (blockSize);
+    if (! tones.buildToneOscillators (rate))
+        return;
+
+    // Another rate ended every tone at once: the panel's tone buttons go off.
+    // Posted, since device starts may come from another thread.
+    juce::MessageManager::callAsync ([weakPanel = soundControlPanel]
+    {
+        if (auto panel = weakPanel.lock())
+            panel->resetStringButtons();
+    });
+}

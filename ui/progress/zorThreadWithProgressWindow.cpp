@@ -14,7 +14,7 @@ zorThreadWithProgressWindow::zorThreadWithProgressWindow (const juce::String& ti
     alertWindow->setEscapeKeyCancels (false);
 
     if (hasProgressBar)
-        alertWindow->addProgressBarComponent (progress);
+        alertWindow->addProgressBarComponent (shownProgress);
 }
 
 zorThreadWithProgressWindow::~zorThreadWithProgressWindow()
@@ -26,6 +26,7 @@ zorThreadWithProgressWindow::~zorThreadWithProgressWindow()
 
 void zorThreadWithProgressWindow::show()
 {
+    shownProgress = progress.load();
     startTimer (100);
 
     const juce::ScopedLock sl (messageLock);
@@ -59,6 +60,10 @@ void zorThreadWithProgressWindow::timerCallback()
         close();
         return; // the owner may delete this window from threadComplete
     }
+
+    // The worker thread (or the owner) only stores to the atomic; the bar's
+    // double is written and read here on the message thread.
+    shownProgress = progress.load();
 
     const juce::ScopedLock sl (messageLock);
     alertWindow->setMessage (message);

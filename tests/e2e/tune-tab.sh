@@ -99,4 +99,11 @@ xdotool mousemove --window "$WID" 26 13 click 1
 sleep 1.5
 snapshot "$WORK/values.png"
 cp "$WORK/tune.png" "$WORK/values.png" "${CORVANE_E2E_KEEP:-$WORK}/" 2>/dev/null || true
+
+# A sanitizer build writes its reports to the program's output; one that came
+# after the checks above changed nothing they saw.
+if grep -q "Sanitizer" "$WORK/app.log"; then
+  cat "$WORK/app.log" >&2
+  fail "the program reported a sanitizer error"
+fi
 echo "1 passed, 0 failed"

@@ -9,20 +9,33 @@
 #   ./corvane.sh demo    the tuner on a private JACK server, fed a recorded strum
 #
 # CORVANE_SANITIZE=1 builds into build-asan/ with AddressSanitizer and
-# UndefinedBehaviorSanitizer instead.
+# UndefinedBehaviorSanitizer instead; CORVANE_SANITIZE=thread builds into
+# build-tsan/ with ThreadSanitizer.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 BUILD_DIR="$ROOT/build"
 CMAKE_EXTRA=()
-if [ "${CORVANE_SANITIZE:-0}" = "1" ]; then
-  BUILD_DIR="$ROOT/build-asan"
-  CMAKE_EXTRA+=(-DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-  export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
-  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-else
-  CMAKE_EXTRA+=(-DCMAKE_BUILD_TYPE=Release)
-fi
+case "${CORVANE_SANITIZE:-0}" in
+  0|"")
+    CMAKE_EXTRA+=(-DCMAKE_BUILD_TYPE=Release)
+    ;;
+  1)
+    BUILD_DIR="$ROOT/build-asan"
+    CMAKE_EXTRA+=(-DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    ;;
+  thread)
+    BUILD_DIR="$ROOT/build-tsan"
+    CMAKE_EXTRA+=(-DCORVANE_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    export TSAN_OPTIONS="suppressions=$ROOT/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+    ;;
+  *)
+    echo "CORVANE_SANITIZE must be 1 (address and undefined behaviour) or thread" >&2
+    exit 2
+    ;;
+esac
 
 build() {
   bash "$ROOT/tools/install-deps.sh"

@@ -163,7 +163,9 @@ private:
     void timerCallback() override;
     void frameHandedOver() noexcept override;
 
-    void analysisPass();
+    /** One pass over the ready frame, which it then releases; false when the
+        frame was gone once the locks were taken, or the thread is exiting. */
+    bool analysisPass();
     void initPanelAdaptiveChoicesOnce();
     void refillPanelAdaptiveChoices();
     /** Runs `call` on the panel when it still exists (directly on the message

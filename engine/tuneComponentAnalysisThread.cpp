@@ -28,11 +28,13 @@ void tuneComponent::run()
 
 bool tuneComponent::processReadyFrame()
 {
+    // A cheap look before taking any lock (e.g. the destructor's wake-up);
+    // analysisPass looks again under its locks.
     if (! analysis.signalPath.isFrameReady())
-        return false; // e.g. the destructor's wake-up
+        return false;
 
-    analysisPass();
-    analysis.signalPath.releaseFrame();
+    if (! analysisPass())
+        return false;
     triggerAsyncUpdate(); // one pending repaint at most
     return true;
 }
@@ -71,16 +73,25 @@ void tuneComponent::withDisplayPanel (std::function<void (DisplayPanelHooks&)> c
     });
 }
 
-void tuneComponent::analysisPass()
+bool tuneComponent::analysisPass()
 {
     // The message-manager lock first (drawing and settings writes must not overlap
     // the message thread), then analysisLock. Fails only when the thread is told
     // to exit.
     const juce::MessageManagerLock messageLock (this);
     if (! messageLock.lockWasGained())
-        return;
+        return false;
 
     const juce::ScopedLock guard (analysisLock);
+
+    // The frame seen ready before the locks may be gone: a reconfiguration in
+    // between restarted the frame (clearing the flag) and rebuilt the banks, and
+    // the audio thread may be filling the old ready bank again. Every
+    // reconfiguration holds analysisLock, and while the flag is set the audio
+    // thread writes only the filling bank and buffer, so a flag seen set here
+    // keeps the ready bank and buffer ours until releaseFrame below.
+    if (! analysis.signalPath.isFrameReady())
+        return false;
 
     analysis.runPass();
     sched_yield();
@@ -88,6 +99,11 @@ void tuneComponent::analysisPass()
     sched_yield();
     drawDisplay();
     ++passCount;
+
+    // Still under analysisLock: the flag cleared here is the one of the frame
+    // just read, never one that a reconfiguration and a newer hand-off set.
+    analysis.signalPath.releaseFrame();
+    return true;
 }
 
 void tuneComponent::drawDisplay()

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using corvane::test::NoDeviceManager;
 
 using corvane::test::pumpUntil;
@@ -175,6 +177,101 @@ TEST_F (EngineOnJack, ADeviceThatStopsIsReportedOnceAndReopenedWhenBack)
     EXPECT_EQ (alerts.requests.size(), 1u) << "told more than once in the outage";
     EXPECT_EQ (folder.getChildFile ("audioState.Xml").loadFileAsString(), goodState);
     e.engine.reset();
+}
+
+namespace
+{
+/** Counts the device's blocks (added after the engine, so a block is counted once
+    the engine has processed it). */
+struct BlockCounter : juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int i = 0; i < numOutputs; ++i)
+            if (outputs[i] != nullptr)
+                juce::FloatVectorOperations::clear (outputs[i], numSamples);
+        ++blocks;
+    }
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    /** Polls, without running the message loop, until `n` more blocks went by. */
+    bool waitForBlocks (int n)
+    {
+        const int target = blocks.load() + n;
+        const auto end = juce::Time::getMillisecondCounter() + 2000;
+        while (blocks.load() < target && juce::Time::getMillisecondCounter() < end)
+            std::this_thread::yield();
+        return blocks.load() >= target;
+    }
+
+    std::atomic<int> blocks { 0 };
+};
+} // namespace
+
+TEST_F (EngineOnJack, AnalysisKeepsUpThroughRepeatedReconfiguration)
+{
+    // The message thread reshapes the analysis (shown range, spectrum on and off,
+    // frame length) over and over while the device hands over frames. Each change
+    // comes while a pass waits for its locks: a frame was handed over and the
+    // message loop does not run, so the analysis thread has seen the frame ready
+    // and waits for the message-manager lock. The change restarts the frame and
+    // rebuilds the banks; the loop runs again just before the next frame can end,
+    // so a pass that went ahead anyway would read a bank while the audio thread
+    // hands it over and fills it again (ThreadSanitizer reports that and ends the
+    // run). Every change must be followed by passes again.
+    BlockCounter device; // outlives the engine and its device
+    Engine e (folder);
+    ASSERT_TRUE (e.engine->setupAudio());
+    auto& engine = *e.engine;
+    auto& path = engine.getAnalysis().signalPath;
+    e.manager->addAudioCallback (&device);
+
+    // 32-sample frames, the shortest the panel offers: at 48 kHz in 512-sample
+    // blocks (8 analysis samples each) a frame ends every fourth block.
+    engine.setFftOrder (5);
+    ASSERT_TRUE (pumpUntil ([&] { return engine.getPassCount() >= 1; }, 5000));
+
+    const auto waitForReadyFrame = [&path]
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 2000;
+        while (! path.isFrameReady() && juce::Time::getMillisecondCounter() < end)
+            std::this_thread::yield();
+        return path.isFrameReady();
+    };
+
+    const int ranges[][2] = { { 60, 375 }, { 69, 343 }, { 75, 300 }, { 100, 360 }, { 65, 200 } };
+    int changesWithoutFollowingPass = 0;
+    for (int change = 0; change < 120; ++change)
+    {
+        ASSERT_TRUE (waitForReadyFrame()) << "no frame handed over before change " << change;
+        ASSERT_TRUE (device.waitForBlocks (2)); // the analysis thread has long woken up
+
+        const auto& range = ranges[change % 5];
+        ASSERT_TRUE (engine.setShownFrequencyRange (range[0], range[1]));
+        engine.setSpectrumEnabled (change % 3 != 0);
+        engine.setFftOrder (5);
+        ASSERT_TRUE (device.waitForBlocks (3)); // the restarted frame ends in the next block
+
+        const int passes = engine.getPassCount();
+        if (! pumpUntil ([&] { return engine.getPassCount() > passes; }, 3000))
+            ++changesWithoutFollowingPass;
+    }
+    EXPECT_EQ (changesWithoutFollowingPass, 0);
+
+    // The last settings hold, and frames still flow into passes at their pace.
+    ASSERT_TRUE (engine.setShownFrequencyRange (69, 343));
+    engine.setSpectrumEnabled (true);
+    engine.setFftOrder (6);
+    EXPECT_EQ (engine.getLowestShownHz(), 69);
+    EXPECT_EQ (engine.getHighestShownHz(), 343);
+    EXPECT_TRUE (engine.isSpectrumEnabled());
+    EXPECT_EQ (engine.getFftOrder(), 6);
+
+    const int passesAfter = engine.getPassCount();
+    EXPECT_TRUE (pumpUntil ([&] { return engine.getPassCount() >= passesAfter + 5; }, 5000))
+        << "passes stalled after the changes: " << engine.getPassCount() - passesAfter << " in 5 s";
 }
 
 TEST (Engine, WithoutAnyDeviceSaysSoAndGivesUp)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -25,6 +26,17 @@ struct Recorder : zorNotModalProgressWindowCallBacks
         ++finished;
     }
 };
+
+/** The value the window's progress bar shows (NaN without a bar). */
+double shownProgress (juce::Component* c)
+{
+    for (auto* child : c->getChildren())
+        if (auto* bar = dynamic_cast<juce::ProgressBar*> (child))
+            if (auto* handler = bar->getAccessibilityHandler())
+                if (auto* value = handler->getValueInterface())
+                    return value->getCurrentValue();
+    return std::nan ("");
+}
 
 juce::TextButton* findButton (juce::Component* c)
 {
@@ -70,10 +82,13 @@ TEST (ProgressWindow, CountdownCallsBackAndClosesWithDone)
     EXPECT_TRUE (window->getAlertWindow()->isAlwaysOnTop());
     EXPECT_FALSE (window->getAlertWindow()->isCurrentlyModal());
 
-    std::vector<double> seen;
+    std::vector<double> seen, shown;
     ASSERT_TRUE (pumpUntil ([&] {
         if (seen.empty() || seen.back() != window->progress)
             seen.push_back (window->progress);
+        const double onBar = shownProgress (window->getAlertWindow());
+        if (shown.empty() || shown.back() != onBar)
+            shown.push_back (onBar);
         return recorder.finished.load() > 0;
     }, 8000));
 
@@ -83,6 +98,9 @@ TEST (ProgressWindow, CountdownCallsBackAndClosesWithDone)
     EXPECT_FALSE (window->getAlertWindow()->isVisible());
     for (double p : { 0.0, 0.25, 0.5, 0.75 })
         EXPECT_NE (std::find (seen.begin(), seen.end(), p), seen.end()) << p;
+    // Each step stays for a second; the bar follows within its timer's 100 ms.
+    for (double p : { 0.25, 0.5, 0.75 })
+        EXPECT_NE (std::find (shown.begin(), shown.end(), p), shown.end()) << p;
 }
 
 TEST (ProgressWindow, CancelStopsTheCountdown)
@@ -106,7 +124,7 @@ TEST (ProgressWindow, BusyModeRunsNoThreadAndClosesWhenTheOwnerSaysSo)
     auto window = std::make_unique<zorNotModalProgressWindow> ("Auto Calibrate", "Measuring background sound...", true, 10, nullptr, 0, false, "");
     EXPECT_FALSE (window->isThreadRunning());
     EXPECT_EQ (findButton (window->getAlertWindow()), nullptr);
-    EXPECT_EQ (window->progress, -1.0);
+    EXPECT_EQ (window->progress.load(), -1.0);
 
     // The window's timer shows a new message: it has run, and left the window open.
     const auto before = textArea (*window->getAlertWindow());
@@ -115,7 +133,9 @@ TEST (ProgressWindow, BusyModeRunsNoThreadAndClosesWhenTheOwnerSaysSo)
     EXPECT_TRUE (window->getAlertWindow()->isVisible());
     EXPECT_EQ (window->getMessage(), "Measuring background sound... 1 s");
 
-    window->progress = 0.42;
+    EXPECT_EQ (shownProgress (window->getAlertWindow()), -1.0);
+    window->progress = 0.42; // the owner drives the bar (the engine from its analysis pass)
+    EXPECT_TRUE (pumpUntil ([&] { return shownProgress (window->getAlertWindow()) == 0.42; }, 1000));
     window->finishRequested = true;
     ASSERT_TRUE (pumpUntil ([&] { return ! window->getAlertWindow()->isVisible(); }, 1000));
 }

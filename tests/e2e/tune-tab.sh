@@ -148,4 +148,11 @@ APP_PID=""
 [ "$status" -eq 0 ] || fail "SIGTERM ended the tuner with status $status"
 jack_lsp | grep -q '^Corvane:' && fail "the tuner's JACK ports outlived it"
 echo "SIGTERM: clean exit"
+
+# A sanitizer build writes its reports to the program's output; one that came
+# after the checks above changed nothing they saw.
+if grep -q "Sanitizer" "$WORK/app.log"; then
+  cat "$WORK/app.log" >&2
+  fail "the program reported a sanitizer error"
+fi
 echo "1 passed, 0 failed"

@@ -42,7 +42,7 @@ zorThreadWithProgressWindow::zorThreadWithProgressWindow (const juce::String& ti
     }
 
     if (hasProgressBar)
-        alertWindow->addProgressBarComponent (progress);
+        alertWindow->addProgressBarComponent (shownProgress);
 }
 
 zorThreadWithProgressWindow::~zorThreadWithProgressWindow()
@@ -54,6 +54,7 @@ zorThreadWithProgressWindow::~zorThreadWithProgressWindow()
 
 void zorThreadWithProgressWindow::show()
 {
+    shownProgress = progress.load();
     startTimer (100);
 
     const juce::ScopedLock sl (messageLock);
@@ -87,6 +88,10 @@ void zorThreadWithProgressWindow::timerCallback()
         close();
         return; // the owner may delete this window from threadComplete
     }
+
+    // The worker thread (or the owner) only stores to the atomic; the bar's
+    // double is written and read here on the message thread.
+    shownProgress = progress.load();
 
     const juce::ScopedLock sl (messageLock);
     alertWindow->setMessage (message);

@@ -13,9 +13,9 @@
 
     Threads: the constructor, destructor, timer and button run on the message
     thread; run() on the window's own thread. `message` is guarded by
-    `messageLock`; `progress` is a plain double read by the progress bar (a torn
-    value would only show for one repaint, and doubles do not tear on the targets
-    we build for); the two flags are atomic.
+    `messageLock`; `progress` and the two flags are atomic. The progress bar reads
+    a plain double on the message thread whenever it likes, so it is given its own
+    copy, which the timer refreshes from `progress`.
 */
 class zorThreadWithProgressWindow : public juce::Thread,
                                     private juce::Timer,
@@ -37,7 +37,8 @@ public:
 
     juce::AlertWindow* getAlertWindow() const { return alertWindow.get(); }
 
-    double progress = 0.0;
+    /** 0..1, or negative for an indeterminate bar; any thread may set it. */
+    std::atomic<double> progress { 0.0 };
     std::atomic<bool> finishRequested { false };
     std::atomic<bool> userPressedCancel { false };
 
@@ -56,6 +57,7 @@ private:
     void close();
 
     std::unique_ptr<juce::AlertWindow> alertWindow;
+    double shownProgress = 0.0; // what the bar reads: message thread only
     juce::String message;
     juce::CriticalSection messageLock;
     const int timeOutMsWhenCancelling;

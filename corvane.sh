@@ -95,6 +95,7 @@ case "${1:-}" in
     ;;
   test)
     build
+    bash "$ROOT/tools/check-format.sh"
     trap stop_services EXIT
     start_display
     start_jack

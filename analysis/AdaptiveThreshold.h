@@ -32,7 +32,7 @@ constexpr int minimumFloorFrames = 5;        // the median never looks at fewer 
     background sound each, and a median over 5 of them swings enough to let noise
     through now and then; over 1.5 s it holds still. */
 constexpr long double minimumFloorSeconds = 1.5L;
-constexpr long double mainLobeBins = 2.0L;   // Hann main lobe half-width
+constexpr long double mainLobeBins = 2.0L; // Hann main lobe half-width
 
 /** Power used for the floor when fewer candidates than this lie outside the main
     lobe: frames short enough that the lobe covers (almost) the whole grid. */

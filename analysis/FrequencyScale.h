@@ -23,9 +23,9 @@ struct FrequencyScale
 
     // The names below are kept from the tuner's first version and say less than
     // they hold: read the comments.
-    long double hzPerBin = 0;   // analysis rate / fftSize: a bin's width in Hz, and passes per second
-    float binsPerHz = 0;        // NOT bins per Hz: seconds per frame (1 / hzPerBin)
-    float twoHzPerBin = 0;      // NOT Hz: passes in two seconds, whole (for fading)
+    long double hzPerBin = 0; // analysis rate / fftSize: a bin's width in Hz, and passes per second
+    float binsPerHz = 0;      // NOT bins per Hz: seconds per frame (1 / hzPerBin)
+    float twoHzPerBin = 0;    // NOT Hz: passes in two seconds, whole (for fading)
     int lowestShownBin = 0;
     int highestShownBin = 0;
     float pixelsPerBin = 0;

@@ -54,8 +54,10 @@ public:
                 q2 = q1;
                 q1 = q0;
             }
-            p.s1 = p1; p.s2 = p2;
-            q.s1 = q1; q.s2 = q2;
+            p.s1 = p1;
+            p.s2 = p2;
+            q.s1 = q1;
+            q.s2 = q2;
         }
         for (; b < n; ++b)
         {

@@ -129,8 +129,7 @@ void StringEvaluator::updateAdaptiveThresholds (const std::vector<GoertzelBin>& 
         if (binCount[i] == 0)
             continue;
         // A string's candidates are contiguous in the bank (GoertzelBank builds them so).
-        assert (firstBin[i] + binCount[i] <= (int) readyBins.size()
-                && readyBins[(size_t) (firstBin[i] + binCount[i] - 1)].stringNominalHz == s.best.stringNominalHz);
+        assert (firstBin[i] + binCount[i] <= (int) readyBins.size() && readyBins[(size_t) (firstBin[i] + binCount[i] - 1)].stringNominalHz == s.best.stringNominalHz);
         s.adaptiveWindow.push (adaptive::frameFloor (readyBins.data() + firstBin[i], binCount[i], s.bestIndex, exclusionHz));
         s.threshold = adaptive::thresholdFor (s.adaptiveWindow.median (medianScratch), strongest);
     }

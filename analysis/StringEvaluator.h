@@ -12,16 +12,16 @@
 /** One string's analysis record, updated once per analysis pass. */
 struct StringState
 {
-    GoertzelBin best;                       // strongest candidate of the last pass
-    std::string name;                       // "E2" ..
-    long double threshold = 0;              // minimum power for a detection
-    bool detected = false;                  // the last pass detected the string
-    bool indicatorShown = false;            // the display draws a live indicator
-    std::deque<long double> recentOffsets;  // offsets of the latest detections, newest first
-    long double meanOffset = 0;             // off-tune value in Hz
-    double indicatorX = 0;                  // display column of the indicator
+    GoertzelBin best;                               // strongest candidate of the last pass
+    std::string name;                               // "E2" ..
+    long double threshold = 0;                      // minimum power for a detection
+    bool detected = false;                          // the last pass detected the string
+    bool indicatorShown = false;                    // the display draws a live indicator
+    std::deque<long double> recentOffsets;          // offsets of the latest detections, newest first
+    long double meanOffset = 0;                     // off-tune value in Hz
+    double indicatorX = 0;                          // display column of the indicator
     corvane::adaptive::FloorHistory adaptiveWindow; // noise floors of the latest frames (adaptive mode)
-    int bestIndex = 0;                      // grid index of `best`
+    int bestIndex = 0;                              // grid index of `best`
 };
 
 namespace corvane
@@ -81,7 +81,6 @@ private:
     std::array<int, numStrings> firstBin {};
     std::array<int, numStrings> binCount {};
     std::vector<long double> medianScratch; // sized with the histories, used per pass
-
 };
 
 } // namespace corvane

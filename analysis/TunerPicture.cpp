@@ -181,7 +181,8 @@ void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scal
             fade.alpha = 0.0f;
             fade.done = true;
         }
-        const auto alphaByte = fade.alpha <= 0.0f ? 0 : fade.alpha >= 1.0f ? 255 : juce::roundToInt (fade.alpha * 255.0f);
+        const auto alphaByte = fade.alpha <= 0.0f ? 0 : fade.alpha >= 1.0f ? 255
+                                                                           : juce::roundToInt (fade.alpha * 255.0f);
         g.setColour (juce::Colour (fade.colour).withAlpha ((juce::uint8) alphaByte));
         g.drawArrow ({ fade.x1, fade.y1, fade.x2, fade.y2 }, arrowThickness, arrowheadWidth, arrowheadLength);
         drawIndicatorText (g, s, xL, offTuneValues);
@@ -254,8 +255,7 @@ void TunerPicture::drawPowers (juce::Graphics& g, const DisplaySwitches& show, c
     g.setFont (smaller);
 
     // A scale only shrinks, at once, to fit a larger value (until the next reset).
-    const auto fit = [baseY] (long double value, long double& scale, long double& maxShown)
-    {
+    const auto fit = [baseY] (long double value, long double& scale, long double& maxShown) {
         if (baseY - scale * value < 0)
         {
             scale = baseY / value;

@@ -22,7 +22,7 @@ struct DisplaySwitches
     bool showFFTMaxIndictr = false; // maximum marker with its text
     bool showStringsOffTuneValues = false;
     bool showThreshold = false;
-    bool impulseTestMode = false;   // suppresses the string arrows
+    bool impulseTestMode = false; // suppresses the string arrows
 };
 
 /**

@@ -6,8 +6,7 @@
 
 void installModalAlertBoxes()
 {
-    corvane::alerts::setHandler ([] (const corvane::alerts::Request& request)
-    {
+    corvane::alerts::setHandler ([] (const corvane::alerts::Request& request) {
         juce::AlertWindow box (request.title, request.message, juce::MessageBoxIconType::WarningIcon);
         for (int i = 0; i < request.buttons.size(); ++i)
             box.addButton (request.buttons[i], i + 1);

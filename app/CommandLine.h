@@ -10,7 +10,11 @@ namespace commandLine
 /** What the command line asks of the program before any window exists. */
 struct CommandLineAction
 {
-    enum class Kind { runTuner, printAndExit };
+    enum class Kind
+    {
+        runTuner,
+        printAndExit
+    };
     Kind kind = Kind::runTuner;
     int exitCode = 0;
     std::string out; // for standard output

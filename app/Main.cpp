@@ -25,7 +25,8 @@ extern "C" void onQuitSignal (int)
 
 void installQuitSignalHandlers()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = onQuitSignal;
     sigemptyset (&action.sa_mask);
     for (int signalNumber : { SIGTERM, SIGINT, SIGHUP })

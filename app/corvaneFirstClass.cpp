@@ -23,8 +23,7 @@ public:
 
 corvaneFirstClass::corvaneFirstClass()
     : juce::DocumentWindow (juce::JUCEApplicationBase::getInstance() != nullptr
-                                ? juce::JUCEApplicationBase::getInstance()->getApplicationName() + " v. "
-                                      + juce::JUCEApplicationBase::getInstance()->getApplicationVersion()
+                                ? juce::JUCEApplicationBase::getInstance()->getApplicationName() + " v. " + juce::JUCEApplicationBase::getInstance()->getApplicationVersion()
                                 : juce::String ("Corvane v. " JUCE_APPLICATION_VERSION_STRING),
                             juce::Colours::lightgrey, juce::DocumentWindow::allButtons, true)
 {
@@ -188,8 +187,7 @@ void corvaneFirstClass::setupAudioChannels (int numInputChannels, int numOutputC
     }
 
     auto setup = manager->getAudioDeviceSetup();
-    if (setup.inputChannels.countNumberOfSetBits() == numInputChannels
-        && setup.outputChannels.countNumberOfSetBits() == numOutputChannels)
+    if (setup.inputChannels.countNumberOfSetBits() == numInputChannels && setup.outputChannels.countNumberOfSetBits() == numOutputChannels)
         return;
 
     const bool hadInputs = setup.inputChannels.countNumberOfSetBits() > 0;

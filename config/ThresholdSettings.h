@@ -29,9 +29,9 @@ constexpr double storedValue (ThresholdSource source)
     switch (source)
     {
         case ThresholdSource::autoCalibrated: return -1.0;
-        case ThresholdSource::adaptive:       return -2.0;
-        case ThresholdSource::latestAdapted:  return -3.0;
-        case ThresholdSource::typed:          break;
+        case ThresholdSource::adaptive: return -2.0;
+        case ThresholdSource::latestAdapted: return -3.0;
+        case ThresholdSource::typed: break;
     }
     return 0.0;
 }
@@ -41,12 +41,16 @@ constexpr double storedValue (ThresholdSource source)
     not assumed for them: callers keep what they have). */
 inline bool sourceOf (double stored, ThresholdSource& source)
 {
-    if (stored >= 0.0) { source = ThresholdSource::typed; return true; }
+    if (stored >= 0.0)
+    {
+        source = ThresholdSource::typed;
+        return true;
+    }
     switch ((int) stored)
     {
         case -1: source = ThresholdSource::autoCalibrated; return true;
-        case -2: source = ThresholdSource::adaptive;       return true;
-        case -3: source = ThresholdSource::latestAdapted;  return true;
+        case -2: source = ThresholdSource::adaptive; return true;
+        case -3: source = ThresholdSource::latestAdapted; return true;
         default: return false;
     }
 }

@@ -20,8 +20,14 @@ void setTyped (juce::XmlElement& e, const juce::String& key, const xmlCorvaneCon
 } // namespace
 
 const xmlCorvaneConfig::KeyList xmlCorvaneConfig::soundDefaults {
-    { "autoGain", true },   { "recordingGain", 0.0 }, { "muteStrings", false }, { "stringGain", 1.0 },
-    { "muteInput", true },  { "inputGain", 0.0 },     { "muteOutput", false },  { "outputGain", 1.0 },
+    { "autoGain", true },
+    { "recordingGain", 0.0 },
+    { "muteStrings", false },
+    { "stringGain", 1.0 },
+    { "muteInput", true },
+    { "inputGain", 0.0 },
+    { "muteOutput", false },
+    { "outputGain", 1.0 },
 };
 
 const xmlCorvaneConfig::KeyList xmlCorvaneConfig::displayDefaults {

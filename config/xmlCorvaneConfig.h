@@ -35,12 +35,12 @@ public:
     /** The section with that tag, or nullptr when the settings have no such section. */
     juce::XmlElement* getSection (const juce::String& tag) const;
 
-    juce::XmlElement* getSoundControl() const   { return getSection ("SOUNDCONTROL"); }
+    juce::XmlElement* getSoundControl() const { return getSection ("SOUNDCONTROL"); }
     juce::XmlElement* getDisplayControl() const { return getSection ("DISPLAYCONTROL"); }
-    juce::XmlElement* getAudioControl() const   { return getSection ("AUDIOCONTROL"); }
+    juce::XmlElement* getAudioControl() const { return getSection ("AUDIOCONTROL"); }
 
     const juce::File& getConfigFolder() const { return configFolder; }
-    const juce::File& getConfigFile() const   { return configFile; }
+    const juce::File& getConfigFile() const { return configFile; }
 
     /** Writes a double in the framework's double form ("0.0", "0.25") when that
         reads back unchanged, else exactly (see setExactDouble). */

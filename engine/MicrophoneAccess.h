@@ -1,6 +1,9 @@
 #pragma once
 
-namespace juce { class AudioIODevice; }
+namespace juce
+{
+class AudioIODevice;
+}
 
 namespace corvane
 {
@@ -11,7 +14,7 @@ enum class MicrophoneStatus
     undecided,  // not asked yet (asking now)
     restricted, // not the user's to decide
     denied,
-    granted     // or no permission needed
+    granted // or no permission needed
 };
 
 /** Microphone-access status of an input device. Linux audio has no permission

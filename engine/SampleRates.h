@@ -10,8 +10,8 @@ namespace corvane
 struct RateConfig
 {
     int deviceRate;
-    int decimationFactor;   // device samples per analysis sample
-    double analysisRate;    // Hz
+    int decimationFactor; // device samples per analysis sample
+    double analysisRate;  // Hz
     const BandPassTable* bandPass;
     const HumFilterCoefficients* hum50;
     const HumFilterCoefficients* hum60;

@@ -132,8 +132,7 @@ void SignalPath::processBlock (const float* input, int numSamples) noexcept
 
 void SignalPath::decimate (const float* input, int numSamples) noexcept
 {
-    decimator.process (input, numSamples, [this] (float y, int indexInBlock)
-    {
+    decimator.process (input, numSamples, [this] (float y, int indexInBlock) {
         currentInputSample = inputSamplesSeen + indexInBlock + 1;
         processAnalysisSample (y);
     });
@@ -193,13 +192,21 @@ void SignalPath::handOverFrame() noexcept
 
     if (! bufferSetB)
     {
-        if (spectrumEnabled) { fftWrite = fftInputA.data(); fftRead = fftInputB.data(); }
+        if (spectrumEnabled)
+        {
+            fftWrite = fftInputA.data();
+            fftRead = fftInputB.data();
+        }
         fillingBank = &bankA;
         readyBank = &bankB;
     }
     else
     {
-        if (spectrumEnabled) { fftWrite = fftInputB.data(); fftRead = fftInputA.data(); }
+        if (spectrumEnabled)
+        {
+            fftWrite = fftInputB.data();
+            fftRead = fftInputA.data();
+        }
         fillingBank = &bankB;
         readyBank = &bankA;
     }

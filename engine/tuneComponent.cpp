@@ -198,8 +198,7 @@ bool tuneComponent::findUsableAudioDevice()
 void tuneComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     auto setup = deviceManager.getAudioDeviceSetup();
-    const bool changed = setup.sampleRate != audioSampleRate || setup.bufferSize != audioBufferSize
-                      || deviceManager.getCurrentAudioDeviceType() != audioDeviceTypeName;
+    const bool changed = setup.sampleRate != audioSampleRate || setup.bufferSize != audioBufferSize || deviceManager.getCurrentAudioDeviceType() != audioDeviceTypeName;
     auto* device = deviceManager.getCurrentAudioDevice();
 
     if (changed && device != nullptr)

@@ -66,8 +66,7 @@ void tuneComponent::withDisplayPanel (std::function<void (DisplayPanelHooks&)> c
         return;
     }
 
-    juce::MessageManager::callAsync ([weakPanel = displayPanel, call]
-    {
+    juce::MessageManager::callAsync ([weakPanel = displayPanel, call] {
         if (auto panel = weakPanel.lock())
             call (*panel);
     });
@@ -126,4 +125,3 @@ void tuneComponent::refillPanelAdaptiveChoices()
     if (adaptiveChoicesShown)
         withDisplayPanel ([seconds = analysis.scale.binsPerHz] (DisplayPanelHooks& panel) { panel.refillAdaptiveWindowChoices (seconds); });
 }
-

@@ -54,8 +54,7 @@ bool tuneComponent::setSampleRate (double rate)
     const double analysisRate = analysis.signalPath.getAnalysisRate();
     const float secondsPerFrame = analysis.scale.binsPerHz;
     const bool refillOrders = fftOrderChoicesShown, updateRange = displaySettingsLoaded, refillAdaptive = adaptiveChoicesShown;
-    withDisplayPanel ([=] (DisplayPanelHooks& panel)
-    {
+    withDisplayPanel ([=] (DisplayPanelHooks& panel) {
         if (refillOrders)
             panel.refillFftOrderChoices (1.0 / analysisRate);
         if (updateRange)

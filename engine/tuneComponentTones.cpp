@@ -3,8 +3,14 @@
 
 #include "tuneComponent.h"
 
-void tuneComponent::setStringTones (const corvane::ToneSynth::ToneStates& states) { tones.setStringTones (states); }
-void tuneComponent::fadeAllTones (bool fadeOut) { tones.fadeAllTones (fadeOut); }
+void tuneComponent::setStringTones (const corvane::ToneSynth::ToneStates& states)
+{
+    tones.setStringTones (states);
+}
+void tuneComponent::fadeAllTones (bool fadeOut)
+{
+    tones.fadeAllTones (fadeOut);
+}
 
 void tuneComponent::setMuteOutput (bool mute)
 {
@@ -22,8 +28,7 @@ void tuneComponent::followDeviceBlockAndRate (int blockSize, double rate)
 
     // Another rate ended every tone at once: the panel's tone buttons go off.
     // Posted, since device starts may come from another thread.
-    juce::MessageManager::callAsync ([weakPanel = soundControlPanel]
-    {
+    juce::MessageManager::callAsync ([weakPanel = soundControlPanel] {
         if (auto panel = weakPanel.lock())
             panel->resetStringButtons();
     });

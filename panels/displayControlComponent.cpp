@@ -28,8 +28,7 @@ double selectedSeconds (const juce::ComboBox& list)
 displayControlComponent::displayControlComponent (std::shared_ptr<xmlCorvaneConfig> settings, std::shared_ptr<zorLookAndFeel> laf)
     : lookAndFeel (std::move (laf)), config (std::move (settings))
 {
-    const auto group = [this] (juce::GroupComponent& g, const char* id, const juce::String& text, int x, int y, int w, int h)
-    {
+    const auto group = [this] (juce::GroupComponent& g, const char* id, const juce::String& text, int x, int y, int w, int h) {
         g.setComponentID (id);
         g.setText (text);
         g.setColour (juce::GroupComponent::outlineColourId, juce::Colours::blue);
@@ -37,8 +36,7 @@ displayControlComponent::displayControlComponent (std::shared_ptr<xmlCorvaneConf
         g.setBounds (x, y, w, h);
         addAndMakeVisible (g);
     };
-    const auto toggle = [this] (juce::ToggleButton& b, const char* id, const char* text, int x, int y, int w, int h, int focusOrder)
-    {
+    const auto toggle = [this] (juce::ToggleButton& b, const char* id, const char* text, int x, int y, int w, int h, int focusOrder) {
         b.setComponentID (id);
         b.setButtonText (text);
         b.setColour (juce::ToggleButton::textColourId, textColour);
@@ -48,8 +46,7 @@ displayControlComponent::displayControlComponent (std::shared_ptr<xmlCorvaneConf
             b.setExplicitFocusOrder (focusOrder);
         addAndMakeVisible (b);
     };
-    const auto label = [this] (juce::Label& l, const char* id, const juce::String& text, int x, int y, int w, int h)
-    {
+    const auto label = [this] (juce::Label& l, const char* id, const juce::String& text, int x, int y, int w, int h) {
         l.setComponentID (id);
         l.setText (text, juce::dontSendNotification);
         l.setFont (corvane::ui::regularFont (15.0f));
@@ -61,8 +58,7 @@ displayControlComponent::displayControlComponent (std::shared_ptr<xmlCorvaneConf
         l.setBounds (x, y, w, h);
         addAndMakeVisible (l);
     };
-    const auto slider = [this] (juce::Slider& s, const char* id, int x, int y, double low, double high, int focusOrder)
-    {
+    const auto slider = [this] (juce::Slider& s, const char* id, int x, int y, double low, double high, int focusOrder) {
         s.setComponentID (id);
         s.setRange (low, high, 1.0);
         s.setSliderStyle (juce::Slider::IncDecButtons);
@@ -74,8 +70,7 @@ displayControlComponent::displayControlComponent (std::shared_ptr<xmlCorvaneConf
         s.setExplicitFocusOrder (focusOrder);
         addAndMakeVisible (s);
     };
-    const auto list = [this] (juce::ComboBox& c, const char* id, int x, int y)
-    {
+    const auto list = [this] (juce::ComboBox& c, const char* id, int x, int y) {
         c.setComponentID (id);
         c.setEditableText (false);
         c.setJustificationType (juce::Justification::centredRight);
@@ -139,8 +134,7 @@ displayControlComponent::displayControlComponent (std::shared_ptr<xmlCorvaneConf
 
     // The sliders show their values in labels made by the look-and-feel's
     // slider text-box factory (the framework default here: no parent yet).
-    const auto valueLabel = [this] (juce::Slider& s, int x, int y, int h)
-    {
+    const auto valueLabel = [this] (juce::Slider& s, int x, int y, int h) {
         std::unique_ptr<juce::Label> l (getLookAndFeel().createSliderTextBox (s));
         addAndMakeVisible (*l);
         l->setEditable (false, false, false);
@@ -439,8 +433,7 @@ void displayControlComponent::initAdaptiveWindowChoices (float secondsPerFrame)
 void displayControlComponent::refillAdaptiveWindowChoices (float secondsPerFrame)
 {
     const float current = (float) selectedSeconds (adaptiveNoSecondsComboBox);
-    const int chosen = fillAdaptiveList (secondsPerFrame, [current, secondsPerFrame] (int d, int best)
-    {
+    const int chosen = fillAdaptiveList (secondsPerFrame, [current, secondsPerFrame] (int d, int best) {
         return std::abs ((float) d * secondsPerFrame - current) < std::abs ((float) best * secondsPerFrame - current);
     });
     if (chosen == 0)
@@ -452,10 +445,22 @@ void displayControlComponent::refillAdaptiveWindowChoices (float secondsPerFrame
     writeSetting ("noOfFullAudioRecordBuffersInCalcs", chosen);
 }
 
-void displayControlComponent::showThresholdAutoCalibrated() { thresholdTextEditor.setText ("Auto Calibr.", false); }
-void displayControlComponent::showThresholdAdaptive()       { thresholdTextEditor.setText ("Adaptive", false); }
-void displayControlComponent::showThresholdLatestAdapted()  { thresholdTextEditor.setText ("Latest Adapt.", false); }
-void displayControlComponent::enableAdaptiveToggle()        { adaptiveToggle.setEnabled (true); }
+void displayControlComponent::showThresholdAutoCalibrated()
+{
+    thresholdTextEditor.setText ("Auto Calibr.", false);
+}
+void displayControlComponent::showThresholdAdaptive()
+{
+    thresholdTextEditor.setText ("Adaptive", false);
+}
+void displayControlComponent::showThresholdLatestAdapted()
+{
+    thresholdTextEditor.setText ("Latest Adapt.", false);
+}
+void displayControlComponent::enableAdaptiveToggle()
+{
+    adaptiveToggle.setEnabled (true);
+}
 
 void displayControlComponent::endFilterDisplayWhen (bool excludingSwitchOn)
 {

@@ -46,8 +46,7 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
     if (auto* e = engine())
         recorderControl = e->getRecorderControl();
 
-    const auto group = [this] (juce::GroupComponent& g, const char* id, const char* text, juce::Rectangle<int> bounds)
-    {
+    const auto group = [this] (juce::GroupComponent& g, const char* id, const char* text, juce::Rectangle<int> bounds) {
         g.setComponentID (id);
         g.setText (text);
         g.setColour (juce::GroupComponent::outlineColourId, colours::groupOutline);
@@ -55,8 +54,7 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
         g.setBounds (bounds);
         addAndMakeVisible (g);
     };
-    const auto toggle = [this] (juce::ToggleButton& b, const juce::String& id, const juce::String& tooltip, juce::Rectangle<int> bounds)
-    {
+    const auto toggle = [this] (juce::ToggleButton& b, const juce::String& id, const juce::String& tooltip, juce::Rectangle<int> bounds) {
         b.setComponentID (id);
         b.setTooltip (tooltip);
         b.setColour (juce::ToggleButton::textColourId, colours::text);
@@ -64,8 +62,7 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
         b.addListener (this);
         addAndMakeVisible (b);
     };
-    const auto label = [this] (juce::Label& l, const juce::String& id, const juce::String& text, juce::Rectangle<int> bounds)
-    {
+    const auto label = [this] (juce::Label& l, const juce::String& id, const juce::String& text, juce::Rectangle<int> bounds) {
         l.setComponentID (id);
         l.setText (text, juce::dontSendNotification);
         l.setFont (ui::regularFont (15.0f));
@@ -77,8 +74,7 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
         l.setBounds (bounds);
         addAndMakeVisible (l);
     };
-    const auto slider = [this] (juce::Slider& s, const char* id, const char* tooltip, juce::Rectangle<int> bounds, juce::Colour track)
-    {
+    const auto slider = [this] (juce::Slider& s, const char* id, const char* tooltip, juce::Rectangle<int> bounds, juce::Colour track) {
         s.setComponentID (id);
         s.setTooltip (tooltip);
         s.setRange (0.0, 1.0, 0.1);
@@ -139,8 +135,7 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
 
     // The value labels come from the slider text-box factory of the look-and-feel
     // in force now (the framework's default: the panel has no parent yet).
-    const auto valueLabel = [this] (juce::Slider& s, juce::Rectangle<int> bounds)
-    {
+    const auto valueLabel = [this] (juce::Slider& s, juce::Rectangle<int> bounds) {
         std::unique_ptr<juce::Label> l (getLookAndFeel().createSliderTextBox (s));
         l->setEditable (true, true, false);
         l->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
@@ -275,22 +270,26 @@ void guitarStringSoundsControl::resized()
 
 void guitarStringSoundsControl::layOut (bool portrait)
 {
-    struct Place { juce::Component* component; juce::Rectangle<int> portrait, landscape; };
+    struct Place
+    {
+        juce::Component* component;
+        juce::Rectangle<int> portrait, landscape;
+    };
     const Place places[] = {
-        { &recordGroup,          { 0, 266, 296, 78 },   { 296, 90, 120, 176 } },
-        { &rawSoundLabel,        { 16, 280, 85, 24 },   { 302, 104, 104, 24 } },
-        { &sourceRawToggle,      { 34, 304, 24, 24 },   { 342, 128, 24, 24 } },
-        { &filteredSoundLabel,   { 101, 280, 104, 24 }, { 302, 150, 108, 24 } },
-        { &sourceFilteredToggle, { 129, 304, 24, 24 },  { 342, 174, 24, 24 } },
-        { &startLabel,           { 208, 280, 48, 24 },  { 303, 200, 48, 24 } },
-        { &startRecordingToggle, { 208, 304, 24, 24 },  { 316, 224, 24, 24 } },
-        { &stopLabel,            { 256, 280, 48, 24 },  { 356, 200, 48, 24 } },
-        { &stopRecordingToggle,  { 256, 304, 24, 24 },  { 368, 224, 24, 24 } },
-        { &recordLevelGroup,     { 0, 345, 296, 86 },   { 417, 90, 135, 176 } },
-        { levelMeter.get(),      { 8, 365, 280, 24 },   { 439, 104, 24, 155 } },
+        { &recordGroup, { 0, 266, 296, 78 }, { 296, 90, 120, 176 } },
+        { &rawSoundLabel, { 16, 280, 85, 24 }, { 302, 104, 104, 24 } },
+        { &sourceRawToggle, { 34, 304, 24, 24 }, { 342, 128, 24, 24 } },
+        { &filteredSoundLabel, { 101, 280, 104, 24 }, { 302, 150, 108, 24 } },
+        { &sourceFilteredToggle, { 129, 304, 24, 24 }, { 342, 174, 24, 24 } },
+        { &startLabel, { 208, 280, 48, 24 }, { 303, 200, 48, 24 } },
+        { &startRecordingToggle, { 208, 304, 24, 24 }, { 316, 224, 24, 24 } },
+        { &stopLabel, { 256, 280, 48, 24 }, { 356, 200, 48, 24 } },
+        { &stopRecordingToggle, { 256, 304, 24, 24 }, { 368, 224, 24, 24 } },
+        { &recordLevelGroup, { 0, 345, 296, 86 }, { 417, 90, 135, 176 } },
+        { levelMeter.get(), { 8, 365, 280, 24 }, { 439, 104, 24, 155 } },
         { recordingValueLabel.get(), { 8, 399, 50, 20 }, { 490, 106, 50, 20 } },
-        { &recordingLevelSlider, { 58, 393, 165, 32 },  { 488, 126, 55, 112 } },
-        { &autoGainToggle,       { 231, 397, 60, 24 },  { 485, 237, 60, 24 } },
+        { &recordingLevelSlider, { 58, 393, 165, 32 }, { 488, 126, 55, 112 } },
+        { &autoGainToggle, { 231, 397, 60, 24 }, { 485, 237, 60, 24 } },
     };
     for (const auto& p : places)
         p.component->setBounds (portrait ? p.portrait : p.landscape);

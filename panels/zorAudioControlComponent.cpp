@@ -26,8 +26,7 @@ zorAudioControlComponent::zorAudioControlComponent (std::shared_ptr<xmlCorvaneCo
     deviceSelector->setBounds (1, 1, 330, 360);
     addAndMakeVisible (*deviceSelector);
 
-    const auto setUp = [this] (juce::ToggleButton& toggle, const char* id, juce::Rectangle<int> bounds)
-    {
+    const auto setUp = [this] (juce::ToggleButton& toggle, const char* id, juce::Rectangle<int> bounds) {
         toggle.setComponentID (id);
         toggle.setColour (juce::ToggleButton::textColourId, corvane::colours::text);
         toggle.setBounds (bounds);
@@ -115,8 +114,14 @@ void zorAudioControlComponent::probePreprocessing()
     }
 }
 
-void zorAudioControlComponent::selectHumFilter50 (bool on) { selectHumFilter (on, false); }
-void zorAudioControlComponent::selectHumFilter60 (bool on) { selectHumFilter (on, true); }
+void zorAudioControlComponent::selectHumFilter50 (bool on)
+{
+    selectHumFilter (on, false);
+}
+void zorAudioControlComponent::selectHumFilter60 (bool on)
+{
+    selectHumFilter (on, true);
+}
 
 void zorAudioControlComponent::selectHumFilter (bool on, bool sixty)
 {

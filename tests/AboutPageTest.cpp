@@ -21,12 +21,16 @@ TEST (AboutPage, ShowsNameVersionAndTheThreeLinks)
     EXPECT_EQ (page.aboutLabel.getJustificationType(), juce::Justification::centred);
     EXPECT_EQ (page.authorLabel.getText(), juce::String (corvane::maker::authorName) + "\n");
 
-    struct Link { juce::HyperlinkButton& button; juce::String text, target, tooltip; juce::Rectangle<int> bounds; };
+    struct Link
+    {
+        juce::HyperlinkButton& button;
+        juce::String text, target, tooltip;
+        juce::Rectangle<int> bounds;
+    };
     const juce::String guide = juce::URL (corvane::userGuideFile()).toString (false);
     const Link links[] = {
         { page.homePageLink, corvane::maker::homePage, corvane::maker::homePage, corvane::maker::homePage, { 42, 115, 215, 24 } },
-        { page.mailLink, corvane::maker::mailAddress, juce::String ("mailto:") + corvane::maker::mailAddress,
-          juce::String ("mailto:") + corvane::maker::mailAddress, { 42, 139, 215, 24 } },
+        { page.mailLink, corvane::maker::mailAddress, juce::String ("mailto:") + corvane::maker::mailAddress, juce::String ("mailto:") + corvane::maker::mailAddress, { 42, 139, 215, 24 } },
         { page.guideLink, "User's Guide", guide, guide, { 42, 65, 215, 24 } },
     };
     for (const auto& l : links)

@@ -119,8 +119,7 @@ TEST (AudioControlPanel, TheStringIsReadCorrectlyOnceTheMatchingNotchIsSwitchedO
 
 TEST (AudioControlPanel, StoredChoicesAreRestoredAndBothOnEndsAt60Hz)
 {
-    AudioPanelFixture f ([] (juce::XmlElement& audio)
-    {
+    AudioPanelFixture f ([] (juce::XmlElement& audio) {
         audio.setAttribute ("use50HzFilter", 1);
         audio.setAttribute ("use60HzFilter", 1);
     });
@@ -213,8 +212,7 @@ TEST (AudioControlPanel, ABlockSizeChosenInTheSelectorReachesTheEngineOnJack)
     ASSERT_TRUE (corvane::test::succeeds ("jack_bufsize 1024"));
     juce::ComboBox* box = nullptr;
     int id = 0;
-    ASSERT_TRUE (corvane::test::pumpUntil ([&]
-    {
+    ASSERT_TRUE (corvane::test::pumpUntil ([&] {
         globalAudioDeviceManager->sendChangeMessage(); // the selector rebuilds its lists
         corvane::test::drainMessages();
         std::tie (box, id) = findItem (*panel->deviceSelector, "1024 samples");

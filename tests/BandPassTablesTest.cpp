@@ -10,7 +10,8 @@
 
 using namespace corvane;
 
-class BandPassTableFigures : public ::testing::TestWithParam<int> {};
+class BandPassTableFigures : public ::testing::TestWithParam<int>
+{};
 
 TEST_P (BandPassTableFigures, HasItsLengthAndIsLinearPhase)
 {
@@ -39,7 +40,12 @@ INSTANTIATE_TEST_SUITE_P (AllRates, BandPassTableFigures, ::testing::Values (800
 
 TEST (RateTable, MapsEverySupportedRateAndRefusesOthers)
 {
-    struct Case { double rate; int factor; double analysis; };
+    struct Case
+    {
+        double rate;
+        int factor;
+        double analysis;
+    };
     for (auto c : { Case { 8000, 10, 800 }, Case { 16000, 20, 800 }, Case { 44100, 50, 882 },
                     Case { 48000, 64, 750 }, Case { 88200, 105, 840 }, Case { 96000, 128, 750 } })
     {

@@ -33,13 +33,12 @@ TEST (Settings, MigratesAnOlderVersionsFileAndLeavesForeignFilesAlone)
     const auto folder = home / "corvane";
     folder.createDirectory();
 
-    folder.getChildFile ("config_9.5.1.Xml").replaceWithText (
-        "<?xml version=\"1.0\"?>\n<CORVANECONFIG>\n"
-        "  <SOUNDCONTROL muteInput=\"true\" inputGain=\"0.75\" legacyKey=\"5\"/>\n"
-        "  <DISPLAYCONTROL showFFT=\"1\" noCalcsInAverage=\"7 frames\" fftOrder=\"abc\"\n"
-        "                  globalThresholdForShowing=\"0.25\" showThreshold=\"yes\" someOldKey=\"x\"/>\n"
-        "  <AUDIOCONTROL use60HzFilter=\"T\"/>\n"
-        "</CORVANECONFIG>\n");
+    folder.getChildFile ("config_9.5.1.Xml").replaceWithText ("<?xml version=\"1.0\"?>\n<CORVANECONFIG>\n"
+                                                              "  <SOUNDCONTROL muteInput=\"true\" inputGain=\"0.75\" legacyKey=\"5\"/>\n"
+                                                              "  <DISPLAYCONTROL showFFT=\"1\" noCalcsInAverage=\"7 frames\" fftOrder=\"abc\"\n"
+                                                              "                  globalThresholdForShowing=\"0.25\" showThreshold=\"yes\" someOldKey=\"x\"/>\n"
+                                                              "  <AUDIOCONTROL use60HzFilter=\"T\"/>\n"
+                                                              "</CORVANECONFIG>\n");
     const auto stray = folder.getChildFile ("notes.txt");
     stray.replaceWithText ("not XML at all <<<");
     const auto otherXml = folder.getChildFile ("other.xml");
@@ -61,13 +60,13 @@ TEST (Settings, MigratesAnOlderVersionsFileAndLeavesForeignFilesAlone)
     auto* audio = written->getChildByName ("AUDIOCONTROL");
     ASSERT_TRUE (sound && display && audio);
 
-    EXPECT_EQ (sound->getStringAttribute ("muteInput"), "1");       // "true" read as a bool
+    EXPECT_EQ (sound->getStringAttribute ("muteInput"), "1"); // "true" read as a bool
     EXPECT_EQ (sound->getStringAttribute ("inputGain"), "0.75");
     EXPECT_FALSE (sound->hasAttribute ("legacyKey"));
-    EXPECT_EQ (sound->getStringAttribute ("outputGain"), "1.0");     // default for a missing key
+    EXPECT_EQ (sound->getStringAttribute ("outputGain"), "1.0"); // default for a missing key
     EXPECT_EQ (display->getStringAttribute ("showFFT"), "1");
     EXPECT_EQ (display->getStringAttribute ("noCalcsInAverage"), "7");
-    EXPECT_EQ (display->getStringAttribute ("fftOrder"), "0");       // no digits: 0
+    EXPECT_EQ (display->getStringAttribute ("fftOrder"), "0"); // no digits: 0
     EXPECT_EQ (display->getStringAttribute ("globalThresholdForShowing"), "0.25");
     EXPECT_EQ (display->getStringAttribute ("showThreshold"), "1");
     EXPECT_FALSE (display->hasAttribute ("someOldKey"));

@@ -41,8 +41,7 @@ std::vector<PassRecord> runAdaptive (const std::vector<float>& signal, const Run
 
     std::vector<PassRecord> passes;
     const double frameSeconds = h.analysis.signalPath.getFftSize() / h.analysis.signalPath.getAnalysisRate();
-    h.afterPass = [&] (const std::vector<StringState>& states)
-    {
+    h.afterPass = [&] (const std::vector<StringState>& states) {
         PassRecord r;
         r.end = (double) h.analysis.signalPath.frameEndInputSample() / o.rate;
         r.start = r.end - frameSeconds;
@@ -88,7 +87,10 @@ constexpr double onset = 0.5, decaySeconds = 3.0, decayPerSecond = 1.1513; // ln
 TEST (AdaptiveDetection, APluckIsFollowedUntilItHasDecayed30dBAndLightsNoOtherString)
 {
     const double rate = 48000;
-    struct Level { double peakDbfs, noiseDbfs; };
+    struct Level
+    {
+        double peakDbfs, noiseDbfs;
+    };
     // Each pluck ends its 30 dB of decay at least 20 dB above the pink noise
     // around its string (Hann-windowed bin of 2.9 Hz).
     const Level levels[] = { { -6, -60 }, { -20, -60 }, { -10, -50 }, { -3, -40 } };
@@ -131,12 +133,19 @@ TEST (AdaptiveDetection, APluckIsFollowedUntilItHasDecayed30dBAndLightsNoOtherSt
             EXPECT_LE (worstError, 0.1) << stringNames[played] << " at " << level.peakDbfs << " dBFS";
         }
     std::printf ("plucks: played string detected in >= %.1f %% of its sustain, other strings lit in <= %.1f %% "
-                 "(strings under its harmonics: <= %.1f %%)\n", 100 * worstPlayed, 100 * worstOther, 100 * worstHarmonic);
+                 "(strings under its harmonics: <= %.1f %%)\n",
+                 100 * worstPlayed, 100 * worstOther, 100 * worstHarmonic);
 }
 
 TEST (AdaptiveDetection, BackgroundSoundAloneLightsNoString)
 {
-    struct Case { const char* name; double rate; int humHz; std::vector<float> signal; };
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int humHz;
+        std::vector<float> signal;
+    };
     const double seconds = 60;
     std::vector<Case> cases;
     for (double dbfs : { -60.0, -50.0, -40.0 })

@@ -86,7 +86,12 @@ TEST (DisplayPanel, LoadsTheStoredSettingsIntoWidgetsAndEngine)
 
 TEST (DisplayPanel, ThresholdModesShowTheirTexts)
 {
-    struct Case { double code; const char* text; bool adaptive; };
+    struct Case
+    {
+        double code;
+        const char* text;
+        bool adaptive;
+    };
     for (auto c : { Case { -1, "Auto Calibr.", false }, Case { -2, "Adaptive", true }, Case { -3, "Latest Adapt.", false } })
     {
         PanelFixture f (48000.0, [&] (juce::XmlElement& d) { d.setAttribute ("globalThresholdForShowing", c.code); });
@@ -224,7 +229,11 @@ TEST (DisplayPanel, LeavingTheThresholdFieldWithoutAnEditChangesNothing)
 
 TEST (DisplayPanel, TakesOnlyAStoredFrameLengthTheListOffers)
 {
-    struct Case { int stored; int taken; };
+    struct Case
+    {
+        int stored;
+        int taken;
+    };
     // At 48 kHz (750 Hz analysis) the list offers orders 5 to 11.
     for (const auto& c : { Case { 1, 8 }, Case { 4, 8 }, Case { 12, 8 }, Case { 13, 8 }, Case { 26, 8 }, Case { 5, 5 }, Case { 11, 11 } })
     {
@@ -239,8 +248,7 @@ TEST (DisplayPanel, ARateChangeThatChangesTheFrameLengthKeepsTheAdaptiveWindowsD
 {
     // At 44.1 kHz order 12 (4.644 s frames) is listed; at 48 kHz it is not, and
     // the nearest listed frame is order 11 (2.731 s).
-    PanelFixture f (44100.0, [] (juce::XmlElement& display)
-    {
+    PanelFixture f (44100.0, [] (juce::XmlElement& display) {
         display.setAttribute ("fftOrder", 12);
         display.setAttribute ("noOfFullAudioRecordBuffersInCalcs", 6);
     });

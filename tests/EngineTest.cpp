@@ -233,8 +233,7 @@ TEST_F (EngineOnJack, AnalysisKeepsUpThroughRepeatedReconfiguration)
     engine.setFftOrder (5);
     ASSERT_TRUE (pumpUntil ([&] { return engine.getPassCount() >= 1; }, 5000));
 
-    const auto waitForReadyFrame = [&path]
-    {
+    const auto waitForReadyFrame = [&path] {
         const auto end = juce::Time::getMillisecondCounter() + 2000;
         while (! path.isFrameReady() && juce::Time::getMillisecondCounter() < end)
             std::this_thread::yield();

@@ -25,10 +25,14 @@ struct HumSet
 };
 
 const HumSet allSets[] = {
-    { &humFilter800Hz50, 800, 50, 0.92 }, { &humFilter800Hz60, 800, 60, 0.84 },
-    { &humFilter882Hz50, 882, 50, 0.92 }, { &humFilter882Hz60, 882, 60, 0.84 },
-    { &humFilter750Hz50, 750, 50, 0.92 }, { &humFilter750Hz60, 750, 60, 0.84 },
-    { &humFilter840Hz50, 840, 50, 0.92 }, { &humFilter840Hz60, 840, 60, 0.84 },
+    { &humFilter800Hz50, 800, 50, 0.92 },
+    { &humFilter800Hz60, 800, 60, 0.84 },
+    { &humFilter882Hz50, 882, 50, 0.92 },
+    { &humFilter882Hz60, 882, 60, 0.84 },
+    { &humFilter750Hz50, 750, 50, 0.92 },
+    { &humFilter750Hz60, 750, 60, 0.84 },
+    { &humFilter840Hz50, 840, 50, 0.92 },
+    { &humFilter840Hz60, 840, 60, 0.84 },
 };
 
 double gain (const HumFilterCoefficients& c, double hz, double rate)

@@ -18,7 +18,7 @@ int main (int argc, char** argv)
     // Make JUCE treat this as a standalone app, as the program is: it then sets
     // up Xlib for threads and installs its X error handlers (without them the
     // harmless BadAtom errors of a window-manager-less Xvfb end the process).
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
 
     // JUCE loads the X libraries at run time and unloads them at shutdown, after
     // which LeakSanitizer cannot name the module of their one-off allocations.

@@ -32,7 +32,10 @@ TEST (MainWindow, BuildsFiveTabsAndSizesItselfPerTab)
     EXPECT_EQ (tabs->getTabBackgroundColour (2), juce::Colour (0xff20072b));
 
     // The Xvfb display is landscape (1280 x 800).
-    struct Case { int tab, w, h; };
+    struct Case
+    {
+        int tab, w, h;
+    };
     for (auto c : { Case { 1, 558, 295 }, Case { 2, 528, 325 }, Case { 3, 330, 400 }, Case { 4, 300, 260 }, Case { 0, 770, 227 } })
     {
         tabs->setCurrentTabIndex (c.tab);
@@ -55,7 +58,12 @@ TEST (MainWindow, BuildsFiveTabsAndSizesItselfPerTab)
 
 TEST (MainWindow, PortraitDisplaysGetTheNarrowPanelLayouts)
 {
-    struct Case { int tab; bool portrait; int w, h; };
+    struct Case
+    {
+        int tab;
+        bool portrait;
+        int w, h;
+    };
     for (auto c : { Case { 1, true, 300, 430 }, Case { 2, true, 346, 468 }, Case { 0, true, 770, 227 },
                     Case { 3, true, 330, 400 }, Case { 1, false, 558, 295 }, Case { 2, false, 528, 325 } })
         EXPECT_EQ (corvaneFirstClass::contentSizeForTab (c.tab, c.portrait), juce::Rectangle<int> (0, 0, c.w, c.h))
@@ -75,7 +83,10 @@ TEST (MainWindow, OnAPortraitDisplayThePanelsUseTheirNarrowLayouts)
     auto window = std::make_unique<corvaneFirstClass>();
     auto* tabs = window->getTabs();
 
-    struct Case { int tab, w, h; };
+    struct Case
+    {
+        int tab, w, h;
+    };
     for (auto c : { Case { 1, 300, 430 }, Case { 2, 346, 468 }, Case { 3, 330, 400 }, Case { 0, 770, 227 } })
     {
         tabs->setCurrentTabIndex (c.tab);

@@ -55,8 +55,7 @@ TEST (OfflineAnalyser, ReportsTheStringOfARecordedTone)
 {
     TempFolder dir;
     // Channel 0 carries the E2 tone, channel 1 something else that must be ignored.
-    const auto file = writeWav (dir / "e2.wav", 44100, { corvane::test::sine (82.3, 44100, 2.0),
-                                                         corvane::test::sine (196.0, 44100, 2.0) });
+    const auto file = writeWav (dir / "e2.wav", 44100, { corvane::test::sine (82.3, 44100, 2.0), corvane::test::sine (196.0, 44100, 2.0) });
     corvane::OfflineOptions options;
     options.input = file;
     options.threshold = 10.0;
@@ -140,7 +139,11 @@ TEST (OfflineAnalyser, RefusesBadInputWithOneClearLine)
     text.replaceWithText ("this is not audio");
     const auto slow = writeWav (dir / "slow.wav", 22050, { corvane::test::sine (110, 22050, 0.5) });
 
-    struct Case { juce::File file; std::string expected; };
+    struct Case
+    {
+        juce::File file;
+        std::string expected;
+    };
     for (const auto& c : { Case { dir / "missing.wav", "no such file" }, Case { text, "not an audio file" },
                            Case { slow, "Illegal sample rate: 22050" } })
     {

@@ -15,7 +15,10 @@ using corvane::test::NoDeviceManager;
 
 namespace
 {
-float inputSample (int i) { return 0.6f * std::sin (0.05f * (float) i) + 0.1f; }
+float inputSample (int i)
+{
+    return 0.6f * std::sin (0.05f * (float) i) + 0.1f;
+}
 constexpr float channel1Before = -0.75f; // what the device left in channel 1
 } // namespace
 
@@ -26,11 +29,21 @@ TEST (OutputStage, MonitorGainMutesAndTheChannelCopy)
     auto engine = std::make_shared<tuneComponent> (config, std::make_shared<NoDeviceManager>(), home / "corvane");
     ASSERT_TRUE (engine->setSampleRate (48000.0));
 
-    struct Case { bool muteInput, muteOutput; float gain, expectedScale; };
+    struct Case
+    {
+        bool muteInput, muteOutput;
+        float gain, expectedScale;
+    };
     const Case cases[] = {
-        { false, false, 1.0f, 1.0f },  { false, false, 0.5f, 0.5f }, { false, false, 0.25f, 0.25f },
-        { false, false, 0.0f, 0.0f },  { true, false, 0.5f, 0.0f },  { true, false, 1.0f, 0.0f },
-        { false, true, 0.5f, 0.0f },   { false, true, 1.0f, 0.0f },  { true, true, 0.5f, 0.0f },
+        { false, false, 1.0f, 1.0f },
+        { false, false, 0.5f, 0.5f },
+        { false, false, 0.25f, 0.25f },
+        { false, false, 0.0f, 0.0f },
+        { true, false, 0.5f, 0.0f },
+        { true, false, 1.0f, 0.0f },
+        { false, true, 0.5f, 0.0f },
+        { false, true, 1.0f, 0.0f },
+        { true, true, 0.5f, 0.0f },
     };
     constexpr int size = 512, start = 100, length = 300; // active region 100 .. 399
 
@@ -38,8 +51,7 @@ TEST (OutputStage, MonitorGainMutesAndTheChannelCopy)
     {
         for (auto c : cases)
         {
-            SCOPED_TRACE (juce::String (channels) + " channel(s), gain " + juce::String (c.gain)
-                          + (c.muteInput ? ", input muted" : "") + (c.muteOutput ? ", output muted" : ""));
+            SCOPED_TRACE (juce::String (channels) + " channel(s), gain " + juce::String (c.gain) + (c.muteInput ? ", input muted" : "") + (c.muteOutput ? ", output muted" : ""));
             engine->muteInput = c.muteInput;
             engine->muteOutput = c.muteOutput;
             engine->inputGain = c.gain;

@@ -29,7 +29,8 @@ struct PrivateJackServer
 {
     static constexpr const char* name = "corvane-test-private";
 
-    PrivateJackServer() : previous (juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {}))
+    PrivateJackServer()
+        : previous (juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {}))
     {
         setenv ("JACK_DEFAULT_SERVER", name, 1);
     }
@@ -43,10 +44,7 @@ struct PrivateJackServer
     bool start()
     {
         juce::ChildProcess starter;
-        return starter.start (juce::StringArray { "sh", "-c", juce::String ("JACK_NO_AUDIO_RESERVATION=1 jackd -n ") + name
-                                                             + " --no-realtime -d dummy -r 48000 -p 512 > /dev/null 2>&1 &" })
-            && starter.waitForProcessToFinish (5000)
-            && succeeds ("jack_wait -w -t 10");
+        return starter.start (juce::StringArray { "sh", "-c", juce::String ("JACK_NO_AUDIO_RESERVATION=1 jackd -n ") + name + " --no-realtime -d dummy -r 48000 -p 512 > /dev/null 2>&1 &" }) && starter.waitForProcessToFinish (5000) && succeeds ("jack_wait -w -t 10");
     }
 
     void stop()

@@ -90,7 +90,8 @@ TEST (ProgressWindow, CountdownCallsBackAndClosesWithDone)
         if (shown.empty() || shown.back() != onBar)
             shown.push_back (onBar);
         return recorder.finished.load() > 0;
-    }, 8000));
+    },
+                            8000));
 
     EXPECT_EQ (recorder.steps.load(), 2);
     EXPECT_FALSE (recorder.cancelled.load());

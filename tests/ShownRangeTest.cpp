@@ -13,11 +13,20 @@ using namespace corvane;
 TEST (ShownRange, ARateChangeClampsTheHighestShownFrequencyToHalfTheAnalysisRate)
 {
     // Analysis rates: 8000 and 16000 Hz -> 800 Hz, 44100 -> 882, 48000 and 96000 -> 750, 88200 -> 840.
-    struct Case { int fromRate, chosenHigh, toRate, expectedHigh; };
+    struct Case
+    {
+        int fromRate, chosenHigh, toRate, expectedHigh;
+    };
     const Case cases[] = {
-        { 44100, 441, 8000, 400 },  { 44100, 441, 16000, 400 }, { 44100, 441, 48000, 375 },
-        { 44100, 441, 96000, 375 }, { 88200, 420, 48000, 375 }, { 44100, 441, 88200, 420 },
-        { 88200, 390, 48000, 375 }, { 44100, 380, 8000, 380 },  { 8000, 400, 44100, 400 },
+        { 44100, 441, 8000, 400 },
+        { 44100, 441, 16000, 400 },
+        { 44100, 441, 48000, 375 },
+        { 44100, 441, 96000, 375 },
+        { 88200, 420, 48000, 375 },
+        { 44100, 441, 88200, 420 },
+        { 88200, 390, 48000, 375 },
+        { 44100, 380, 8000, 380 },
+        { 8000, 400, 44100, 400 },
         { 44100, 375, 96000, 375 },
     };
     for (auto c : cases)

@@ -73,7 +73,12 @@ TEST (StringEvaluator, FindsAClean823HzToneAndComputesTheOffsetInSinglePrecision
 
 TEST (StringEvaluator, ChoosesOnlyGridValues)
 {
-    struct Case { double hz; int string; std::vector<long double> allowed; };
+    struct Case
+    {
+        double hz;
+        int string;
+        std::vector<long double> allowed;
+    };
     for (const auto& c : { Case { 92.2, 0, { 92.0L, 93.0L } }, Case { 328.0, 5, { 328.0L } } })
     {
         test::AnalysisHarness h (44100);
@@ -194,7 +199,15 @@ TEST (StringEvaluator, AdaptiveRuleAsksForFloorRatioSpreadAndAnInnerCandidate)
     // Every other candidate has power 1: the floor is their median scaled to a
     // mean of exponentially distributed noise, 1 / ln 2.
     const long double floor = 1 / adaptive::ln2, needed = 40 * floor;
-    struct Case { const char* what; int index; long double power; long double loudestOther; bool detected; long double threshold; };
+    struct Case
+    {
+        const char* what;
+        int index;
+        long double power;
+        long double loudestOther;
+        bool detected;
+        long double threshold;
+    };
     const Case cases[] = {
         { "16 dB above the floor", 63, needed, 0, true, needed },
         { "just below 16 dB", 63, needed * 0.999L, 0, false, needed },

@@ -8,7 +8,8 @@ namespace corvane::test
 /** A fresh temporary folder, deleted with the object. */
 struct TempFolder
 {
-    TempFolder() : folder (juce::File::createTempFile ("corvane-test"))
+    TempFolder()
+        : folder (juce::File::createTempFile ("corvane-test"))
     {
         folder.createDirectory();
     }

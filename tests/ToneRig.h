@@ -21,7 +21,15 @@ inline ToneSynth::ToneStates tonesOn (std::initializer_list<int> strings)
     return states;
 }
 
-enum Strings { E2, A2, D3, G3, B3, E4 };
+enum Strings
+{
+    E2,
+    A2,
+    D3,
+    G3,
+    B3,
+    E4
+};
 
 struct ToneRig
 {

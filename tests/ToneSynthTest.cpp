@@ -69,8 +69,7 @@ TEST (ToneSynth, ATransitionMovesEveryToneToItsNewShareAndTheMixNeverPeaksHigher
         { "A2 joins E2", { E2 }, { E2, A2 }, { { E2, 0.4, 0.2 }, { A2, 0.0, 0.2 } } },
         { "A2 of two stops", { E2, A2 }, { E2 }, { { E2, 0.2, 0.4 }, { A2, 0.2, 0.0 } } },
         { "E2 hands over to B3", { E2 }, { B3 }, { { E2, 0.4, 0.0 }, { B3, 0.0, 0.4 } } },
-        { "three become two", { E2, D3, E4 }, { D3, G3 },
-          { { E2, 0.4 / 3, 0.0 }, { D3, 0.4 / 3, 0.2 }, { G3, 0.0, 0.2 }, { E4, 0.4 / 3, 0.0 } } },
+        { "three become two", { E2, D3, E4 }, { D3, G3 }, { { E2, 0.4 / 3, 0.0 }, { D3, 0.4 / 3, 0.2 }, { G3, 0.0, 0.2 }, { E4, 0.4 / 3, 0.0 } } },
         { "the last two stop", { E2, A2 }, {}, { { E2, 0.2, 0.0 }, { A2, 0.2, 0.0 } } },
     };
     constexpr int lead = 700; // samples played before the change: a transition and a bit
@@ -117,7 +116,11 @@ TEST (ToneSynth, ATransitionMovesEveryToneToItsNewShareAndTheMixNeverPeaksHigher
 
 namespace
 {
-enum class Mute { strings, output };
+enum class Mute
+{
+    strings,
+    output
+};
 
 void setMute (ToneSynth& synth, Mute which, bool on)
 {
@@ -127,7 +130,10 @@ void setMute (ToneSynth& synth, Mute which, bool on)
         synth.setMuteOutput (on);
 }
 
-const char* name (Mute m) { return m == Mute::strings ? "strings muted" : "output muted"; }
+const char* name (Mute m)
+{
+    return m == Mute::strings ? "strings muted" : "output muted";
+}
 } // namespace
 
 TEST (ToneSynth, WhileMutedChangesPrepareNoTransitionAndAddNothing)

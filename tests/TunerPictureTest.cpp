@@ -51,12 +51,19 @@ struct PictureFixture
     std::vector<double> magnitudes;
 };
 
-bool isWhite (juce::Colour c) { return c.getRed() == 255 && c.getGreen() == 255 && c.getBlue() == 255; }
+bool isWhite (juce::Colour c)
+{
+    return c.getRed() == 255 && c.getGreen() == 255 && c.getBlue() == 255;
+}
 } // namespace
 
 TEST (TunerPicture, ColoursIndicatorsFromGreenToRedByOffset)
 {
-    struct Case { long double offset; juce::uint8 r, g; };
+    struct Case
+    {
+        long double offset;
+        juce::uint8 r, g;
+    };
     for (auto c : { Case { 0, 0, 128 }, Case { 13, 247, 11 }, Case { -13, 247, 11 }, Case { 0.3L, 5, 125 } })
     {
         EXPECT_EQ (TunerPicture::indicatorColour (c.offset), juce::Colour (c.r, c.g, (juce::uint8) 0)) << (double) c.offset;
@@ -198,7 +205,12 @@ TEST (TunerPicture, WritesTheOffTuneValueUnderTheArrowOnlyWithTheOptionOn)
     // The row of texts under the indicators: with the option on, the off-tune
     // number centred under the string's mark and " Hz" after it; with it off,
     // the string's name centred there. Both in the indicator's colour.
-    struct Case { int string; long double offset; const char* number; };
+    struct Case
+    {
+        int string;
+        long double offset;
+        const char* number;
+    };
     for (auto c : { Case { 0, 0.3L, "+0.3" }, Case { 3, -1.04L, "-1.0" }, Case { 5, 2.0L, "+2.0" } })
     {
         SCOPED_TRACE (c.number);
@@ -206,8 +218,7 @@ TEST (TunerPicture, WritesTheOffTuneValueUnderTheArrowOnlyWithTheOptionOn)
         f.detect (c.string, c.offset);
         const float markX = f.picture.getStringLabels()[(size_t) c.string].x;
 
-        const auto textRow = [&] (const juce::String& text, const juce::String& centredPart)
-        {
+        const auto textRow = [&] (const juce::String& text, const juce::String& centredPart) {
             juce::Image expected (juce::Image::ARGB, 770, 200, true);
             juce::Graphics g (expected);
             g.fillAll (juce::Colours::white);
@@ -218,8 +229,7 @@ TEST (TunerPicture, WritesTheOffTuneValueUnderTheArrowOnlyWithTheOptionOn)
         };
         // Below the foot of the arrow only the text is drawn.
         const int firstRow = (int) std::ceil (196.0f - 3.0f - f.picture.getLabelFontHeight()) + 2;
-        const auto differingPixels = [firstRow] (const juce::Image& a, const juce::Image& b)
-        {
+        const auto differingPixels = [firstRow] (const juce::Image& a, const juce::Image& b) {
             int differing = 0;
             for (int y = firstRow; y < 200; ++y)
                 for (int x = 0; x < 770; ++x)

@@ -140,7 +140,8 @@ private:
     // All with toneLock held.
     void restartOscillator (int string);
     void beginTransition();
-    template <typename Envelope> void render (const ToneList& group, Envelope envelope);
+    template <typename Envelope>
+    void render (const ToneList& group, Envelope envelope);
     void finishTransition();
     void prepareFadeOfAll (bool fadeOut);
     void endTonesAtOnce();

@@ -18,10 +18,10 @@ struct OfflineOptions
     int blockSize = 512;
     int fftOrder = 8;
     int noCalcsInAverage = 5;
-    std::optional<double> threshold;  // one fixed threshold for all strings
-    int adaptiveFrames = 3;           // adaptive mode (used when no threshold is given)
-    int humHz = 0;                    // 0, 50 or 60
-    juce::File picture;               // when set: the tuner picture after the last pass, as PNG
+    std::optional<double> threshold; // one fixed threshold for all strings
+    int adaptiveFrames = 3;          // adaptive mode (used when no threshold is given)
+    int humHz = 0;                   // 0, 50 or 60
+    juce::File picture;              // when set: the tuner picture after the last pass, as PNG
     DisplaySwitches show { false, false, true, false, false, false, false };
 };
 

@@ -15,7 +15,8 @@ const char* const usageText =
 
 int usage (const char* message)
 {
-    std::cerr << message << "\n" << usageText;
+    std::cerr << message << "\n"
+              << usageText;
     return 2;
 }
 
@@ -86,10 +87,14 @@ int main (int argc, char** argv)
             options.picture = juce::File::getCurrentWorkingDirectory().getChildFile (value);
             ++i;
         }
-        else if (arg == "--show-fft")      options.show.spectrumEnabled = true;
-        else if (arg == "--show-spectrum") options.show.showSpectrum = true;
-        else if (arg == "--show-threshold") options.show.showThreshold = true;
-        else if (arg == "--show-values")   options.show.showStringsOffTuneValues = true;
+        else if (arg == "--show-fft")
+            options.show.spectrumEnabled = true;
+        else if (arg == "--show-spectrum")
+            options.show.showSpectrum = true;
+        else if (arg == "--show-threshold")
+            options.show.showThreshold = true;
+        else if (arg == "--show-values")
+            options.show.showStringsOffTuneValues = true;
         else if (arg.startsWith ("--") || haveFile)
         {
             return usage (("Unknown argument: " + arg).toRawUTF8());

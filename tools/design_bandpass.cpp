@@ -108,8 +108,7 @@ Params nelderMead (const TableShape& shape, Params start)
             for (size_t d = 0; d < 4; ++d)
                 centroid[d] += simplex[order[k]][d] / 4.0;
 
-        const auto along = [&] (double t)
-        {
+        const auto along = [&] (double t) {
             Params q;
             for (size_t d = 0; d < 4; ++d)
                 q[d] = centroid[d] + t * (simplex[order[4]][d] - centroid[d]);

@@ -13,7 +13,7 @@ PACKAGES=(
   googletest libbenchmark-dev
   jackd2 jack-tools
   xvfb x11-utils xdotool imagemagick python3
-  desktop-file-utils file
+  desktop-file-utils file clang-format git
 )
 
 missing=()

@@ -2,6 +2,9 @@
 // thread is counted while callbacks run.
 
 #include "engine/tuneComponent.h"
+#include "recorder/AudioRecorderControl.h"
+#include "recorder/audioRecorderThread.h"
+#include "FakeAudioDevice.h"
 #include "NoDeviceManager.h"
 #include "TestFolders.h"
 
@@ -167,4 +170,50 @@ TEST (AudioCallback, AllocatesNothing)
 
     EXPECT_GE (frames, 30); // 1300 blocks of 512 at 48 kHz: about 40 frame ends
     EXPECT_EQ (allocationsSeen.load(), 0);
+}
+
+TEST (AudioCallback, RecorderPathsAllocateNothing)
+{
+    corvane::test::TempFolder home;
+    auto control = std::make_shared<AudioRecorderControl> (home / "private");
+    auto& recorder = control->getRecorder();
+    corvane::test::FakeAudioDevice device (48000.0, 512);
+    recorder.audioDeviceAboutToStart (&device);
+    ASSERT_TRUE (control->startRecording().wasOk());
+
+    std::vector<float> input (512), output (512);
+    const float* inputs[] = { input.data() };
+    float* outputs[] = { output.data() };
+    allocationsSeen = 0;
+    for (int b = 0; b < 200; ++b)
+    {
+        for (int i = 0; i < 512; ++i)
+            input[(size_t) i] = 0.3f * std::sin (0.01f * (float) (b * 512 + i));
+        recorder.autoGain = (b % 2) == 0;
+        recorder.recordingGain = 1.5f;
+
+        countingThisThread = true;
+        recorder.audioDeviceIOCallback (inputs, 1, outputs, 1, 512);
+        countingThisThread = false;
+    }
+    EXPECT_EQ (allocationsSeen.load(), 0) << "raw source";
+    control->closeRecording();
+
+    // The filtered source: the engine's side of the hand-off, at every sample and frame end.
+    FilteredRecordingFeed feed;
+    feed.start (control, 256, 750.0);
+    ASSERT_TRUE (control->startRecording().wasOk());
+    allocationsSeen = 0;
+    for (int i = 0; i < 256 * 40; ++i)
+    {
+        const float x = 0.2f * std::sin (0.05f * (float) i);
+        countingThisThread = true;
+        feed.pushSample (x);
+        if ((i + 1) % 256 == 0)
+            feed.frameEnded();
+        countingThisThread = false;
+    }
+    EXPECT_EQ (allocationsSeen.load(), 0) << "filtered source";
+    feed.stop();
+    control->closeRecording();
 }

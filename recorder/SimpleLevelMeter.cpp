@@ -1,0 +1,73 @@
+#include "SimpleLevelMeter.h"
+
+#include "AudioRecorderControl.h"
+
+SimpleLevelMeter::SimpleLevelMeter (std::shared_ptr<AudioRecorderControl> control)
+    : recorderControl (std::move (control))
+{
+    if (recorderControl != nullptr)
+        recorderControl->getRecorder().setLevelMeter (this);
+    startTimerHz (ticksPerSecond);
+}
+
+SimpleLevelMeter::~SimpleLevelMeter()
+{
+    stopTimer();
+    if (recorderControl != nullptr)
+    {
+        auto& recorder = recorderControl->getRecorder();
+        if (recorder.getLevelMeter() == this)
+            recorder.setLevelMeter (nullptr); // returns once the audio side has left this meter
+        recorderControl->detachFromDevice();
+        if (recorder.isWriting())
+            recorderControl->closeRecording();
+    }
+}
+
+int SimpleLevelMeter::litBlocks (float value)
+{
+    if (! (value > 0.0f))
+        return 0;
+    return juce::jmin (numBlocks, juce::roundToInt (value * (float) numBlocks));
+}
+
+void SimpleLevelMeter::timerCallback()
+{
+    updateShowing();
+    if (newLevel.load (std::memory_order_relaxed) && isShowing())
+    {
+        repaint();
+        newLevel.store (false, std::memory_order_relaxed);
+    }
+}
+
+void SimpleLevelMeter::paint (juce::Graphics& g)
+{
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+
+    g.setColour (findColour (juce::ResizableWindow::backgroundColourId));
+    g.fillRoundedRectangle (0.0f, 0.0f, width, height, 3.0f);
+
+    const int lit = litBlocks (level.load (std::memory_order_relaxed));
+    const auto on = findColour (juce::Slider::thumbColourId);
+    const auto dim = on.withAlpha ((juce::uint8) 0x80);
+
+    for (int i = 0; i < numBlocks; ++i)
+    {
+        g.setColour (i >= lit ? dim : (i < numBlocks - 1 ? on : juce::Colours::red));
+
+        if (height > width)
+        {
+            const float slot = (height - 4.0f) / (float) numBlocks;
+            g.fillRoundedRectangle (2.0f, (height - slot) - (float) i * slot - 0.03f * slot,
+                                    width - 4.0f, 0.94f * slot, 0.1f * slot);
+        }
+        else
+        {
+            const float slot = (width - 4.0f) / (float) numBlocks;
+            g.fillRoundedRectangle (2.0f + (float) i * slot + 0.03f * slot, 2.0f,
+                                    0.94f * slot, height - 4.0f, 0.1f * slot);
+        }
+    }
+}

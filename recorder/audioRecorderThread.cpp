@@ -1,0 +1,107 @@
+#include "audioRecorderThread.h"
+
+#include "AudioRecorderControl.h"
+
+audioRecorderThread::audioRecorderThread (std::shared_ptr<AudioRecorderControl> control, int length)
+    : juce::Thread ("Filtered Audio Recording Control Thread"),
+      recorderControl (std::move (control)),
+      blockLength (juce::jmax (1, length)),
+      blocks ((size_t) (numBlocks * blockLength), 0.0f)
+{
+    filling = blocks.data();
+}
+
+audioRecorderThread::~audioRecorderThread()
+{
+    signalThreadShouldExit();
+    wakeEvent.signal();
+    stopThread (-1);
+}
+
+void audioRecorderThread::pushSample (float x) noexcept
+{
+    filling[samplesInBlock++] = x;
+    if (samplesInBlock == blockLength)
+        endBlock();
+}
+
+void audioRecorderThread::endBlock() noexcept
+{
+    if (samplesInBlock == 0)
+        return;
+
+    const auto p = published.load (std::memory_order_relaxed);
+    const auto c = consumed.load (std::memory_order_acquire);
+
+    // After publishing, the next block to fill must not be one still waiting.
+    if (p - c >= (std::uint32_t) numBlocks - 1)
+    {
+        droppedBlocks.fetch_add (1, std::memory_order_relaxed);
+        samplesInBlock = 0; // fill the same block again
+        return;
+    }
+
+    blockSizes[p % numBlocks] = samplesInBlock;
+    published.store (p + 1, std::memory_order_release);
+    filling = blocks.data() + (size_t) ((p + 1) % numBlocks) * (size_t) blockLength;
+    samplesInBlock = 0;
+
+    dataReady.store (true, std::memory_order_release);
+    wakeEvent.signal();
+}
+
+void audioRecorderThread::run()
+{
+    for (;;)
+    {
+        wakeEvent.wait (-1);
+        const bool exiting = threadShouldExit();
+        if (dataReady.exchange (false, std::memory_order_acquire) || exiting)
+            writePublishedBlocks();
+        if (exiting)
+            return;
+    }
+}
+
+void audioRecorderThread::writePublishedBlocks()
+{
+    auto& recorder = recorderControl->getRecorder();
+    auto c = consumed.load (std::memory_order_relaxed);
+    for (auto p = published.load (std::memory_order_acquire); c != p; p = published.load (std::memory_order_acquire))
+    {
+        const auto slot = c % numBlocks;
+        recorder.writeFilteredBlock (blocks.data() + (size_t) slot * (size_t) blockLength, blockSizes[slot]);
+        consumed.store (++c, std::memory_order_release);
+    }
+}
+
+// ---------------------------------------------------------------------------
+void FilteredRecordingFeed::start (std::shared_ptr<AudioRecorderControl> control, int fftSize, double analysisRate)
+{
+    stop();
+    if (control == nullptr || fftSize <= 0 || analysisRate <= 0.0)
+        return;
+
+    control->detachFromDevice();
+    control->getRecorder().prepareForFilteredSource (analysisRate, fftSize);
+
+    recorderControl = control;
+    filteredRecorderThread = std::make_unique<audioRecorderThread> (std::move (control), fftSize);
+    filteredRecorderThread->startThread (juce::Thread::Priority::low);
+    gate.open();
+}
+
+void FilteredRecordingFeed::stop()
+{
+    gate.close(); // from here on the audio thread is out of the hand-off and stays out
+    if (filteredRecorderThread != nullptr)
+    {
+        filteredRecorderThread->endBlock(); // the block begun is written too
+        filteredRecorderThread.reset();     // writes what was handed over, then ends
+    }
+    if (recorderControl != nullptr)
+    {
+        recorderControl->getRecorder().audioDeviceStopped(); // no source runs until the caller attaches one
+        recorderControl.reset();
+    }
+}

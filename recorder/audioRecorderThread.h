@@ -1,0 +1,134 @@
+#pragma once
+
+#include "AudioThreadGate.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class AudioRecorderControl;
+
+/**
+    The thread "Filtered Audio Recording Control Thread": takes the blocks of the
+    engine's analysis signal that the audio thread completes and passes them to
+    the recorder's writeFilteredBlock().
+
+    Hand-off: the audio side fills one of `numBlocks` blocks; when a block is
+    complete it publishes it (release store of `published`), sets `dataReady`
+    and signals the auto-reset `wakeEvent`. The thread clears `dataReady`, then
+    writes every published block in order and gives each back (release store of
+    `consumed`) only after writing it, so the audio side never fills a block the
+    thread is still reading. When all other blocks are still waiting, the block
+    just completed is dropped and filled again (counted in getDroppedBlocks());
+    at the analysis rates a block lasts about 0.3 s, so that takes a thread
+    stalled for about two seconds.
+
+    Destruction asks the thread to exit, signals `wakeEvent` and waits for it
+    without a time limit; the thread writes the blocks still published before
+    it ends.
+*/
+class audioRecorderThread : public juce::Thread
+{
+public:
+    static constexpr int numBlocks = 8;
+
+    audioRecorderThread (std::shared_ptr<AudioRecorderControl> recorderControl, int blockLength);
+    ~audioRecorderThread() override;
+
+    // ---- audio side (one thread at a time); never allocate, never wait --------
+    /** One sample into the block being filled; a full block is handed over. */
+    void pushSample (float x) noexcept;
+    /** Hands over the block being filled now, if it holds any sample. */
+    void endBlock() noexcept;
+
+    // ---- state -------------------------------------------------------------------
+    int getBlockLength() const noexcept { return blockLength; }
+    int getDroppedBlocks() const noexcept { return droppedBlocks.load(); }
+    /** Blocks handed over and not yet written. */
+    int getPendingBlocks() const noexcept { return (int) (published.load() - consumed.load()); }
+
+private:
+    void run() override;
+    void writePublishedBlocks();
+
+    std::shared_ptr<AudioRecorderControl> recorderControl;
+    const int blockLength;
+    std::vector<float> blocks;                 // numBlocks × blockLength
+    std::array<int, numBlocks> blockSizes {};  // samples in each published block
+
+    // Audio side only.
+    float* filling = nullptr;
+    int samplesInBlock = 0;
+
+    std::atomic<std::uint32_t> published { 0 }, consumed { 0 };
+    std::atomic<bool> dataReady { false };
+    juce::WaitableEvent wakeEvent; // auto-reset: one signal wakes one wait
+    std::atomic<int> droppedBlocks { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (audioRecorderThread)
+};
+
+/**
+    The engine's switch for the filtered recording source.
+
+    Message thread: start() takes the recorder off the device, tells it the rate
+    and block length of the analysis signal and starts an audioRecorderThread;
+    stop() ends the feed. Audio thread: pushSample() for every analysis sample
+    (before the analysis window) and frameEnded() at every analysis frame end;
+    both return at once while the feed is stopped.
+
+    Stopping safely: the audio-thread calls pass through `gate`, an
+    AudioThreadGate (an atomic open flag plus an atomic count of audio-thread
+    calls inside). stop() closes the gate and waits until the count is 0; only
+    then is the thread, with its blocks, released. So the audio thread can
+    never be inside the hand-off when what it uses is freed, and it never
+    waits for the message thread.
+*/
+class FilteredRecordingFeed
+{
+public:
+    FilteredRecordingFeed() = default;
+    ~FilteredRecordingFeed() { stop(); }
+
+    /** Starts feeding `control`'s recorder with blocks of `fftSize` samples at
+        `analysisRate`. An active feed is stopped first (so a new frame length is
+        applied by calling start again). Must not run on the audio thread. */
+    void start (std::shared_ptr<AudioRecorderControl> control, int fftSize, double analysisRate);
+
+    /** Ends the feed: returns once the audio thread has left it; the block begun
+        and every block handed over are written. The recorder's rate is then 0
+        until a source starts again: putting the recorder back on the device is
+        the caller's step. */
+    void stop();
+
+    bool isActive() const noexcept { return gate.isOpen(); }
+
+    // ---- audio thread ------------------------------------------------------------
+    void pushSample (float x) noexcept
+    {
+        const corvane::AudioThreadGate::Entry entry (gate);
+        if (entry)
+            filteredRecorderThread->pushSample (x);
+    }
+
+    void frameEnded() noexcept
+    {
+        const corvane::AudioThreadGate::Entry entry (gate);
+        if (entry)
+            filteredRecorderThread->endBlock();
+    }
+
+    /** The worker while the feed is active (nullptr otherwise); message thread. */
+    audioRecorderThread* getThread() const noexcept { return filteredRecorderThread.get(); }
+
+private:
+    corvane::AudioThreadGate gate;
+    std::unique_ptr<audioRecorderThread> filteredRecorderThread;
+    std::shared_ptr<AudioRecorderControl> recorderControl;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilteredRecordingFeed)
+};

@@ -4,6 +4,7 @@
 #include "engine/tuneComponent.h"
 #include "panels/aboutPage.h"
 #include "panels/displayControlComponent.h"
+#include "panels/guitarStringSoundsControl.h"
 #include "panels/zorAudioControlComponent.h"
 #include "ui/DisplayShape.h"
 #include "ui/PanelColours.h"
@@ -11,13 +12,6 @@
 namespace
 {
 const juce::Colour tabColour = corvane::colours::panelBackground;
-
-/** A tab whose controls are not built yet: the panel background only. */
-class PlaceholderPanel : public juce::Component
-{
-public:
-    void paint (juce::Graphics& g) override { g.fillAll (tabColour); }
-};
 
 } // namespace
 
@@ -36,7 +30,10 @@ corvaneFirstClass::corvaneFirstClass()
 
     globalTuneComponent = std::make_shared<tuneComponent> (config, deviceManager);
 
-    soundControlPanel = std::make_shared<PlaceholderPanel>();
+    auto soundPanel = std::make_shared<guitarStringSoundsControl> (config, lookAndFeel);
+    soundControlPanel = soundPanel;
+    globalTuneComponent->setSoundControlPanel (soundPanel);
+    soundPanel->attach();
     auto displayPanel = std::make_shared<displayControlComponent> (config, lookAndFeel);
     displayControlPanel = displayPanel;
     audioControlPanel = std::make_shared<zorAudioControlComponent> (config, lookAndFeel);

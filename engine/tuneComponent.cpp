@@ -57,6 +57,7 @@ tuneComponent::tuneComponent (std::shared_ptr<xmlCorvaneConfig> settings,
     setOpaque (true);
     setSize (pictureWidth, pictureHeight);
     analysis.signalPath.setFrameListener (this);
+    analysis.signalPath.setAnalysisSampleSink (&filteredFeedSink);
     picture.yield = [] { sched_yield(); }; // the drawing runs on the analysis thread
 }
 
@@ -70,6 +71,10 @@ tuneComponent::~tuneComponent()
     stopThread (-1);
 
     shutdownAudio();
+    stopFilteredRecording();
+    recorderControl->detachFromDevice();
+    if (recorderControl->isWriting())
+        recorderControl->closeRecording(); // the file stays complete in the private folder
     deviceManager.closeAudioDevice();
     deviceManager.removeChangeListener (this);
     cancelPendingUpdate();

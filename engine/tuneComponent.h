@@ -7,6 +7,8 @@
 #include "engine/TunerAnalysis.h"
 #include "analysis/TunerPicture.h"
 #include "config/xmlCorvaneConfig.h"
+#include "recorder/AudioRecorderControl.h"
+#include "recorder/audioRecorderThread.h"
 #include "tones/ToneSynth.h"
 #include "ui/progress/zorNotModalProgressWindow.h"
 
@@ -98,6 +100,17 @@ public:
     void setMuteOutput (bool mute);
     /** The tone synthesis; its gains, amplitude and mutes are the panel's to set. */
     corvane::ToneSynth tones;
+
+    // ---- recording (Sound Control panel) ---------------------------------------------
+    std::shared_ptr<AudioRecorderControl> getRecorderControl() const { return recorderControl; }
+    /** Records the analysis signal instead of the raw input: takes the recorder off
+        the device and feeds it blocks of one frame at the analysis rate. */
+    void startFilteredRecording();
+    /** Ends the filtered feed (putting the recorder back on the device is the caller's step). */
+    void stopFilteredRecording();
+    bool isFilteredRecording() const;
+    bool isRecorderOnDevice() const;
+    void putRecorderOnDevice();
 
     /** The Sound Control panel, held weakly: told when a rate change ends the tones. */
     void setSoundControlPanel (std::weak_ptr<SoundPanelHooks> panel) { soundControlPanel = std::move (panel); }
@@ -201,6 +214,21 @@ private:
     juce::Image displayImage;
     corvane::TunerPicture picture { displayImage }; // drawn only by the analysis pass
     std::weak_ptr<DisplayPanelHooks> displayPanel;
+
+    /** The recorder, for the program's life; the filtered feed and the sink the
+        signal path hands every analysis sample to (audio thread, never blocks). */
+    std::shared_ptr<AudioRecorderControl> recorderControl = std::make_shared<AudioRecorderControl>();
+    FilteredRecordingFeed filteredFeed;
+    struct FilteredFeedSink : corvane::SignalPath::AnalysisSampleSink
+    {
+        explicit FilteredFeedSink (FilteredRecordingFeed& f)
+            : feed (f) {}
+        void analysisSample (float y) noexcept override;
+        void frameCompleted() noexcept override;
+        FilteredRecordingFeed& feed;
+    } filteredFeedSink { filteredFeed };
+    /** A new frame length or analysis rate while the filtered feed runs. */
+    void restartFilteredFeed();
     std::weak_ptr<SoundPanelHooks> soundControlPanel;
 
     juce::CriticalSection analysisLock;

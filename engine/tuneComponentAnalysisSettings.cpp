@@ -26,6 +26,8 @@ void tuneComponent::setFftOrder (int order)
         const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
         analysis.setFftOrder (order);
     }
+    if (isFilteredRecording())
+        restartFilteredFeed(); // blocks of the new frame length
     refillPanelAdaptiveChoices();
 }
 

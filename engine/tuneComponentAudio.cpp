@@ -46,6 +46,8 @@ bool tuneComponent::setSampleRate (double rate)
         // The adaptive list is filled once; later rates refill it (below).
         adaptiveChoicesPending = displaySettingsLoaded.load() && ! adaptiveChoicesShown.load();
     }
+    if (isFilteredRecording())
+        restartFilteredFeed(); // the new analysis rate
 
     // The panel's lists follow the new frame durations (outside the locks: the
     // panel calls back into setFftOrder and the other setters).

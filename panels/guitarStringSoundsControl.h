@@ -2,6 +2,7 @@
 
 #include "app/zorLookAndFeel.h"
 #include "config/xmlCorvaneConfig.h"
+#include "analysis/GuitarStrings.h"
 #include "engine/SoundPanelHooks.h"
 #include "recorder/AudioRecorderControl.h"
 #include "recorder/SimpleLevelMeter.h"

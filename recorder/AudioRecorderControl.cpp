@@ -6,13 +6,11 @@ AudioRecorderControl::AudioRecorderControl (juce::File folder, SaveChooser saveC
       chooser (std::move (saveChooser))
 {
     if (! chooser)
-        chooser = [this] (const juce::File& proposed, std::function<void (const juce::File&)> closed)
-        {
+        chooser = [this] (const juce::File& proposed, std::function<void (const juce::File&)> closed) {
             showSaveDialog (proposed, std::move (closed));
         };
 
-    onWarning = [] (const juce::String& title, const juce::String& message)
-    {
+    onWarning = [] (const juce::String& title, const juce::String& message) {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
     };
 }
@@ -64,8 +62,7 @@ bool AudioRecorderControl::stopRecording()
         return false;
 
     std::weak_ptr<AudioRecorderControl*> alive = self;
-    chooser (proposedSaveFile(), [alive, recorded] (const juce::File& chosen)
-    {
+    chooser (proposedSaveFile(), [alive, recorded] (const juce::File& chosen) {
         if (chosen == juce::File())
             return; // cancelled: the recording stays in the temporary folder
         if (auto control = alive.lock())
@@ -85,14 +82,11 @@ juce::File AudioRecorderControl::proposedSaveFile()
 void AudioRecorderControl::showSaveDialog (const juce::File& proposedFile, std::function<void (const juce::File&)> closed)
 {
     fileChooser = std::make_unique<juce::FileChooser> (saveDialogTitle, proposedFile, "*.wav",
-                                                       true,     // the system's own dialog where there is one
-                                                       false,    // packages are not folders
+                                                       true,  // the system's own dialog where there is one
+                                                       false, // packages are not folders
                                                        nullptr);
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode
-                                  | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [closed = std::move (closed)] (const juce::FileChooser& dialog)
-                              {
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [closed = std::move (closed)] (const juce::FileChooser& dialog) {
                                   closed (dialog.getResult());
                               });
 }
@@ -110,10 +104,7 @@ void AudioRecorderControl::saveRecording (const juce::File& recorded, const juce
 
     if (onWarning)
         onWarning (saveFailedTitle,
-                   "The recording could not be saved as\n" + chosen.getFullPathName()
-                       + "\n(" + moved.getErrorMessage() + ").\n\nIt was kept as\n"
-                       + (setAside ? aside.getFullPathName()
-                                   : recorded.getFullPathName() + "\nuntil the next recording starts."));
+                   "The recording could not be saved as\n" + chosen.getFullPathName() + "\n(" + moved.getErrorMessage() + ").\n\nIt was kept as\n" + (setAside ? aside.getFullPathName() : recorded.getFullPathName() + "\nuntil the next recording starts."));
 }
 
 void AudioRecorderControl::attachToDevice (std::shared_ptr<juce::AudioDeviceManager> manager)

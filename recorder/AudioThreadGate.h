@@ -29,7 +29,8 @@ public:
     class Entry
     {
     public:
-        explicit Entry (AudioThreadGate& g) noexcept : gate (g)
+        explicit Entry (AudioThreadGate& g) noexcept
+            : gate (g)
         {
             gate.inside.fetch_add (1);
             entered = gate.openFlag.load();

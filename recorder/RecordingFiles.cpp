@@ -18,11 +18,20 @@ juce::String describeErrno (int error)
 /** Closes a descriptor when it goes out of scope. */
 struct ScopedFd
 {
-    explicit ScopedFd (int f) : fd (f) {}
-    ~ScopedFd() { if (fd >= 0) ::close (fd); }
+    explicit ScopedFd (int f)
+        : fd (f) {}
+    ~ScopedFd()
+    {
+        if (fd >= 0) ::close (fd);
+    }
     ScopedFd (const ScopedFd&) = delete;
     ScopedFd& operator= (const ScopedFd&) = delete;
-    int release() { const int f = fd; fd = -1; return f; }
+    int release()
+    {
+        const int f = fd;
+        fd = -1;
+        return f;
+    }
     int fd;
 };
 
@@ -42,7 +51,8 @@ int openPrivateFolder (const juce::File& folder, juce::String& error)
     if (dir.fd < 0)
     {
         const int e = errno;
-        struct stat st {};
+        struct stat st
+        {};
         if (::lstat (path.toRawUTF8(), &st) == 0 && S_ISLNK (st.st_mode))
             error = "it is a symbolic link";
         else if (e == ENOTDIR)
@@ -52,7 +62,8 @@ int openPrivateFolder (const juce::File& folder, juce::String& error)
         return -1;
     }
 
-    struct stat st {};
+    struct stat st
+    {};
     if (::fstat (dir.fd, &st) != 0)
     {
         error = "it cannot be examined (" + describeErrno (errno) + ")";
@@ -145,7 +156,7 @@ bool copyInto (const juce::File& source, const juce::File& destination, juce::St
 juce::File defaultPrivateFolder()
 {
     return juce::File::getSpecialLocation (juce::File::tempDirectory)
-        .getChildFile ("corvane-" + juce::String ((juce::int64) ::geteuid()));
+        .getChildFile ("corvane-" + juce::String ((juce::int64)::geteuid()));
 }
 
 juce::Result preparePrivateFolder (const juce::File& folder)

@@ -57,8 +57,8 @@ private:
 
     std::shared_ptr<AudioRecorderControl> recorderControl;
     const int blockLength;
-    std::vector<float> blocks;                 // numBlocks × blockLength
-    std::array<int, numBlocks> blockSizes {};  // samples in each published block
+    std::vector<float> blocks;                // numBlocks × blockLength
+    std::array<int, numBlocks> blockSizes {}; // samples in each published block
 
     // Audio side only.
     float* filling = nullptr;

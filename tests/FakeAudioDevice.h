@@ -9,7 +9,8 @@ namespace corvane::test
     starting device about them (it never calls back by itself). */
 struct FakeAudioDevice : juce::AudioIODevice
 {
-    FakeAudioDevice (double r, int block) : juce::AudioIODevice ("fake", "fake"), rate (r), blockSize (block) {}
+    FakeAudioDevice (double r, int block)
+        : juce::AudioIODevice ("fake", "fake"), rate (r), blockSize (block) {}
 
     juce::StringArray getOutputChannelNames() override { return { "out" }; }
     juce::StringArray getInputChannelNames() override { return { "in" }; }

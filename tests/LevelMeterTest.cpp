@@ -15,7 +15,13 @@ namespace
 {
 const juce::Colour lit (0xff00ff00), background (0xff000000);
 
-enum class Block { dim, lit, red, other };
+enum class Block
+{
+    dim,
+    lit,
+    red,
+    other
+};
 
 Block classify (juce::Colour c)
 {
@@ -100,9 +106,17 @@ struct OnScreen
 
 TEST (LevelMeter, LightsBlocksForTheLevelInEitherDirection)
 {
-    struct Case { float level; int lit; };
+    struct Case
+    {
+        float level;
+        int lit;
+    };
     const Case cases[] = { { 0.0f, 0 }, { 0.5f, 10 }, { 0.97f, 19 }, { 0.98f, 20 }, { 1.2f, 20 } };
-    struct Shape { const char* what; int width, height; };
+    struct Shape
+    {
+        const char* what;
+        int width, height;
+    };
     const Shape shapes[] = { { "vertical, filled from the bottom", 24, 155 }, { "horizontal, filled from the left", 280, 24 } };
 
     for (const auto& shape : shapes)

@@ -68,7 +68,8 @@ void expectSamplesNear (const std::vector<float>& written, const std::vector<flo
 
 bool isRegularFileNotLink (const juce::File& file)
 {
-    struct stat st {};
+    struct stat st
+    {};
     return ::lstat (file.getFullPathName().toRawUTF8(), &st) == 0 && S_ISREG (st.st_mode);
 }
 
@@ -77,14 +78,12 @@ struct Recording
 {
     Recording()
         : control (std::make_shared<AudioRecorderControl> (home / "private",
-                                                           [this] (const juce::File& proposed, std::function<void (const juce::File&)> closed)
-                                                           {
+                                                           [this] (const juce::File& proposed, std::function<void (const juce::File&)> closed) {
                                                                proposals.add (proposed);
                                                                pendingAnswer = std::move (closed);
                                                            }))
     {
-        control->onWarning = [this] (const juce::String& title, const juce::String& message)
-        {
+        control->onWarning = [this] (const juce::String& title, const juce::String& message) {
             warnings.add (title + "|" + message);
         };
     }
@@ -146,14 +145,10 @@ TEST (Recorder, AppliesTheFixedOrAutomaticGainBeforeWriting)
         float gainAfterwards;
     };
     const Case cases[] = {
-        { "automatic gain: a block peaking at 0.25 is written with gain 4", true, 0.0f,
-          { { 0.25f, -0.125f, 0.05f, 0.0f } }, { 1.0f, -0.5f, 0.2f, 0.0f }, 4.0f },
-        { "automatic gain: each block gets its own gain", true, 0.0f,
-          { { 0.25f, 0.125f }, { -0.5f, 0.1f } }, { 1.0f, 0.5f, -1.0f, 0.2f }, 2.0f },
-        { "automatic gain: a silent block stays silent, the last gain is kept", true, 3.0f,
-          { { 0.0f, 0.0f, 0.0f } }, { 0.0f, 0.0f, 0.0f }, 3.0f },
-        { "fixed gain 2: 0.3 is written as 0.6", false, 2.0f,
-          { { 0.3f, -0.3f, 0.1f } }, { 0.6f, -0.6f, 0.2f }, 2.0f },
+        { "automatic gain: a block peaking at 0.25 is written with gain 4", true, 0.0f, { { 0.25f, -0.125f, 0.05f, 0.0f } }, { 1.0f, -0.5f, 0.2f, 0.0f }, 4.0f },
+        { "automatic gain: each block gets its own gain", true, 0.0f, { { 0.25f, 0.125f }, { -0.5f, 0.1f } }, { 1.0f, 0.5f, -1.0f, 0.2f }, 2.0f },
+        { "automatic gain: a silent block stays silent, the last gain is kept", true, 3.0f, { { 0.0f, 0.0f, 0.0f } }, { 0.0f, 0.0f, 0.0f }, 3.0f },
+        { "fixed gain 2: 0.3 is written as 0.6", false, 2.0f, { { 0.3f, -0.3f, 0.1f } }, { 0.6f, -0.6f, 0.2f }, 2.0f },
     };
 
     for (const auto& c : cases)
@@ -351,8 +346,7 @@ TEST (Recorder, StoppingTheFeedWhileTheAudioThreadPushesIsSafe)
 
     std::atomic<bool> running { true };
     std::atomic<long> pushed { 0 };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         long n = 0;
         while (running.load (std::memory_order_relaxed))
         {
@@ -395,7 +389,8 @@ TEST (RecordingFiles, ThePrivateFolderIsMadeForTheUserAlone)
     const auto folder = home / "corvane-private";
     ASSERT_TRUE (corvane::recording::preparePrivateFolder (folder).wasOk());
 
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ (::lstat (folder.getFullPathName().toRawUTF8(), &st), 0);
     EXPECT_TRUE (S_ISDIR (st.st_mode));
     EXPECT_EQ (st.st_mode & 0777, 0700u);
@@ -416,13 +411,10 @@ TEST (RecordingFiles, AnUnsafeFolderIsRefusedAndNotFollowed)
         bool needsRoot;
     };
     const Case cases[] = {
-        { "a link to a folder", [] (const juce::File& f, const juce::File& elsewhere)
-          { ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), f.getFullPathName().toRawUTF8()), 0); }, "symbolic link", false },
-        { "a folder others may enter", [] (const juce::File& f, const juce::File&)
-          { ::mkdir (f.getFullPathName().toRawUTF8(), 0700); ::chmod (f.getFullPathName().toRawUTF8(), 0755); }, "other users may enter it", false },
+        { "a link to a folder", [] (const juce::File& f, const juce::File& elsewhere) { ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), f.getFullPathName().toRawUTF8()), 0); }, "symbolic link", false },
+        { "a folder others may enter", [] (const juce::File& f, const juce::File&) { ::mkdir (f.getFullPathName().toRawUTF8(), 0700); ::chmod (f.getFullPathName().toRawUTF8(), 0755); }, "other users may enter it", false },
         { "a regular file", [] (const juce::File& f, const juce::File&) { f.replaceWithText ("x"); }, "not a folder", false },
-        { "another user's folder", [] (const juce::File& f, const juce::File&)
-          { ::mkdir (f.getFullPathName().toRawUTF8(), 0700); ASSERT_EQ (::chown (f.getFullPathName().toRawUTF8(), 65534, 65534), 0); }, "another user", true },
+        { "another user's folder", [] (const juce::File& f, const juce::File&) { ::mkdir (f.getFullPathName().toRawUTF8(), 0700); ASSERT_EQ (::chown (f.getFullPathName().toRawUTF8(), 65534, 65534), 0); }, "another user", true },
     };
 
     for (const auto& c : cases)
@@ -454,7 +446,11 @@ TEST (RecordingFiles, AnUnsafeFolderIsRefusedAndNotFollowed)
 
 TEST (RecordingFiles, ALinkPlantedAtTheFileNameIsNotFollowed)
 {
-    struct Case { const char* what; bool targetExists; };
+    struct Case
+    {
+        const char* what;
+        bool targetExists;
+    };
     for (const auto& c : { Case { "a link to an existing file", true }, Case { "a dangling link", false } })
     {
         SCOPED_TRACE (c.what);
@@ -574,10 +570,8 @@ TEST (RecorderControl, AFailedMoveKeepsTheRecordingAndSaysWhere)
         std::function<juce::File (const juce::File& home)> target;
     };
     const Case cases[] = {
-        { "the chosen folder is a file", [] (const juce::File& home)
-          { home.getChildFile ("not a folder").replaceWithText ("x"); return home.getChildFile ("not a folder").getChildFile ("take.wav"); } },
-        { "a non-empty folder has the chosen name", [] (const juce::File& home)
-          { home.getChildFile ("take.wav").createDirectory(); home.getChildFile ("take.wav").getChildFile ("inside").replaceWithText ("x");
+        { "the chosen folder is a file", [] (const juce::File& home) { home.getChildFile ("not a folder").replaceWithText ("x"); return home.getChildFile ("not a folder").getChildFile ("take.wav"); } },
+        { "a non-empty folder has the chosen name", [] (const juce::File& home) { home.getChildFile ("take.wav").createDirectory(); home.getChildFile ("take.wav").getChildFile ("inside").replaceWithText ("x");
             return home.getChildFile ("take.wav"); } },
     };
 
@@ -613,7 +607,9 @@ TEST (RecordingFiles, AMoveToAnotherFileSystemCopiesAndReplacesTheTarget)
 {
     TempFolder home;
     const juce::File otherSystem ("/dev/shm");
-    struct stat a {}, b {};
+    struct stat a
+    {
+    }, b {};
     if (::stat (home.folder.getFullPathName().toRawUTF8(), &a) != 0 || ::stat ("/dev/shm", &b) != 0 || a.st_dev == b.st_dev)
         GTEST_SKIP() << "needs /dev/shm on a file system other than the temporary folder's";
 
@@ -651,8 +647,7 @@ TEST (RecorderControl, TheSaveDialogIsTheFrameworksOwn)
     EXPECT_EQ (dialog->getName(), "Save Audio File as...");
 
     juce::FileBrowserComponent* browser = nullptr;
-    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
-    {
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c) {
         if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (&c))
             browser = b;
         for (auto* child : c.getChildren())

@@ -168,7 +168,33 @@ TEST (AudioCallback, AllocatesNothing)
     engine->muteOutput = true;
     runBlocks (100);
 
-    EXPECT_GE (frames, 30); // 1300 blocks of 512 at 48 kHz: about 40 frame ends
+    // Reference tones: a transition pending, then tones sounding, a change of the
+    // set while they sound, and a fade-out while the output is muted.
+    path.impulseTestMode = false;
+    engine->prepareToPlay (512, 48000.0);
+    engine->setMuteOutput (false);
+    engine->setStringTones ({ true, false, true, false, false, false });
+    ASSERT_TRUE (engine->tones.isTransitionPending());
+    runBlocks (1);
+    EXPECT_FALSE (engine->tones.isTransitionPending());
+    EXPECT_TRUE (engine->tones.areTonesPlaying());
+    runBlocks (100);
+    engine->setStringTones ({ true, true, false, false, false, true });
+    runBlocks (100);
+    engine->setMuteOutput (true);
+    runBlocks (10);
+    engine->setMuteOutput (false);
+
+    // A filtered recording under way: every analysis sample goes to the feed.
+    engine->startFilteredRecording();
+    ASSERT_TRUE (engine->isFilteredRecording());
+    const auto started = engine->getRecorderControl()->startRecording();
+    ASSERT_TRUE (started.wasOk()) << started.getErrorMessage();
+    runBlocks (300);
+    engine->getRecorderControl()->closeRecording();
+    engine->stopFilteredRecording();
+
+    EXPECT_GE (frames, 50);
     EXPECT_EQ (allocationsSeen.load(), 0);
 }
 

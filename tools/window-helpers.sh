@@ -41,9 +41,15 @@ window_width() {
 
 # Tabs: the tab bar's buttons at the window's top edge. The window takes each
 # tab's own size, so a click is done once the width has changed to the tab's.
+# A click that lands before the window takes input (just after it appears) is
+# repeated until the deadline.
 click_tab() { # x of the tab's button, expected window width
-  xdotool mousemove --window "$WID" "$1" 13 click 1
-  wait_for 10 bash -c "[ \"\$(xdotool getwindowgeometry --shell $WID | sed -n 's/^WIDTH=//p')\" = '$2' ]"
+  local deadline=$(( SECONDS + 15 ))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    xdotool mousemove --window "$WID" "$1" 13 click 1
+    wait_for 2 bash -c "[ \"\$(xdotool getwindowgeometry --shell $WID | sed -n 's/^WIDTH=//p')\" = '$2' ]" && return 0
+  done
+  return 1
 }
 
 # How many of the Tune tab's six strings show a live arrow: the arrows rise from

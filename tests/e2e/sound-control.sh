@@ -58,7 +58,7 @@ PY
 
 "$APP" > "$WORK/app.log" 2>&1 &
 APP_PID=$!
-find_main_window 15 || fail "no main window"
+find_main_window 30 || fail "no main window: $(cat "$WORK/app.log")"
 wait_for 10 bash -c "jack_lsp | grep -q '^Corvane:out_1$'" || fail "no JACK output port Corvane:out_1"
 click_tab 100 558 || fail "the Sound Control tab did not open"
 

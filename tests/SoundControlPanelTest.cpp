@@ -1,0 +1,196 @@
+// The Sound Control panel: restoring its settings, the tone buttons and "All
+// off", mutes holding back slider values, the recording gain, and a recording
+// that cannot start.
+
+#include "app/Globals.h"
+#include "engine/UserAlerts.h"
+#include "engine/tuneComponent.h"
+#include "panels/guitarStringSoundsControl.h"
+#include "MessageLoop.h"
+#include "NoDeviceManager.h"
+#include "TestFolders.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** The panel as the main window builds it, on an engine without a device. */
+struct SoundPanelFixture
+{
+    explicit SoundPanelFixture (const std::function<void (juce::XmlElement&)>& settings = {})
+    {
+        config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
+        if (settings)
+            settings (*config->getSoundControl());
+        globalAudioDeviceManager = std::make_shared<corvane::test::NoDeviceManager>();
+        globalTuneComponent = std::make_shared<tuneComponent> (config, globalAudioDeviceManager, home / "corvane");
+        globalTuneComponent->setSampleRate (48000.0);
+        globalTuneComponent->prepareToPlay (512, 48000.0);
+        panel = std::make_shared<guitarStringSoundsControl> (config, std::make_shared<zorLookAndFeel>());
+        globalTuneComponent->setSoundControlPanel (panel);
+        panel->attach();
+        corvane::alerts::setHandler ([this] (const corvane::alerts::Request& r)
+        {
+            alerts.push_back (r);
+            return 0;
+        });
+    }
+
+    ~SoundPanelFixture()
+    {
+        corvane::alerts::setHandler ({});
+        panel.reset();
+        globalTuneComponent.reset();
+        globalAudioDeviceManager.reset();
+        guitarStringSoundsControl::filteredSource = false;
+        guitarStringSoundsControl::recordingActive = false;
+    }
+
+    juce::String stored (const char* key) const
+    {
+        auto xml = juce::XmlDocument::parse (config->getConfigFile());
+        return xml->getChildByName ("SOUNDCONTROL")->getStringAttribute (key);
+    }
+
+    tuneComponent& engine() { return *globalTuneComponent; }
+
+    corvane::test::TempFolder home;
+    std::shared_ptr<xmlCorvaneConfig> config;
+    std::shared_ptr<guitarStringSoundsControl> panel;
+    std::vector<corvane::alerts::Request> alerts;
+};
+
+void click (juce::Button& b, bool on) { b.setToggleState (on, juce::sendNotificationSync); }
+} // namespace
+
+TEST (SoundControlPanel, ANewSettingsFileGivesFullLevelsMutedInputAndAutomaticGain)
+{
+    SoundPanelFixture f;
+    auto& p = *f.panel;
+    EXPECT_EQ (p.stringValueLabel->getText(), "1.00");
+    EXPECT_EQ (p.inputValueLabel->getText(), "0.00");
+    EXPECT_EQ (p.outputValueLabel->getText(), "1.00");
+    EXPECT_TRUE (p.inputMuteToggle.getToggleState());
+    EXPECT_TRUE (p.autoGainToggle.getToggleState());
+    EXPECT_EQ (p.recordingValueLabel->getText(), "Auto");
+    EXPECT_TRUE (f.engine().getRecorderControl()->getRecorder().autoGain.load());
+
+    // The first tone then sounds at amplitude 1.0.
+    click (p.stringToggles[0], true);
+    EXPECT_FALSE (p.allOffToggle.getToggleState());
+    EXPECT_TRUE (f.engine().tones.areTonesPlaying());
+    EXPECT_FLOAT_EQ (f.engine().tones.toneAmplitude.load(), 1.0f);
+}
+
+TEST (SoundControlPanel, AnEmptySectionGivesSilentLevelsAndWritesTheGainKeys)
+{
+    SoundPanelFixture f ([] (juce::XmlElement& sound) { sound.removeAllAttributes(); });
+    auto& p = *f.panel;
+    for (auto* label : { p.stringValueLabel.get(), p.inputValueLabel.get(), p.outputValueLabel.get() })
+        EXPECT_EQ (label->getText(), "0.00");
+    EXPECT_FALSE (p.inputMuteToggle.getToggleState() || p.stringsMuteToggle.getToggleState() || p.outputMuteToggle.getToggleState());
+    EXPECT_TRUE (p.autoGainToggle.getToggleState());
+    auto* section = f.config->getSoundControl();
+    EXPECT_TRUE (section->getBoolAttribute ("autoGain"));
+    EXPECT_TRUE (section->hasAttribute ("recordingGain"));
+}
+
+TEST (SoundControlPanel, TheLastToneOffTurnsAllOffOnAndAllOffStaysOn)
+{
+    SoundPanelFixture f;
+    auto& p = *f.panel;
+    click (p.stringToggles[0], true);
+    click (p.stringToggles[2], true);
+    EXPECT_EQ (f.engine().tones.getNumActiveTones(), 2);
+    click (p.stringToggles[0], false);
+    EXPECT_EQ (f.engine().tones.getNumActiveTones(), 1);
+    EXPECT_FALSE (p.allOffToggle.getToggleState());
+    click (p.stringToggles[2], false); // the last one: "All off" takes over and fades it out
+    EXPECT_TRUE (p.allOffToggle.getToggleState());
+    EXPECT_FALSE (f.engine().tones.areTonesPlaying());
+    EXPECT_TRUE (f.engine().tones.isTransitionPending());
+
+    click (p.allOffToggle, false); // clicking it while on changes nothing
+    EXPECT_TRUE (p.allOffToggle.getToggleState());
+
+    // A rate change ends the tones and switches the buttons off; "All off" keeps its state.
+    click (p.stringToggles[1], true);
+    f.engine().prepareToPlay (512, 44100.0);
+    ASSERT_TRUE (corvane::test::drainMessages());
+    EXPECT_FALSE (p.stringToggles[1].getToggleState());
+    EXPECT_FALSE (f.engine().tones.areTonesPlaying());
+    EXPECT_FALSE (p.allOffToggle.getToggleState());
+}
+
+TEST (SoundControlPanel, SliderMovesWhileMutedWaitForTheMuteToEnd)
+{
+    SoundPanelFixture f;
+    auto& p = *f.panel;
+    click (p.stringsMuteToggle, true);
+    p.stringSlider.setValue (0.3, juce::sendNotificationSync);
+    EXPECT_EQ (p.stringValueLabel->getText(), "0.30");
+    EXPECT_NEAR (f.stored ("stringGain").getDoubleValue(), 0.3, 1e-12);
+    EXPECT_FLOAT_EQ (f.engine().tones.stringGain.load(), 1.0f); // held back
+    click (p.stringsMuteToggle, false);
+    EXPECT_FLOAT_EQ (f.engine().tones.stringGain.load(), 0.3f);
+    EXPECT_EQ (f.stored ("muteStrings"), "0");
+
+    click (p.inputMuteToggle, false);
+    p.inputSlider.setValue (0.7, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (f.engine().inputGain.load(), 0.7f);
+    click (p.outputMuteToggle, true);
+    EXPECT_TRUE (f.engine().muteOutput.load());
+    EXPECT_EQ (f.stored ("muteOutput"), "1");
+}
+
+TEST (SoundControlPanel, TypedRecordingGainsAndAuto)
+{
+    SoundPanelFixture f;
+    auto& p = *f.panel;
+    auto& recorder = f.engine().getRecorderControl()->getRecorder();
+    struct Case { const char* typed; bool isAuto; float gain; const char* shown; };
+    for (const auto& c : { Case { "12.5", false, 12.5f, "12.50" }, Case { "0", true, 0.0f, "Auto" }, Case { "3", false, 3.0f, "3.00" }, Case { "Auto", true, 0.0f, "Auto" } })
+    {
+        p.recordingValueLabel->setText (c.typed, juce::sendNotificationSync);
+        EXPECT_EQ (recorder.autoGain.load(), c.isAuto) << c.typed;
+        EXPECT_FLOAT_EQ (recorder.recordingGain.load(), c.gain) << c.typed;
+        EXPECT_EQ (p.autoGainToggle.getToggleState(), c.isAuto) << c.typed;
+        EXPECT_EQ (p.recordingValueLabel->getText(), c.shown) << c.typed;
+        EXPECT_EQ (f.stored ("autoGain"), c.isAuto ? "1" : "0") << c.typed;
+    }
+}
+
+TEST (SoundControlPanel, ARecordingThatCannotStartSaysSoOnceAndShowsStop)
+{
+    SoundPanelFixture f; // no device: the recorder has no rate
+    auto& p = *f.panel;
+    click (p.startRecordingToggle, true);
+    ASSERT_EQ (f.alerts.size(), 1u);
+    EXPECT_EQ (f.alerts[0].title, AudioRecorderControl::startFailedTitle);
+    EXPECT_TRUE (f.alerts[0].message.isNotEmpty());
+    EXPECT_TRUE (p.stopRecordingToggle.getToggleState());
+    EXPECT_FALSE (p.startRecordingToggle.getToggleState());
+    EXPECT_FALSE (guitarStringSoundsControl::recordingActive);
+    EXPECT_FALSE (f.engine().getRecorderControl()->isWriting());
+}
+
+TEST (SoundControlPanel, TheFilteredSourceFeedsTheRecorderAndRawPutsItBackOnTheDevice)
+{
+    SoundPanelFixture f;
+    auto& p = *f.panel;
+    EXPECT_TRUE (f.engine().isRecorderOnDevice());
+    click (p.sourceFilteredToggle, true);
+    EXPECT_TRUE (f.engine().isFilteredRecording());
+    EXPECT_FALSE (f.engine().isRecorderOnDevice());
+    EXPECT_EQ (f.engine().getRecorderControl()->getRecorder().getSampleRate(), 750.0);
+
+    // A recording under way is stopped (with the save dialog) before the source changes.
+    click (p.startRecordingToggle, true);
+    ASSERT_TRUE (f.engine().getRecorderControl()->isWriting());
+    f.engine().getRecorderControl()->closeRecording(); // stands in for the save dialog
+    click (p.sourceRawToggle, true);
+    EXPECT_TRUE (p.stopRecordingToggle.getToggleState());
+    EXPECT_FALSE (guitarStringSoundsControl::recordingActive);
+    EXPECT_FALSE (f.engine().isFilteredRecording());
+    EXPECT_TRUE (f.engine().isRecorderOnDevice());
+}

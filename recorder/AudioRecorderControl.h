@@ -78,7 +78,7 @@ public:
 
     // ---- state ------------------------------------------------------------------
     AudioRecorder& getRecorder() noexcept { return *recorder; }
-    std::shared_ptr<AudioRecorder> recorder;
+    const std::shared_ptr<AudioRecorder> recorder;
 
     juce::File getPrivateFolder() const { return privateFolder; }
     juce::File getTemporaryFile() const { return privateFolder.getChildFile (temporaryFileName); }

@@ -5,6 +5,7 @@
 #include "recorder/SimpleLevelMeter.h"
 #include "FakeAudioDevice.h"
 #include "MessageLoop.h"
+#include "NoDeviceManager.h"
 #include "TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,7 @@ TEST (LevelMeter, TheRecorderFeedsItOnlyWhileItIsShowing)
     recorder.autoGain = true;
     recorder.recordingGain = 0.0f;
 
+    const auto manager = std::make_shared<corvane::test::NoDeviceManager>();
     const std::vector<float> block { 0.1f, -0.25f, 0.2f };
     const float* inputs[] = { block.data() };
 
@@ -214,9 +216,24 @@ TEST (LevelMeter, TheRecorderFeedsItOnlyWhileItIsShowing)
         recorder.recordingGain = 2.0f;
         recorder.audioDeviceIOCallback (inputs, 1, nullptr, 0, 3);
         EXPECT_FLOAT_EQ (meter.getLevel(), 0.5f);
+
+        control->attachToDevice (manager);
+        ASSERT_TRUE (control->isOnDevice());
+        recorder.audioDeviceAboutToStart (&device);
+        ASSERT_TRUE (control->startRecording().wasOk());
+        recorder.audioDeviceIOCallback (inputs, 1, nullptr, 0, 3);
     }
 
     // The meter is gone: the recorder no longer knows it, and a block is harmless.
     EXPECT_EQ (recorder.getLevelMeter(), nullptr);
     recorder.audioDeviceIOCallback (inputs, 1, nullptr, 0, 3);
+
+    // Its going took the recorder off the device and closed the recording, which
+    // stays complete in the temporary folder.
+    EXPECT_FALSE (control->isOnDevice());
+    EXPECT_FALSE (control->isWriting());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (control->getTemporaryFile().createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 3);
 }

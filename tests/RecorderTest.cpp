@@ -333,7 +333,7 @@ TEST (Recorder, StoppingTheFeedWhileTheAudioThreadPushesIsSafe)
 {
     // Another thread plays the audio thread: it pushes analysis samples and ends
     // a frame every 64 of them, without pause, for the whole test. The feed is
-    // started and stopped hundreds of times meanwhile, with frame lengths that
+    // started and stopped a thousand times meanwhile, with frame lengths that
     // change, while a recording runs. Stopping must never free what the pusher
     // is using (AddressSanitizer watches the sanitizer build).
     Recording r;
@@ -358,7 +358,7 @@ TEST (Recorder, StoppingTheFeedWhileTheAudioThreadPushesIsSafe)
     });
 
     const int sizes[] = { 64, 128, 256, 512, 1024, 32 };
-    for (int cycle = 0; cycle < 400; ++cycle)
+    for (int cycle = 0; cycle < 1000; ++cycle)
     {
         feed.start (r.control, sizes[cycle % 6], 750.0);
         ASSERT_TRUE (feed.isActive());
@@ -513,6 +513,11 @@ TEST (RecorderControl, ARecordingThatCannotStartSaysWhy)
         EXPECT_FALSE (r.control->stopRecording()) << "nothing was recorded: no dialog";
         EXPECT_TRUE (r.proposals.isEmpty());
     }
+
+    // The recorder itself refuses to write without a rate.
+    AudioRecorder recorder;
+    EXPECT_TRUE (recorder.startWriting (std::make_unique<juce::MemoryOutputStream>()).failed());
+    EXPECT_FALSE (recorder.isWriting());
 }
 
 TEST (RecorderControl, StopOffersTheMusicFolderAndMovesTheRecordingThere)
@@ -613,7 +618,6 @@ TEST (RecordingFiles, AMoveToAnotherFileSystemCopiesAndReplacesTheTarget)
     if (::stat (home.folder.getFullPathName().toRawUTF8(), &a) != 0 || ::stat ("/dev/shm", &b) != 0 || a.st_dev == b.st_dev)
         GTEST_SKIP() << "needs /dev/shm on a file system other than the temporary folder's";
 
-    TempFolder target;
     const auto source = home / "recording.wav";
     source.replaceWithText ("the recording");
     const auto destination = otherSystem.getChildFile ("corvane-test-" + juce::String (::getpid()) + ".wav");

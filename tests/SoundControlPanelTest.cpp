@@ -29,8 +29,7 @@ struct SoundPanelFixture
         panel = std::make_shared<guitarStringSoundsControl> (config, std::make_shared<zorLookAndFeel>());
         globalTuneComponent->setSoundControlPanel (panel);
         panel->attach();
-        corvane::alerts::setHandler ([this] (const corvane::alerts::Request& r)
-        {
+        corvane::alerts::setHandler ([this] (const corvane::alerts::Request& r) {
             alerts.push_back (r);
             return 0;
         });
@@ -60,7 +59,10 @@ struct SoundPanelFixture
     std::vector<corvane::alerts::Request> alerts;
 };
 
-void click (juce::Button& b, bool on) { b.setToggleState (on, juce::sendNotificationSync); }
+void click (juce::Button& b, bool on)
+{
+    b.setToggleState (on, juce::sendNotificationSync);
+}
 } // namespace
 
 TEST (SoundControlPanel, ANewSettingsFileGivesFullLevelsMutedInputAndAutomaticGain)
@@ -148,7 +150,13 @@ TEST (SoundControlPanel, TypedRecordingGainsAndAuto)
     SoundPanelFixture f;
     auto& p = *f.panel;
     auto& recorder = f.engine().getRecorderControl()->getRecorder();
-    struct Case { const char* typed; bool isAuto; float gain; const char* shown; };
+    struct Case
+    {
+        const char* typed;
+        bool isAuto;
+        float gain;
+        const char* shown;
+    };
     for (const auto& c : { Case { "12.5", false, 12.5f, "12.50" }, Case { "0", true, 0.0f, "Auto" }, Case { "3", false, 3.0f, "3.00" }, Case { "Auto", true, 0.0f, "Auto" } })
     {
         p.recordingValueLabel->setText (c.typed, juce::sendNotificationSync);

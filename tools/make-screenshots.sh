@@ -50,6 +50,7 @@ capture_tab() { # x of the tab on the Tune layout, the tab's width, file
   click_tab "$1" "$2" || fail "tab at $1 did not open"
   snapshot "$OUT/$3"
 }
+capture_tab 100 558 sound-control.png
 capture_tab 205 528 display-control.png
 capture_tab 305 330 audio-control.png
 capture_tab 380 300 help.png

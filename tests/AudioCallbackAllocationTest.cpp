@@ -5,6 +5,7 @@
 #include "recorder/AudioRecorderControl.h"
 #include "recorder/audioRecorderThread.h"
 #include "FakeAudioDevice.h"
+#include "AllocationCounter.h"
 #include "NoDeviceManager.h"
 #include "TestFolders.h"
 
@@ -18,105 +19,15 @@ using corvane::test::NoDeviceManager;
 
 namespace
 {
-thread_local bool countingThisThread = false;
+// Allocations the audio-thread calls make, counted on this thread only.
 std::atomic<long> allocationsSeen { 0 };
 
-void* allocate (std::size_t size)
+struct CountedSection
 {
-    if (countingThisThread)
-        ++allocationsSeen;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
+    CountedSection() { corvane::test::startCountingAllocations(); }
+    ~CountedSection() { allocationsSeen += corvane::test::stopCountingAllocations(); }
+};
 } // namespace
-
-// Every form of the global operators is replaced, so none of them mixes with
-// the library's (or a sanitizer's) own allocator.
-void* operator new (std::size_t size)
-{
-    return allocate (size);
-}
-void* operator new[] (std::size_t size)
-{
-    return allocate (size);
-}
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return allocate (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return allocate (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new (std::size_t size, std::align_val_t align)
-{
-    if (countingThisThread)
-        ++allocationsSeen;
-    const auto a = (std::size_t) align;
-    if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t size, std::align_val_t align)
-{
-    return operator new (size, align);
-}
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, const std::nothrow_t&) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, const std::nothrow_t&) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::align_val_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::align_val_t) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free (p);
-}
 
 TEST (AudioCallback, AllocatesNothing)
 {
@@ -140,9 +51,10 @@ TEST (AudioCallback, AllocatesNothing)
             for (int i = 0; i < 512; ++i)
                 buffer.setSample (0, i, 0.3f * std::sin (0.0108f * (float) (b * 512 + i)));
 
-            countingThisThread = true;
-            engine->getNextAudioBlock (info);
-            countingThisThread = false;
+            {
+                const CountedSection counted;
+                engine->getNextAudioBlock (info);
+            }
 
             if (path.isFrameReady()) // stand in for the analysis thread
             {
@@ -218,9 +130,10 @@ TEST (AudioCallback, RecorderPathsAllocateNothing)
         recorder.autoGain = (b % 2) == 0;
         recorder.recordingGain = 1.5f;
 
-        countingThisThread = true;
-        recorder.audioDeviceIOCallback (inputs, 1, outputs, 1, 512);
-        countingThisThread = false;
+        {
+            const CountedSection counted;
+            recorder.audioDeviceIOCallback (inputs, 1, outputs, 1, 512);
+        }
     }
     EXPECT_EQ (allocationsSeen.load(), 0) << "raw source";
     control->closeRecording();
@@ -233,11 +146,12 @@ TEST (AudioCallback, RecorderPathsAllocateNothing)
     for (int i = 0; i < 256 * 40; ++i)
     {
         const float x = 0.2f * std::sin (0.05f * (float) i);
-        countingThisThread = true;
-        feed.pushSample (x);
-        if ((i + 1) % 256 == 0)
-            feed.frameEnded();
-        countingThisThread = false;
+        {
+            const CountedSection counted;
+            feed.pushSample (x);
+            if ((i + 1) % 256 == 0)
+                feed.frameEnded();
+        }
     }
     EXPECT_EQ (allocationsSeen.load(), 0) << "filtered source";
     feed.stop();

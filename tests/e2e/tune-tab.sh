@@ -25,16 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-wait_for() { # seconds, command...: polls the command until it succeeds or the time is up
-  local deadline=$(( SECONDS + $1 )); shift
-  while :; do
-    if "$@" > /dev/null 2>&1; then return 0; fi
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/window-helpers.sh"
 
 python3 - "$WORK/e2.wav" <<'PY'
 import math, struct, sys, wave
@@ -45,22 +36,8 @@ PY
 
 "$APP" > "$WORK/app.log" 2>&1 &
 APP_PID=$!
-# xdotool's search walks every window and gives up with BadWindow when one
-# vanishes under it (the splash screen closing), so a failed search is retried.
-WID=""
-for _ in $(seq 150); do
-  WID="$(xdotool search --onlyvisible --name "^Corvane v. 9.6.2$" 2>/dev/null | head -1 || true)"
-  [ -n "$WID" ] && break
-  sleep 0.1
-done
-[ -n "$WID" ] || fail "no main window"
+find_main_window 30 || fail "no main window"
 
-# A picture of the window: the root window cropped to the window's place (no
-# window manager here, so the window is exactly its content).
-snapshot() {
-  eval "$(xdotool getwindowgeometry --shell "$WID")"
-  timeout 20 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
-}
 wait_for 10 bash -c "jack_lsp | grep -q '^Corvane:in_1$'" || fail "no JACK input port named Corvane:in_1"
 
 jack-play "$WORK/e2.wav" > /dev/null 2>&1 &

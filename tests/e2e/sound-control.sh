@@ -44,8 +44,12 @@ if tag == 3:
 else:
     s = [v / 32768.0 for v in struct.unpack("<%dh" % (len(raw) // 2), raw)]
 s = s[::ch][int(rate * 0.1):]
-crossings = sum(1 for i in range(1, len(s)) if s[i - 1] < 0 <= s[i])
-print(rate, ch, bits, round(max(abs(v) for v in s), 3) if s else 0, round(crossings / (len(s) / rate), 1) if s else 0)
+# The median period between upward zero crossings (interpolated): a gap in the
+# sound (a late audio block under a sanitizer) does not pull it.
+ups = [i - 1 + s[i - 1] / (s[i - 1] - s[i]) for i in range(1, len(s)) if s[i - 1] < 0 <= s[i]]
+periods = sorted(b - a for a, b in zip(ups, ups[1:]))
+hz = rate / periods[len(periods) // 2] if periods else 0
+print(rate, ch, bits, round(max(abs(v) for v in s), 3) if s else 0, round(hz, 1))
 PY
 }
 

@@ -34,10 +34,12 @@ snapshot() { # file
   timeout 20 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
 }
 
-window_width() {
+window_size() { # WIDTHxHEIGHT
   eval "$(xdotool getwindowgeometry --shell "$WID")"
-  echo "$WIDTH"
+  echo "${WIDTH}x${HEIGHT}"
 }
+
+window_width_is() { [ "$(window_size | cut -d x -f 1)" = "$1" ]; }
 
 # Tabs: the tab bar's buttons at the window's top edge. The window takes each
 # tab's own size, so a click is done once the width has changed to the tab's.
@@ -47,7 +49,7 @@ click_tab() { # x of the tab's button, expected window width
   local deadline=$(( SECONDS + 15 ))
   while [ "$SECONDS" -lt "$deadline" ]; do
     xdotool mousemove --window "$WID" "$1" 13 click 1
-    wait_for 2 bash -c "[ \"\$(xdotool getwindowgeometry --shell $WID | sed -n 's/^WIDTH=//p')\" = '$2' ]" && return 0
+    wait_for 2 window_width_is "$2" && return 0
   done
   return 1
 }

@@ -93,10 +93,6 @@ before="$(text_pixels_right_of_name "$WORK/tune.png")"
 # The window takes the size of the tab it shows.
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 TUNE_SIZE="${WIDTH}x${HEIGHT}"
-window_size() {
-  eval "$(xdotool getwindowgeometry --shell "$WID")"
-  echo "${WIDTH}x${HEIGHT}"
-}
 other_tab_shown() { [ "$(window_size)" != "$TUNE_SIZE" ]; }
 xdotool mousemove --window "$WID" 205 13 click 1
 wait_for 10 other_tab_shown || fail "the Display Control tab did not open"

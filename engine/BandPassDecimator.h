@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BandPassTables.h"
+#include "tables/BandPassTables.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HumFilterTables.h"
+#include "tables/HumFilterTables.h"
 
 #include <atomic>
 

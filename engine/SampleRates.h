@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BandPassTables.h"
-#include "HumFilterTables.h"
+#include "tables/BandPassTables.h"
+#include "tables/HumFilterTables.h"
 
 namespace corvane
 {

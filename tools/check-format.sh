@@ -5,7 +5,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
-mapfile -t files < <(git ls-files '*.cpp' '*.h' | grep -v -e '^engine/BandPassTables.cpp$' -e '^engine/HumFilterTables.cpp$')
+mapfile -t files < <(git ls-files '*.cpp' '*.h' | grep -v '^engine/tables/')
 if [ "${1:-}" = "--fix" ]; then
   clang-format -i "${files[@]}"
   exit 0

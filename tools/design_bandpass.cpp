@@ -1,5 +1,5 @@
 // Designs the six band-pass decimation filters and writes them as a C++ data
-// unit (engine/BandPassTables.cpp).
+// unit (engine/tables/BandPassTables.cpp).
 //
 // Each table is a Kaiser-windowed ideal band-pass (difference of two sincs) of a
 // fixed length per device rate. The cut-offs, the Kaiser beta and an overall gain

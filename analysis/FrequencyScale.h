@@ -30,6 +30,9 @@ struct FrequencyScale
     int highestShownBin = 0;
     float pixelsPerBin = 0;
 
+    /** The length of one analysis frame in seconds: what binsPerHz holds, by its meaning. */
+    float secondsPerFrame() const noexcept { return binsPerHz; }
+
     void updatePixelsPerHz()
     {
         pixelsPerHz = (long double) pictureWidth / (long double) (highestShownHz - lowestShownHz);

@@ -50,7 +50,7 @@ void tuneComponent::initPanelAdaptiveChoicesOnce()
         if (! messageLock.lockWasGained())
             continue;
         if (auto panel = displayPanel.lock())
-            panel->initAdaptiveWindowChoices (analysis.scale.binsPerHz);
+            panel->initAdaptiveWindowChoices (analysis.scale.secondsPerFrame());
         adaptiveChoicesPending = false;
         return;
     }
@@ -123,5 +123,5 @@ void tuneComponent::drawDisplay()
 void tuneComponent::refillPanelAdaptiveChoices()
 {
     if (adaptiveChoicesShown)
-        withDisplayPanel ([seconds = analysis.scale.binsPerHz] (DisplayPanelHooks& panel) { panel.refillAdaptiveWindowChoices (seconds); });
+        withDisplayPanel ([seconds = analysis.scale.secondsPerFrame()] (DisplayPanelHooks& panel) { panel.refillAdaptiveWindowChoices (seconds); });
 }

@@ -54,7 +54,7 @@ bool tuneComponent::setSampleRate (double rate)
     // Values are captured, not the engine: off the message thread the call is
     // posted and may run after the engine is gone.
     const double analysisRate = analysis.signalPath.getAnalysisRate();
-    const float secondsPerFrame = analysis.scale.binsPerHz;
+    const float secondsPerFrame = analysis.scale.secondsPerFrame();
     const bool refillOrders = fftOrderChoicesShown, updateRange = displaySettingsLoaded, refillAdaptive = adaptiveChoicesShown;
     withDisplayPanel ([=] (DisplayPanelHooks& panel) {
         if (refillOrders)

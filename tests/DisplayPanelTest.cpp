@@ -254,15 +254,15 @@ TEST (DisplayPanel, ARateChangeThatChangesTheFrameLengthKeepsTheAdaptiveWindowsD
     });
     auto& e = f.engine();
     ASSERT_EQ (e.getFftOrder(), 12);
-    f.panel->initAdaptiveWindowChoices (e.getAnalysis().scale.binsPerHz);
+    f.panel->initAdaptiveWindowChoices (e.getAnalysis().scale.secondsPerFrame());
     ASSERT_TRUE (corvane::test::drainMessages());
-    const double before = 6 * e.getAnalysis().scale.binsPerHz;
+    const double before = 6 * e.getAnalysis().scale.secondsPerFrame();
     ASSERT_NEAR (f.panel->adaptiveNoSecondsComboBox.getText().getDoubleValue(), before, 1e-3);
 
     ASSERT_TRUE (e.setSampleRate (48000.0));
     ASSERT_TRUE (corvane::test::drainMessages());
     EXPECT_EQ (e.getFftOrder(), 11);
-    const double frame = e.getAnalysis().scale.binsPerHz;
+    const double frame = e.getAnalysis().scale.secondsPerFrame();
     const double listSpacing = std::round (6.0 / frame) * frame; // the list steps by about 6 s
     const double shown = f.panel->adaptiveNoSecondsComboBox.getText().getDoubleValue();
     EXPECT_NEAR (shown, before, listSpacing / 2 + 1e-3) << "window of " << before << " s became " << shown << " s";

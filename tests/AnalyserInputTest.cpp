@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 using corvane::test::TempFolder;
 
@@ -24,25 +28,46 @@ struct Run
     juce::String out, err;
 };
 
-/** Runs corvane-analyze with `args` in the folder `cwd`, its output kept in `logs`. */
+/** Runs corvane-analyze with `args` (empty ones included) in the folder `cwd`,
+    its output kept in `logs`; a run still going at the deadline is killed. */
 Run runAnalyzer (const juce::File& cwd, const juce::File& logs, const juce::StringArray& args)
 {
     const auto out = logs.getChildFile ("out.txt"), err = logs.getChildFile ("err.txt");
-    out.deleteFile();
-    err.deleteFile();
-    juce::StringArray command { "/bin/sh", "-c", "dir=$1 out=$2 err=$3; shift 3; cd \"$dir\" && exec \"$@\" > \"$out\" 2> \"$err\"",
-                                "sh", cwd.getFullPathName(), out.getFullPathName(), err.getFullPathName(), CORVANE_ANALYZE_BINARY };
-    command.addArray (args);
+    std::vector<std::string> words { CORVANE_ANALYZE_BINARY };
+    for (const auto& a : args)
+        words.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back (w.data());
+    argv.push_back (nullptr);
 
-    juce::ChildProcess child;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addchdir_np (&actions, cwd.getFullPathName().toRawUTF8());
+    posix_spawn_file_actions_addopen (&actions, 1, out.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen (&actions, 2, err.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+
     Run run;
-    if (! child.start (command, 0))
+    if (spawned != 0)
         return run;
-    run.finished = child.waitForProcessToFinish (finishWithinMs);
+    int status = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) finishWithinMs;
+    while (! run.finished && juce::Time::getMillisecondCounter() < deadline)
+    {
+        run.finished = ::waitpid (pid, &status, WNOHANG) == pid;
+        if (! run.finished)
+            juce::Thread::sleep (10);
+    }
     if (! run.finished)
-        child.kill();
-    else
-        run.status = (int) child.getExitCode();
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, &status, 0);
+    }
+    else if (WIFEXITED (status))
+        run.status = WEXITSTATUS (status);
     run.out = out.loadFileAsString();
     run.err = err.loadFileAsString();
     return run;

@@ -24,7 +24,7 @@ case "${CORVANE_SANITIZE:-0}" in
     BUILD_DIR="$ROOT/build-asan"
     CMAKE_EXTRA+=(-DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
     export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
-    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export UBSAN_OPTIONS="suppressions=$ROOT/tests/ubsan.supp:print_stacktrace=1:halt_on_error=1"
     ;;
   thread)
     BUILD_DIR="$ROOT/build-tsan"

@@ -138,14 +138,19 @@ TEST (OfflineAnalyser, RefusesBadInputWithOneClearLine)
     const auto text = dir / "notes.wav";
     text.replaceWithText ("this is not audio");
     const auto slow = writeWav (dir / "slow.wav", 22050, { corvane::test::sine (110, 22050, 0.5) });
+    const auto empty = writeWav (dir / "empty.wav", 44100, { {} });
+    // One pass at 44100 Hz needs 256 analysis samples of 50 input samples: 0.29 s.
+    const auto brief = writeWav (dir / "brief.wav", 44100, { corvane::test::sine (110, 44100, 0.25) });
 
     struct Case
     {
         juce::File file;
         std::string expected;
     };
-    for (const auto& c : { Case { dir / "missing.wav", "no such file" }, Case { text, "not an audio file" },
-                           Case { slow, "Illegal sample rate: 22050" } })
+    for (const auto& c : { Case { dir / "missing.wav", "no such file" }, Case { text, "not a WAV file" },
+                           Case { slow, "Illegal sample rate: 22050" },
+                           Case { empty, "its 0.0 s of sound is too short for one analysis pass, which needs 0.29 s (--fft-order 8)" },
+                           Case { brief, "its 0.25 s of sound is too short for one analysis pass, which needs 0.29 s (--fft-order 8)" } })
     {
         corvane::OfflineOptions options;
         options.input = c.file;
@@ -155,12 +160,6 @@ TEST (OfflineAnalyser, RefusesBadInputWithOneClearLine)
         EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE (r.out.empty());
     }
-
-    corvane::OfflineOptions empty;
-    empty.input = writeWav (dir / "empty.wav", 48000, { {} });
-    const auto r = analyse (empty);
-    EXPECT_EQ (r.status, 0);
-    EXPECT_TRUE (r.out.empty());
 }
 
 TEST (OfflineAnalyser, CommandLineReportsUsageErrorsAndRuns)
@@ -195,7 +194,14 @@ TEST (OfflineAnalyser, DrawsTheTunerPictureAfterTheLastPass)
     options.picture = dir / "picture.png";
     options.show.spectrumEnabled = true;
     options.show.showStringsOffTuneValues = true;
+    // An earlier, larger file of that name is written over completely.
+    options.picture.replaceWithText (juce::String::repeatedString ("old picture ", 100000));
     ASSERT_EQ (analyse (options).status, 0);
+    juce::MemoryBlock png;
+    ASSERT_TRUE (options.picture.loadFileAsData (png));
+    ASSERT_GT (png.getSize(), 8u);
+    EXPECT_EQ (juce::MemoryBlock (png.begin() + png.getSize() - 8, 8), juce::MemoryBlock ("IEND\xae\x42\x60\x82", 8))
+        << "the PNG does not end the file";
 
     const auto image = juce::ImageFileFormat::loadFrom (options.picture);
     ASSERT_TRUE (image.isValid());

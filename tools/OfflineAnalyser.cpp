@@ -1,5 +1,7 @@
 #include "OfflineAnalyser.h"
 
+#include "WavHeaderCheck.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -55,18 +57,29 @@ std::string OfflineAnalyser::passToJson (int pass, double time, const std::vecto
 
 int OfflineAnalyser::run (std::ostream& err)
 {
-    if (! options.input.existsAsFile())
+    const auto path = options.input.getFullPathName();
+    // Refused before anything is read: the picture is written over its file, and
+    // a folder is never deleted to make room for it.
+    if (options.picture != juce::File() && options.picture.isDirectory())
     {
-        err << "Cannot read " << options.input.getFullPathName() << ": no such file\n";
+        err << "--picture names a folder (" << options.picture.getFullPathName() << "); give a file name for the PNG\n";
         return 2;
     }
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
+    const auto header = checkWavFile (path.toStdString());
+    if (! header.layout)
+    {
+        err << "Cannot read " << path << ": " << header.problem << "\n";
+        return 2;
+    }
+
+    // Only the WAV reader, whose header was checked above.
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileInputStream> (options.input);
+    std::unique_ptr<juce::AudioFormatReader> reader (stream->openedOk() ? wav.createReaderFor (stream.release(), true) : nullptr);
     if (reader == nullptr)
     {
-        err << "Cannot read " << options.input.getFullPathName() << ": not an audio file this program understands\n";
+        err << "Cannot read " << path << ": not an audio file this program understands\n";
         return 2;
     }
 
@@ -76,6 +89,13 @@ int OfflineAnalyser::run (std::ostream& err)
         err << "Illegal sample rate: " << (int) sampleRate << "\n";
         return 2;
     }
+
+    // What the file holds, not what its header claims: a cut-off recording is
+    // analysed as far as it goes, never padded with made-up silence.
+    const auto length = std::min<juce::int64> (reader->lengthInSamples, (juce::int64) header.layout->frames());
+    if (header.layout->clipped())
+        err << "Warning: " << path << " ends before its samples do: the header declares " << seconds ((double) header.layout->declaredFrames())
+            << ", the file holds " << seconds ((double) length) << "; analysing what is there\n";
 
     analysis.noCalcsInAverage = options.noCalcsInAverage;
     if (options.threshold)
@@ -100,25 +120,43 @@ int OfflineAnalyser::run (std::ostream& err)
     }
 
     juce::AudioBuffer<float> block (1, options.blockSize);
-    for (juce::int64 position = 0; position < reader->lengthInSamples; position += options.blockSize)
+    for (juce::int64 position = 0; position < length; position += options.blockSize)
     {
-        const int n = (int) std::min<juce::int64> (options.blockSize, reader->lengthInSamples - position);
+        const int n = (int) std::min<juce::int64> (options.blockSize, length - position);
         reader->read (&block, 0, n, position, true, false); // channel 0 only
         analysis.signalPath.processBlock (block.getReadPointer (0), n);
     }
 
     out.flush();
 
-    if (picture != nullptr)
+    if (passPerFrame.passCount() == 0)
     {
-        options.picture.deleteFile();
-        juce::FileOutputStream stream (options.picture);
-        juce::PNGImageFormat png;
-        if (! stream.openedOk() || ! png.writeImageToStream (pictureImage, stream))
-        {
-            err << "Cannot write the picture " << options.picture.getFullPathName() << "\n";
-            return 2;
-        }
+        const double frameSamples = (double) analysis.signalPath.getFftSize() * analysis.signalPath.getDecimationFactor();
+        err << "Cannot analyse " << path << ": its " << seconds ((double) length) << " of sound is too short for one analysis pass, which needs "
+            << seconds (frameSamples) << " (--fft-order " << options.fftOrder << ")\n";
+        return 2;
+    }
+
+    if (picture != nullptr)
+        return writePicture (err);
+    return 0;
+}
+
+std::string OfflineAnalyser::seconds (double samples) const
+{
+    return fixedTrimmed (samples / sampleRate, 3) + " s";
+}
+
+int OfflineAnalyser::writePicture (std::ostream& err)
+{
+    // Written over the file in place (truncated first): a path that became a
+    // folder meanwhile fails to open instead of being removed.
+    juce::FileOutputStream stream (options.picture);
+    juce::PNGImageFormat png;
+    if (! stream.openedOk() || ! stream.setPosition (0) || stream.truncate().failed() || ! png.writeImageToStream (pictureImage, stream))
+    {
+        err << "Cannot write the picture " << options.picture.getFullPathName() << "\n";
+        return 2;
     }
     return 0;
 }

@@ -35,8 +35,10 @@ class OfflineAnalyser
 public:
     OfflineAnalyser (const OfflineOptions& options, std::ostream& out);
 
-    /** Returns the process exit status: 0 on success, 2 on bad input (with one
-        line on `err`). */
+    /** Returns the process exit status: 0 on success, 2 on input that cannot be
+        read or is too short for one pass (with one line on `err`). A file that
+        ends before its samples do is analysed as far as it goes, with a warning
+        on `err`. */
     int run (std::ostream& err);
 
     /** The pass's JSON line, without the newline. */
@@ -44,6 +46,8 @@ public:
 
 private:
     void reportPass();
+    int writePicture (std::ostream& err);
+    std::string seconds (double samples) const;
 
     OfflineOptions options;
     std::ostream& out;

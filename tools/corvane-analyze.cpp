@@ -2,8 +2,12 @@
 // one JSON line per analysis pass. See README.md for the options.
 
 #include "OfflineAnalyser.h"
+#include "StrictNumber.h"
 
 #include <iostream>
+#include <limits>
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -13,20 +17,30 @@ const char* const usageText =
     "                       [--picture FILE.png [--show-fft] [--show-spectrum] [--show-threshold] [--show-values]] FILE.wav\n"
     "       corvane-analyze --help\n";
 
-int usage (const char* message)
+int usage (const std::string& message)
 {
     std::cerr << message << "\n"
               << usageText;
     return 2;
 }
 
-bool parseInt (const char* text, int low, int high, int& value)
+/** What is wrong with an option's value, or nothing. */
+using Problem = std::optional<std::string>;
+
+/** ", not "VALUE"" for a value that was given; nothing for one that is missing. */
+std::string notGiven (const char* value)
 {
-    const juce::String s (text);
-    if (! s.containsOnly ("0123456789") || s.isEmpty())
-        return false;
-    value = s.getIntValue();
-    return value >= low && value <= high;
+    return value != nullptr ? std::string (", not \"") + value + "\"" : std::string();
+}
+
+/** Reads `value` (null when the option came last) as a whole number in [low, high]. */
+Problem readWhole (const char* option, const char* value, int low, int high, int& into)
+{
+    const auto n = value != nullptr ? corvane::parseWholeNumber (value, low, high) : std::nullopt;
+    if (! n)
+        return std::string (option) + " needs a whole number from " + std::to_string (low) + " to " + std::to_string (high) + notGiven (value);
+    into = (int) *n;
+    return std::nullopt;
 }
 } // namespace
 
@@ -34,58 +48,62 @@ int main (int argc, char** argv)
 {
     corvane::OfflineOptions options;
     bool haveFile = false;
+    bool optionsEnded = false; // after "--" every argument is a file name
 
     for (int i = 1; i < argc; ++i)
     {
-        const juce::String arg (argv[i]);
-        const bool hasValue = i + 1 < argc;
-        const char* value = hasValue ? argv[i + 1] : "";
+        const std::string arg (argv[i]);
+        // The value of an option that takes one: the next argument (null when there is none).
+        const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        Problem problem;
 
-        if (arg == "--help" || arg == "-h")
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-')
+        {
+            if (haveFile)
+                return usage ("Only one input file can be given; also given: " + arg);
+            options.input = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+            haveFile = true;
+        }
+        else if (arg == "--")
+            optionsEnded = true;
+        else if (arg == "--help" || arg == "-h")
         {
             std::cout << "Runs a WAV recording (channel 0) through the tuner's analysis and prints one\n"
                          "JSON line per analysis pass. Thresholds are adaptive unless --threshold is given.\n\n"
                       << usageText;
             return 0;
         }
-        if (arg == "--block")
-        {
-            if (! hasValue || ! parseInt (value, 1, 1 << 20, options.blockSize)) return usage ("--block needs a size of 1 or more samples");
-            ++i;
-        }
+        else if (arg == "--block")
+            problem = readWhole ("--block", value(), 1, 1 << 20, options.blockSize);
         else if (arg == "--fft-order")
-        {
-            if (! hasValue || ! parseInt (value, 5, 16, options.fftOrder)) return usage ("--fft-order needs an order from 5 to 16");
-            ++i;
-        }
+            problem = readWhole ("--fft-order", value(), 5, 16, options.fftOrder);
         else if (arg == "--average")
-        {
-            if (! hasValue || ! parseInt (value, 1, 1000, options.noCalcsInAverage)) return usage ("--average needs a count of 1 or more");
-            ++i;
-        }
+            problem = readWhole ("--average", value(), 1, 1000, options.noCalcsInAverage);
         else if (arg == "--adaptive-frames")
-        {
-            if (! hasValue || ! parseInt (value, 1, 1000, options.adaptiveFrames)) return usage ("--adaptive-frames needs a count of 1 or more");
-            ++i;
-        }
+            problem = readWhole ("--adaptive-frames", value(), 1, 1000, options.adaptiveFrames);
         else if (arg == "--threshold")
         {
-            const juce::String v (value);
-            if (! hasValue || ! v.containsOnly ("0123456789.eE+-") || v.getDoubleValue() < 0.0) return usage ("--threshold needs a value of 0 or more");
-            options.threshold = v.getDoubleValue();
-            ++i;
+            const char* v = value();
+            options.threshold = v != nullptr ? corvane::parseDecimalNumber (v, 0.0, std::numeric_limits<double>::max()) : std::nullopt;
+            if (! options.threshold)
+                problem = std::string ("--threshold needs a finite number of 0 or more, such as 12.5 or 2e3") + notGiven (v);
         }
         else if (arg == "--hum")
         {
-            if (! hasValue || (juce::String (value) != "50" && juce::String (value) != "60")) return usage ("--hum takes 50 or 60");
-            options.humHz = juce::String (value).getIntValue();
-            ++i;
+            const char* v = value();
+            const auto hz = v != nullptr ? corvane::parseWholeNumber (v, 50, 60) : std::nullopt;
+            if (hz != 50 && hz != 60)
+                problem = std::string ("--hum takes 50 or 60") + notGiven (v);
+            else
+                options.humHz = (int) *hz;
         }
         else if (arg == "--picture")
         {
-            if (! hasValue) return usage ("--picture needs a file name");
-            options.picture = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-            ++i;
+            const char* v = value();
+            if (v == nullptr || *v == 0)
+                problem = "--picture needs a file name for the PNG";
+            else
+                options.picture = juce::File::getCurrentWorkingDirectory().getChildFile (v);
         }
         else if (arg == "--show-fft")
             options.show.spectrumEnabled = true;
@@ -95,15 +113,11 @@ int main (int argc, char** argv)
             options.show.showThreshold = true;
         else if (arg == "--show-values")
             options.show.showStringsOffTuneValues = true;
-        else if (arg.startsWith ("--") || haveFile)
-        {
-            return usage (("Unknown argument: " + arg).toRawUTF8());
-        }
         else
-        {
-            options.input = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
-            haveFile = true;
-        }
+            return usage ("Unknown option: " + arg);
+
+        if (problem)
+            return usage (*problem);
     }
 
     if (! haveFile)

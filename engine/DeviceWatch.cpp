@@ -24,30 +24,90 @@ bool DeviceWatch::deviceRuns() const
     return device != nullptr && device->isOpen() && device->isPlaying();
 }
 
+void DeviceWatch::keepCurrentSetUp()
+{
+    kept.typeName = manager.getCurrentAudioDeviceType();
+    kept.setup = manager.getAudioDeviceSetup();
+    kept.chosen = manager.createStateXml();
+    hasKept = true;
+}
+
+bool DeviceWatch::userChoseMeanwhile() const
+{
+    // A device, a type or "none" picked in the selector is recorded by the
+    // manager (a failed pick is not); the watch's own reopening never records.
+    if (manager.getCurrentAudioDeviceType() != kept.typeName)
+        return true;
+    const auto chosen = manager.createStateXml();
+    if (chosen == nullptr || kept.chosen == nullptr)
+        return (chosen == nullptr) != (kept.chosen == nullptr);
+    return ! chosen->isEquivalentTo (kept.chosen.get(), false);
+}
+
+bool DeviceWatch::reopenKeptSetUp()
+{
+    juce::AudioIODeviceType* type = nullptr;
+    for (auto* t : manager.getAvailableDeviceTypes())
+        if (t->getTypeName() == kept.typeName)
+            type = t;
+    if (type == nullptr)
+        return false;
+
+    // The list as it is now (a JACK server that is down lists nothing), so that
+    // the device is opened only once it is there, and opened by its own name.
+    type->scanForDevices();
+    const auto listed = [type] (const juce::String& name, bool input) {
+        return name.isEmpty() || type->getDeviceNames (input).contains (name);
+    };
+    if (! listed (kept.setup.inputDeviceName, true) || ! listed (kept.setup.outputDeviceName, false))
+        return false;
+
+    // Not as the user's choice: the manager's record of it stays as it was, and
+    // a failure leaves the kept copy untouched for the next poll.
+    const auto setup = kept.setup;
+    manager.setAudioDeviceSetup (setup, false);
+    return deviceRuns();
+}
+
+void DeviceWatch::endOutage (bool tellRestarted)
+{
+    lost = false;
+    pollsWhileLost = 0;
+    if (! tellRestarted)
+        return;
+    keepCurrentSetUp();
+    if (events.restarted)
+        events.restarted();
+}
+
 void DeviceWatch::timerCallback()
 {
     if (! lost)
     {
-        // No device at all was chosen by the user (or none was found): not an outage.
-        if (manager.getCurrentAudioDevice() == nullptr || deviceRuns())
+        if (deviceRuns())
+        {
+            keepCurrentSetUp();
             return;
+        }
+
+        if (manager.getCurrentAudioDevice() != nullptr)
+            keepCurrentSetUp(); // the device that stopped: the manager still holds its set-up
+        else if (! hasKept || userChoseMeanwhile())
+            return; // nothing ran yet, or the user closed it (chose "none")
 
         lost = true;
-        manager.closeAudioDevice(); // keeps the set-up for restartLastAudioDevice
+        pollsWhileLost = 0;
+        manager.closeAudioDevice();
         if (events.stopped)
-            events.stopped(); // may run a modal box: the state above is already set
+            events.stopped(); // may run a modal box, whose loop runs further polls: the state above is already set
         return;
     }
 
-    if (manager.getCurrentAudioDevice() == nullptr)
-        manager.restartLastAudioDevice(); // fails quietly while the device is still gone
-
-    if (deviceRuns())
-    {
-        lost = false;
-        if (events.restarted)
-            events.restarted();
-    }
+    ++pollsWhileLost;
+    if (userChoseMeanwhile() || deviceRuns())
+        endOutage (deviceRuns());
+    else if (reopenKeptSetUp())
+        endOutage (true);
 }
 
 } // namespace corvane

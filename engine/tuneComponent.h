@@ -140,6 +140,7 @@ public:
     bool isAnalysisThreadRunning() const { return isThreadRunning(); }
     juce::String getAnalysisThreadName() const { return getThreadName(); }
     int getPassCount() const { return passCount.load(); }
+    const corvane::DeviceWatch& getDeviceWatch() const { return deviceWatch; }
     bool isMeasuringBackground() const { return background.isRunning(); }
     std::shared_ptr<zorNotModalProgressWindow> getCalibrationProgressWindow() const { return calibrationProgressWindow; }
     bool isAdaptive() const { return analysis.evaluator.isAdaptive(); }

@@ -102,18 +102,29 @@ TEST (AudioControlPanel, TheHumChoicesExcludeEachOtherAndAreStored)
 TEST (AudioControlPanel, TheStringIsReadCorrectlyOnceTheMatchingNotchIsSwitchedOn)
 {
     // Strong hum whose 2nd harmonic (100 or 120 Hz) lies in A2's range, and a
-    // quieter A2 at 110.4 Hz.
+    // quieter A2 at 110.4 Hz. The other mains' notch is on first (the panel
+    // restored it, or the player tried it): the hum still wins. Choosing the
+    // matching one must replace it in the engine, not only in the panel.
     for (int mains : { 50, 60 })
     {
+        SCOPED_TRACE (juce::String (mains) + " Hz hum");
         AudioPanelFixture f;
+        auto& matching = mains == 50 ? f.panel->use50HzToggle : f.panel->use60HzToggle;
+        auto& other = mains == 50 ? f.panel->use60HzToggle : f.panel->use50HzToggle;
         auto signal = corvane::test::hum (mains, 48000, 3.0, -6.0);
         corvane::test::mixInto (signal, corvane::test::sine (110.4, 48000, 3.0, corvane::test::fromDbfs (-30)));
 
-        EXPECT_NEAR ((double) f.a2Reading (signal), 2.0 * mains, 0.15) << mains << " Hz: the hum wins without the notch";
+        EXPECT_NEAR ((double) f.a2Reading (signal), 2.0 * mains, 0.15) << "the hum wins without the notch";
+        click (other, true);
+        EXPECT_NEAR ((double) f.a2Reading (signal), 2.0 * mains, 0.15) << "the hum wins with the other notch";
 
-        click (mains == 50 ? f.panel->use50HzToggle : f.panel->use60HzToggle, true);
-        EXPECT_NEAR ((double) f.a2Reading (signal), 110.4, 0.05) << mains << " Hz notch";
+        click (matching, true);
+        EXPECT_FALSE (other.getToggleState());
+        EXPECT_EQ (f.engine().use60HzFilter.load(), mains == 60);
+        EXPECT_EQ (f.engine().use50HzFilter.load(), mains == 50);
+        EXPECT_NEAR ((double) f.a2Reading (signal), 110.4, 0.05) << "the notch the panel shows is not the one running";
         EXPECT_EQ (f.stored (mains == 50 ? "use50HzFilter" : "use60HzFilter"), "1");
+        EXPECT_EQ (f.stored (mains == 50 ? "use60HzFilter" : "use50HzFilter"), "0");
     }
 }
 

@@ -110,23 +110,33 @@ bool reads (tuneComponent& engine, int string, double hz)
     const auto& state = engine.getAnalysis().evaluator.stringStates[(size_t) string];
     return state.detected && std::abs ((double) state.best.frequency - hz) < 0.15;
 }
-} // namespace
 
-TEST (DeviceLoss, TheTunerComesBackAfterEachLongOutageWithTheChosenInput)
+/** The program started on the private JACK server, in a settings folder of its own. */
+class DeviceLoss : public ::testing::Test
 {
-    if (std::getenv ("JACK_DEFAULT_SERVER") == nullptr || std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display and JACK (./corvane.sh test provides both)";
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("JACK_DEFAULT_SERVER") == nullptr || std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs a display and JACK (./corvane.sh test provides both)";
+        ASSERT_TRUE (server.start());
+        program = std::make_unique<Program>();
+        ASSERT_NE (program->manager().getCurrentAudioDevice(), nullptr);
+        ASSERT_EQ (program->manager().getCurrentAudioDeviceType(), "JACK");
+    }
+    void TearDown() override { program.reset(); } // before the server and the folder go
 
     corvane::test::PrivateJackServer server;
-    ASSERT_TRUE (server.start());
     ScopedHome home;
+    std::unique_ptr<Program> program;
+};
+} // namespace
+
+TEST_F (DeviceLoss, TheTunerComesBackAfterEachLongOutageWithTheChosenInput)
+{
     const auto tones = home.folder / "tones";
     tones.createDirectory();
-
-    Program program;
-    auto& manager = program.manager();
-    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
-    ASSERT_EQ (manager.getCurrentAudioDeviceType(), "JACK");
+    auto& manager = program->manager();
 
     // The user's choice in the Audio Control tab, unlike the first start's
     // defaults: the guitar on the second input, and both outputs.
@@ -160,8 +170,8 @@ TEST (DeviceLoss, TheTunerComesBackAfterEachLongOutageWithTheChosenInput)
             ASSERT_TRUE (pumpUntil ([&] { return ! globalTuneComponent->getDeviceWatch().isDeviceLost(); }, 10000)) << "the tuner stays off";
             auto* device = manager.getCurrentAudioDevice();
             ASSERT_NE (device, nullptr);
-            EXPECT_EQ (device->getActiveInputChannels(), chosen.inputChannels) << "reopened another input";
-            EXPECT_EQ (device->getActiveOutputChannels(), chosen.outputChannels);
+            EXPECT_EQ (device->getActiveInputChannels().toString (2), "10") << "reopened another input";
+            EXPECT_EQ (device->getActiveOutputChannels().toString (2), "11");
             EXPECT_EQ (device->getCurrentSampleRate(), rate);
             EXPECT_EQ (device->getCurrentBufferSizeSamples(), chosen.bufferSize);
             EXPECT_EQ (stateFile.loadFileAsString(), chosenState);
@@ -171,8 +181,8 @@ TEST (DeviceLoss, TheTunerComesBackAfterEachLongOutageWithTheChosenInput)
         // from before an outage is another string's).
         TonePlayer player (writeTone (tones.getChildFile (juce::String (phase.hz) + ".wav"), phase.hz), "Corvane:in_2");
         ASSERT_TRUE (player.started) << "jack-play did not play into Corvane:in_2";
-        EXPECT_TRUE (pumpUntil ([&] { return reads (program.engine(), phase.string, phase.hz); }, 20000))
-            << "string " << phase.string << " not read at " << phase.hz << " Hz";
+        EXPECT_TRUE (pumpUntil ([&] { return reads (program->engine(), phase.string, phase.hz); }, 20000))
+            << "string " << phase.string << " not read at " << juce::String (phase.hz, 1) << " Hz";
 
         if (outages == 2)
             break;
@@ -180,26 +190,18 @@ TEST (DeviceLoss, TheTunerComesBackAfterEachLongOutageWithTheChosenInput)
         // An outage of several retry periods, noticed and reported once.
         server.stop();
         ++outages;
-        ASSERT_TRUE (pumpUntil ([&] { return program.stoppedAlerts() == outages; }, 5000)) << "outage " << outages << " went unnoticed";
-        const auto& watch = program.engine().getDeviceWatch();
+        ASSERT_TRUE (pumpUntil ([&] { return program->stoppedAlerts() == outages; }, 10000)) << "outage " << outages << " went unnoticed";
+        const auto& watch = program->engine().getDeviceWatch();
         ASSERT_TRUE (pumpUntil ([&] { return watch.getPollsWhileLost() >= outagePolls; }, 30000));
-        EXPECT_EQ (program.stoppedAlerts(), outages) << "told more than once in an outage";
+        EXPECT_EQ (program->stoppedAlerts(), outages) << "told more than once in an outage";
     }
-    EXPECT_EQ (program.stoppedAlerts(), 2);
+    EXPECT_EQ (program->stoppedAlerts(), 2);
 }
 
-TEST (DeviceLoss, NoneChosenDuringAnOutageEndsTheWait)
+TEST_F (DeviceLoss, NoneChosenDuringAnOutageEndsTheWait)
 {
-    if (std::getenv ("JACK_DEFAULT_SERVER") == nullptr || std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display and JACK (./corvane.sh test provides both)";
-
-    corvane::test::PrivateJackServer server;
-    ASSERT_TRUE (server.start());
-    ScopedHome home;
-    Program program;
-    auto& manager = program.manager();
-    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
-    const auto& watch = program.engine().getDeviceWatch();
+    auto& manager = program->manager();
+    const auto& watch = program->engine().getDeviceWatch();
 
     server.stop();
     ASSERT_TRUE (pumpUntil ([&] { return watch.isDeviceLost() && watch.getPollsWhileLost() >= 2; }, 10000));

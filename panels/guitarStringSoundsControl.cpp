@@ -570,9 +570,13 @@ void guitarStringSoundsControl::labelTextChanged (juce::Label* label)
         recordingLevelSlider.setValue (0.0, juce::sendNotificationSync);
         return;
     }
-    const float x = (float) text.replaceCharacter (',', '.').getDoubleValue();
-    recordingLevelSlider.setValue ((double) x, juce::sendNotificationSync);
-    showRecordingGain (x == 0.0f);
+    // A decimal comma is read as a point; the slider keeps the value within 0 to
+    // 500, and what it took decides the text (below 0 is automatic gain).
+    double typed = text.replaceCharacter (',', '.').getDoubleValue();
+    if (! std::isfinite (typed))
+        typed = typed > 0.0 ? maxRecordingGain : 0.0; // "inf" is the top, "nan" no number
+    recordingLevelSlider.setValue (typed, juce::sendNotificationSync);
+    showRecordingGain (recordingLevelSlider.getValue() == 0.0);
 }
 
 void guitarStringSoundsControl::writeSetting (const char* key, double value)

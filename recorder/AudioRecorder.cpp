@@ -14,6 +14,8 @@ float finiteOrZero (float x) noexcept
 float peakMagnitude (const float* samples, int numSamples) noexcept
 {
     float peak = 0.0f;
+    if (samples == nullptr)
+        return peak;
     for (int i = 0; i < numSamples; ++i)
         peak = std::max (peak, std::abs (finiteOrZero (samples[i])));
     return peak;
@@ -104,8 +106,10 @@ void AudioRecorder::audioDeviceIOCallback (const float* const* inputs, int numIn
     if (numSamples <= 0)
         return;
 
-    if (inputs != nullptr && numInputChannels > 0 && inputs[0] != nullptr)
-        processBlock (inputs[0], numSamples);
+    // A block without an input channel (JACK hands none while nothing is
+    // connected to the input port) is recorded as silence: the take keeps time.
+    const bool hasInput = inputs != nullptr && numInputChannels > 0 && inputs[0] != nullptr;
+    processBlock (hasInput ? inputs[0] : nullptr, numSamples);
 
     if (outputs != nullptr)
         for (int channel = 0; channel < numOutputChannels; ++channel)
@@ -155,7 +159,7 @@ void AudioRecorder::processBlock (const float* samples, int numSamples) noexcept
         const int length = std::min (capacity, numSamples - start);
         for (int i = 0; i < length; ++i)
         {
-            const float y = finiteOrZero (samples[start + i] * gain);
+            const float y = samples != nullptr ? finiteOrZero (samples[start + i] * gain) : 0.0f;
             scaled[i] = y;
             scaledPeak = std::max (scaledPeak, std::abs (y));
         }

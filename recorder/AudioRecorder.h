@@ -66,8 +66,9 @@ public:
     int getScaledBlockLength() const noexcept { return (int) scaledBlock.size(); }
 
     // ---- audio side ------------------------------------------------------------
-    /** Raw source: records channel 0 of the inputs and clears every output
-        channel handed over, so the recorder adds nothing to what is played. */
+    /** Raw source: records channel 0 of the inputs (silence for a block that
+        comes without an input channel) and clears every output channel handed
+        over, so the recorder adds nothing to what is played. */
     void audioDeviceIOCallback (const float* const* inputs, int numInputChannels,
                                 float* const* outputs, int numOutputChannels, int numSamples) noexcept;
     void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputChannels,
@@ -95,7 +96,7 @@ public:
     bool isWriterThreadRunning() const { return writerThread.isThreadRunning(); }
 
 private:
-    /** Steps shared by both sources: gain, writing, metering. */
+    /** Steps shared by both sources: gain, writing, metering (`samples` null: silence). */
     void processBlock (const float* samples, int numSamples) noexcept;
 
     juce::TimeSliceThread writerThread { "Audio Recorder Thread" };

@@ -23,9 +23,16 @@ AudioRecorderControl::~AudioRecorderControl()
     fileChooser.reset();
 }
 
+void AudioRecorderControl::finishWriting()
+{
+    if (sourceDrain)
+        sourceDrain();
+    recorder->stopWriting();
+}
+
 juce::Result AudioRecorderControl::startRecording()
 {
-    recorder->stopWriting();
+    finishWriting(); // a recording under way ends complete; the filtered source starts afresh
     recordingFile = juce::File();
 
     if (recorder->getSampleRate() <= 0.0)
@@ -49,13 +56,13 @@ juce::Result AudioRecorderControl::startRecording()
 
 void AudioRecorderControl::closeRecording()
 {
-    recorder->stopWriting();
+    finishWriting();
     recordingFile = juce::File();
 }
 
 bool AudioRecorderControl::stopRecording()
 {
-    recorder->stopWriting();
+    finishWriting();
     const auto recorded = recordingFile;
     recordingFile = juce::File();
     if (recorded == juce::File())

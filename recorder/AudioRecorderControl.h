@@ -69,6 +69,14 @@ public:
         framework warning box; the panel replaces it with the program's own. */
     WarningHandler onWarning;
 
+    // ---- filtered source ----------------------------------------------------------
+    /** What the filtered source holds back (the block being filled, blocks its
+        thread has not written yet) is handed to the recorder by `drain`, which
+        returns once all of it is written. Called before a recording starts (what
+        came before Start is dropped) and before it ends (the sound up to Stop is
+        in the file). Set by FilteredRecordingFeed::start, cleared by its stop. */
+    void setSourceDrain (std::function<void()> drain) { sourceDrain = std::move (drain); }
+
     // ---- raw source ------------------------------------------------------------
     /** Makes the recorder an audio callback of `manager` (taking it off a previous one). */
     void attachToDevice (std::shared_ptr<juce::AudioDeviceManager> manager);
@@ -91,10 +99,13 @@ public:
 private:
     void showSaveDialog (const juce::File& proposedFile, std::function<void (const juce::File&)> closed);
     void saveRecording (const juce::File& recorded, const juce::File& chosen);
+    /** Stops writing once the source has handed over everything up to now. */
+    void finishWriting();
 
     const juce::File privateFolder;
     juce::File recordingFile;
     SaveChooser chooser;
+    std::function<void()> sourceDrain;
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::weak_ptr<juce::AudioDeviceManager> deviceManager;
     /** Expires with the control, so a dialog answered later does not reach it. */

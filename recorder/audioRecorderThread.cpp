@@ -86,8 +86,23 @@ void FilteredRecordingFeed::start (std::shared_ptr<AudioRecorderControl> control
     control->getRecorder().prepareForFilteredSource (analysisRate, fftSize);
 
     recorderControl = control;
+    recorderControl->setSourceDrain ([this] { drain(); });
     filteredRecorderThread = std::make_unique<audioRecorderThread> (std::move (control), fftSize);
     filteredRecorderThread->startThread (juce::Thread::Priority::low);
+    gate.open();
+}
+
+void FilteredRecordingFeed::drain()
+{
+    if (filteredRecorderThread == nullptr)
+        return;
+    // With the gate closed the audio thread is out of the hand-off, so the block
+    // begun can be handed over from here; reopening the gate (sequentially
+    // consistent) lets the audio thread go on from the next block.
+    gate.close();
+    filteredRecorderThread->endBlock();
+    while (filteredRecorderThread->getPendingBlocks() > 0)
+        juce::Thread::sleep (1); // the thread writes a block in microseconds; it never waits for us
     gate.open();
 }
 
@@ -101,6 +116,7 @@ void FilteredRecordingFeed::stop()
     }
     if (recorderControl != nullptr)
     {
+        recorderControl->setSourceDrain ({});
         recorderControl->getRecorder().audioDeviceStopped(); // no source runs until the caller attaches one
         recorderControl.reset();
     }

@@ -76,8 +76,8 @@ private:
     The engine's switch for the filtered recording source.
 
     Message thread: start() takes the recorder off the device, tells it the rate
-    and block length of the analysis signal and starts an audioRecorderThread;
-    stop() ends the feed. Audio thread: pushSample() for every analysis sample
+    and block length of the analysis signal, starts an audioRecorderThread and
+    gives the recorder control its drain(); stop() ends the feed. Audio thread: pushSample() for every analysis sample
     (before the analysis window) and frameEnded() at every analysis frame end;
     both return at once while the feed is stopped.
 
@@ -106,6 +106,12 @@ public:
     void stop();
 
     bool isActive() const noexcept { return gate.isOpen(); }
+
+    /** Hands over the block begun and returns once the thread has written every
+        block handed over (to a recording, if one runs); the feed goes on. The
+        recorder control calls it when a recording starts or stops, so a take
+        holds what was played between the two and nothing else. */
+    void drain();
 
     // ---- audio thread ------------------------------------------------------------
     void pushSample (float x) noexcept

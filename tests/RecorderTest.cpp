@@ -6,6 +6,7 @@
 #include "FakeAudioDevice.h"
 #include "MessageLoop.h"
 #include "NoDeviceManager.h"
+#include "PrivateJackServer.h"
 #include "TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +195,8 @@ TEST (Recorder, RawRecordingIsMono16BitAtTheDeviceRateAndPlaysNothing)
         ASSERT_TRUE (std::all_of (out1.begin(), out1.end(), [] (float v) { return v == 0.0f; })) << "block " << b;
     }
 
-    // A device that delivers no input: nothing is recorded, the outputs are still cleared.
+    // A block that comes without input (nothing connected to the input port) is
+    // recorded as silence of its length; the outputs are still cleared.
     std::fill (out0.begin(), out0.end(), 0.7f);
     float* outputs[] = { out0.data() };
     r.recorder().audioDeviceIOCallback (nullptr, 0, outputs, 1, 512);
@@ -207,7 +209,9 @@ TEST (Recorder, RawRecordingIsMono16BitAtTheDeviceRateAndPlaysNothing)
     EXPECT_EQ (wav.channels, 1u);
     EXPECT_EQ (wav.bitsPerSample, 16u);
     EXPECT_FALSE (wav.floatingPoint);
-    expectSamplesNear (wav.samples, signal);
+    auto expected = signal;
+    expected.insert (expected.end(), 512, 0.0f);
+    expectSamplesNear (wav.samples, expected);
 }
 
 TEST (Recorder, RecordsFromTheJackDeviceItIsAttachedTo)
@@ -241,6 +245,103 @@ TEST (Recorder, RecordsFromTheJackDeviceItIsAttachedTo)
     r.control->detachFromDevice();
     EXPECT_FALSE (r.control->isOnDevice());
     EXPECT_EQ (r.recorder().getSampleRate(), 0.0);
+    manager->closeAudioDevice();
+}
+
+namespace
+{
+/** Counts the samples of the device's blocks, as a second callback of the manager. */
+struct SampleCounter : juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        samples += numSamples;
+    }
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+    std::atomic<long> samples { 0 };
+};
+
+bool jackPorts (const char* action, const juce::String& from, const juce::String& to)
+{
+    return corvane::test::succeeds (juce::StringArray { action, from, to });
+}
+} // namespace
+
+TEST (Recorder, ARawTakeKeepsTimeWhileTheInputIsDisconnected)
+{
+    // The player feeding Corvane:in_1 restarts during a take: the input port is
+    // unplugged for a while (the device then delivers its blocks without an
+    // input channel) and plugged in again. The take goes on through the gap as
+    // silence, so it is as long as the time between Start and Stop; a take
+    // made entirely in the gap is silence of its length, not an empty file.
+    if (std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
+        GTEST_SKIP() << "needs the JACK dummy server that ./corvane.sh test starts";
+
+    auto manager = std::make_shared<juce::AudioDeviceManager>();
+    ASSERT_TRUE (manager->initialise (1, 1, nullptr, true).isEmpty());
+    auto* device = manager->getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    const int block = device->getCurrentBufferSizeSamples();
+    const auto source = juce::String ("system:capture_1");
+    const auto input = juce::String ("Corvane:in_1");
+    const auto inputConnected = [device] { return ! device->getActiveInputChannels().isZero(); };
+    ASSERT_TRUE (pumpUntil (inputConnected)) << "the input is not connected to " << source;
+
+    SampleCounter counter;
+    manager->addAudioCallback (&counter);
+    Recording r;
+    r.control->attachToDevice (manager);
+    r.recorder().autoGain = false;
+    r.recorder().recordingGain = 1.0f;
+    const auto waitSamples = [&] (long n) {
+        const long target = counter.samples.load() + n;
+        return pumpUntil ([&] { return counter.samples.load() >= target; }, 10000);
+    };
+
+    for (bool wholeTakeInTheGap : { false, true })
+    {
+        SCOPED_TRACE (wholeTakeInTheGap ? "the whole take in the gap" : "a gap inside the take");
+        if (wholeTakeInTheGap)
+        {
+            ASSERT_TRUE (jackPorts ("jack_disconnect", source, input));
+            ASSERT_TRUE (pumpUntil ([&] { return ! inputConnected(); }));
+        }
+
+        const long startedAt = counter.samples.load();
+        ASSERT_TRUE (r.control->startRecording().wasOk());
+        ASSERT_TRUE (waitSamples (10 * block));
+        if (! wholeTakeInTheGap)
+        {
+            ASSERT_TRUE (jackPorts ("jack_disconnect", source, input));
+            ASSERT_TRUE (pumpUntil ([&] { return ! inputConnected(); }));
+            ASSERT_TRUE (waitSamples (20 * block)); // the player restarting
+            ASSERT_TRUE (jackPorts ("jack_connect", source, input));
+            ASSERT_TRUE (pumpUntil (inputConnected));
+            ASSERT_TRUE (waitSamples (10 * block));
+        }
+        ASSERT_TRUE (r.control->stopRecording());
+        const long elapsed = counter.samples.load() - startedAt;
+
+        const auto chosen = r.home / "take.wav";
+        r.answer (chosen);
+        const auto wav = readWav (chosen);
+        ASSERT_TRUE (wav.valid);
+        EXPECT_EQ (wav.sampleRate, 48000.0);
+        // Start and Stop fall between the device's blocks: at most one block each way.
+        EXPECT_NEAR ((double) wav.samples.size(), (double) elapsed, 2.0 * block);
+        EXPECT_TRUE (std::all_of (wav.samples.begin(), wav.samples.end(), [] (float v) { return v == 0.0f; }))
+            << "the dummy server's capture and the gap are both silence";
+
+        if (wholeTakeInTheGap)
+        {
+            ASSERT_TRUE (jackPorts ("jack_connect", source, input));
+        }
+    }
+
+    r.control->detachFromDevice();
+    manager->removeAudioCallback (&counter);
     manager->closeAudioDevice();
 }
 
@@ -298,6 +399,60 @@ TEST (Recorder, FilteredRecordingIsWrittenAtTheAnalysisRate)
     // Samples pushed while the feed is stopped go nowhere.
     feed.pushSample (0.5f);
     feed.frameEnded();
+}
+
+TEST (Recorder, AFilteredTakeHoldsExactlyTheSoundBetweenStartAndStop)
+{
+    // The signal path runs all the time and hands the feed a block at every
+    // frame end (256 samples, a third of a second at 750 Hz); Start and Stop
+    // fall anywhere inside a frame. What was played before Start stays out,
+    // and the sound up to Stop is in the file, even when the take is shorter
+    // than one frame.
+    struct Case
+    {
+        const char* what;
+        int before, take;
+    };
+    const Case cases[] = {
+        { "a take shorter than one frame", 100, 150 },
+        { "a take over several frame ends", 300, 700 },
+        { "a take from a frame end to a frame end", 256, 512 },
+    };
+    constexpr int frame = 256;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Recording r;
+        r.recorder().autoGain = false;
+        r.recorder().recordingGain = 1.0f;
+        FilteredRecordingFeed feed;
+        feed.start (r.control, frame, 750.0);
+
+        long pushed = 0;
+        const auto push = [&] (const std::vector<float>& samples) {
+            for (float x : samples)
+            {
+                feed.pushSample (x);
+                if (++pushed % frame == 0)
+                    feed.frameEnded();
+            }
+        };
+        push (std::vector<float> ((size_t) c.before, 0.75f)); // before Start: not wanted
+        ASSERT_TRUE (r.control->startRecording().wasOk());
+        const auto take = ramp (c.take, 0.5f);
+        push (take);
+        ASSERT_TRUE (r.control->stopRecording());
+        push (std::vector<float> (100, -0.75f)); // after Stop: not wanted either
+
+        const auto chosen = r.home / "take.wav";
+        r.answer (chosen);
+        const auto wav = readWav (chosen);
+        ASSERT_TRUE (wav.valid);
+        EXPECT_EQ (wav.sampleRate, 750.0);
+        expectSamplesNear (wav.samples, take);
+        feed.stop();
+    }
 }
 
 TEST (Recorder, AFullHandOffDropsTheNewBlockAndKeepsTheWaitingOnes)
@@ -412,7 +567,9 @@ TEST (RecordingFiles, AnUnsafeFolderIsRefusedAndNotFollowed)
     };
     const Case cases[] = {
         { "a link to a folder", [] (const juce::File& f, const juce::File& elsewhere) { ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), f.getFullPathName().toRawUTF8()), 0); }, "symbolic link", false },
-        { "a folder others may enter", [] (const juce::File& f, const juce::File&) { ::mkdir (f.getFullPathName().toRawUTF8(), 0700); ::chmod (f.getFullPathName().toRawUTF8(), 0755); }, "other users may enter it", false },
+        { "a folder others may enter", [] (const juce::File& f, const juce::File&) { ::mkdir (f.getFullPathName().toRawUTF8(), 0700); ::chmod (f.getFullPathName().toRawUTF8(), 0755); }, "other users may enter it (mode 755)", false },
+        { "a folder its group may enter", [] (const juce::File& f, const juce::File&) { ::mkdir (f.getFullPathName().toRawUTF8(), 0700); ::chmod (f.getFullPathName().toRawUTF8(), 0750); }, "other users may enter it (mode 750)", false },
+        { "a folder its group may pass through", [] (const juce::File& f, const juce::File&) { ::mkdir (f.getFullPathName().toRawUTF8(), 0700); ::chmod (f.getFullPathName().toRawUTF8(), 0710); }, "other users may enter it (mode 710)", false },
         { "a regular file", [] (const juce::File& f, const juce::File&) { f.replaceWithText ("x"); }, "not a folder", false },
         { "another user's folder", [] (const juce::File& f, const juce::File&) { ::mkdir (f.getFullPathName().toRawUTF8(), 0700); ASSERT_EQ (::chown (f.getFullPathName().toRawUTF8(), 65534, 65534), 0); }, "another user", true },
     };

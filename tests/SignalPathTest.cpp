@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
+
 using namespace corvane;
 
 namespace
@@ -170,6 +173,102 @@ TEST (SignalPath, FillsTheFftFrameWithWindowedSamplesRoundedToFloat)
         path.processAnalysisSample (i == 0 ? 1.0f : 0.0f);
     EXPECT_EQ (path.fftReadBuffer()[0], 1.0);
     EXPECT_TRUE (path.injectImpulse.load());
+}
+
+namespace
+{
+/** What the signal path hands a recording: every analysis sample and the frame ends. */
+struct RecordingSink : SignalPath::AnalysisSampleSink
+{
+    std::vector<float> samples;
+    std::vector<size_t> frameEnds;
+    void analysisSample (float y) noexcept override { samples.push_back (y); }
+    void frameCompleted() noexcept override { frameEnds.push_back (samples.size()); }
+};
+
+/** Amplitude of the `hz` component of `x` (sampled at `rate`), Hann-windowed so
+    that a strong neighbour does not leak into it. */
+double amplitudeAt (const std::vector<float>& x, double hz, double rate)
+{
+    double re = 0.0, im = 0.0, windowSum = 0.0;
+    const size_t n = x.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * (double) i / (double) (n - 1));
+        re += w * x[i] * std::cos (2.0 * M_PI * hz * (double) i / rate);
+        im -= w * x[i] * std::sin (2.0 * M_PI * hz * (double) i / rate);
+        windowSum += w;
+    }
+    return 2.0 * std::hypot (re, im) / windowSum;
+}
+
+double rms (const float* x, size_t n)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        sum += (double) x[i] * x[i];
+    return std::sqrt (sum / (double) n);
+}
+} // namespace
+
+TEST (SignalPath, HandsTheRecordingTheSteadyHumFreeSignalNotTheWindowedFrame)
+{
+    // G3 at 0.25 plus 50 Hz mains hum (50, 100 and 150 Hz) peaking at 0.5, with
+    // the notch on: the recording gets the tone, steady across frame ends, and
+    // no hum; the analysis still gets its windowed frames.
+    constexpr int deviceRate = 48000;
+    constexpr double toneHz = 196.0, toneAmplitude = 0.25;
+    auto input = corvane::test::sine (toneHz, deviceRate, 8.0, toneAmplitude);
+    corvane::test::mixInto (input, corvane::test::hum (50.0, deviceRate, 8.0, 20.0 * std::log10 (0.5)));
+
+    TunerAnalysis analysis;
+    analysis.setSampleRate (deviceRate);
+    analysis.setSpectrumEnabled (true);
+    auto& path = analysis.signalPath;
+    path.use60HzFilter = false;
+    ASSERT_TRUE (path.selectHumFilter (deviceRate));
+    path.humFilterOn = true;
+    RecordingSink sink;
+    sink.samples.reserve (8 * 800);
+    path.setAnalysisSampleSink (&sink);
+
+    for (size_t start = 0; start < input.size(); start += 512)
+    {
+        path.processBlock (input.data() + start, (int) std::min<size_t> (512, input.size() - start));
+        path.releaseFrame(); // the analysis keeps up
+    }
+
+    const double rate = path.getAnalysisRate();
+    const size_t frame = (size_t) path.getFftSize();
+    ASSERT_NEAR ((double) sink.samples.size(), 8.0 * rate, 2.0);
+    ASSERT_GE (sink.frameEnds.size(), 20u);
+
+    // After two seconds of settling: the tone at its level, the hum gone.
+    const std::vector<float> settled (sink.samples.begin() + (long) (2 * rate), sink.samples.end());
+    const double gainAtTone = amplitudeAt (settled, toneHz, rate) / toneAmplitude;
+    EXPECT_GT (gainAtTone, 0.8);
+    EXPECT_LT (gainAtTone, 1.2);
+    for (double humHz : { 50.0, 100.0, 150.0 })
+        EXPECT_LT (amplitudeAt (settled, humHz, rate), 0.01 * toneAmplitude) << humHz << " Hz";
+
+    // Steady: every quarter of every settled frame, the ends included, carries
+    // the same level (a windowed frame fades to nothing at both ends).
+    const double level = rms (settled.data(), settled.size());
+    double worst = 0.0;
+    size_t worstEnd = 0, worstQuarter = 0, quartersSeen = 0;
+    for (size_t end : sink.frameEnds)
+    {
+        if (end < (size_t) (2 * rate) + frame)
+            continue;
+        for (size_t quarter = 0; quarter < 4; ++quarter, ++quartersSeen)
+        {
+            const double deviation = std::abs (rms (sink.samples.data() + end - frame + quarter * frame / 4, frame / 4) / level - 1.0);
+            if (deviation > worst)
+                std::tie (worst, worstEnd, worstQuarter) = std::make_tuple (deviation, end, quarter);
+        }
+    }
+    EXPECT_GE (quartersSeen, 60u);
+    EXPECT_LT (worst, 0.1) << "quarter " << worstQuarter << " of the frame ending at sample " << worstEnd;
 }
 
 TEST (SignalPath, RefusesUnsupportedRatesAndKeepsItsConfiguration)

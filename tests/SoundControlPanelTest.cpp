@@ -157,7 +157,20 @@ TEST (SoundControlPanel, TypedRecordingGainsAndAuto)
         float gain;
         const char* shown;
     };
-    for (const auto& c : { Case { "12.5", false, 12.5f, "12.50" }, Case { "0", true, 0.0f, "Auto" }, Case { "3", false, 3.0f, "3.00" }, Case { "Auto", true, 0.0f, "Auto" } })
+    const Case cases[] = {
+        { "12.5", false, 12.5f, "12.50" },
+        { "0", true, 0.0f, "Auto" },
+        { "3", false, 3.0f, "3.00" },
+        { "Auto", true, 0.0f, "Auto" },
+        { "2,5", false, 2.5f, "2.50" },     // a decimal comma
+        { "600", false, 500.0f, "500.00" }, // above the slider's top: its top
+        { "1e9", false, 500.0f, "500.00" },
+        { "0,25", false, 0.25f, "0.25" },
+        { "-3", true, 0.0f, "Auto" }, // below 0: automatic
+        { "inf", false, 500.0f, "500.00" },
+        { "nan", true, 0.0f, "Auto" }, // not a number, like any other text
+    };
+    for (const auto& c : cases)
     {
         p.recordingValueLabel->setText (c.typed, juce::sendNotificationSync);
         EXPECT_EQ (recorder.autoGain.load(), c.isAuto) << c.typed;
@@ -165,7 +178,34 @@ TEST (SoundControlPanel, TypedRecordingGainsAndAuto)
         EXPECT_EQ (p.autoGainToggle.getToggleState(), c.isAuto) << c.typed;
         EXPECT_EQ (p.recordingValueLabel->getText(), c.shown) << c.typed;
         EXPECT_EQ (f.stored ("autoGain"), c.isAuto ? "1" : "0") << c.typed;
+        EXPECT_FLOAT_EQ ((float) f.stored ("recordingGain").getDoubleValue(), c.gain) << c.typed;
+        EXPECT_FLOAT_EQ ((float) p.recordingLevelSlider.getValue(), c.gain) << c.typed;
     }
+}
+
+TEST (SoundControlPanel, AllOffWhileTonesSoundSwitchesEveryStringButtonOff)
+{
+    SoundPanelFixture f;
+    auto& p = *f.panel;
+    click (p.stringToggles[0], true);
+    click (p.stringToggles[1], true);
+    ASSERT_EQ (f.engine().tones.getNumActiveTones(), 2);
+    ASSERT_FALSE (p.allOffToggle.getToggleState());
+
+    click (p.allOffToggle, true);
+    EXPECT_TRUE (p.allOffToggle.getToggleState());
+    for (auto& b : p.stringToggles)
+        EXPECT_FALSE (b.getToggleState()) << b.getComponentID();
+    EXPECT_FALSE (f.engine().tones.areTonesPlaying());
+    EXPECT_EQ (f.engine().tones.getToneStates(), corvane::ToneSynth::ToneStates {});
+
+    // The next button starts its own tone alone, not the old set again.
+    click (p.stringToggles[2], true);
+    corvane::ToneSynth::ToneStates onlyD3 {};
+    onlyD3[2] = true;
+    EXPECT_EQ (f.engine().tones.getToneStates(), onlyD3);
+    EXPECT_EQ (f.engine().tones.getNumActiveTones(), 1);
+    EXPECT_FALSE (p.allOffToggle.getToggleState());
 }
 
 TEST (SoundControlPanel, ARecordingThatCannotStartSaysSoOnceAndShowsStop)

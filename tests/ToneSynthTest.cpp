@@ -213,6 +213,39 @@ TEST (ToneSynth, MutingFadesOutHoldsThePhaseAndUnmutingSwellsBackFromIt)
     }
 }
 
+TEST (ToneSynth, TogglingOneMuteWhileTheOtherHoldsTheTonesSilentPlaysNothing)
+{
+    const struct
+    {
+        Mute held, toggled;
+    } cases[] = { { Mute::strings, Mute::output }, { Mute::output, Mute::strings } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (name (c.held)) + ", then the other mute toggled");
+        ToneRig rig;
+        rig.synth.setStringTones (tonesOn ({ E2, A2 }));
+        rig.play (rig.block);
+        setMute (rig.synth, c.held, true);
+        rig.play (rig.block); // the fade-out the player heard
+        ASSERT_EQ (peak (rig.play (rig.block)), 0.0);
+
+        // The tones are already silent: neither muting nor unmuting the other
+        // mute may render a fade of them.
+        for (bool on : { true, false, true, false })
+        {
+            setMute (rig.synth, c.toggled, on);
+            EXPECT_FALSE (rig.synth.isTransitionPending()) << (on ? "muted" : "unmuted");
+            EXPECT_EQ (peak (rig.play (2 * rig.block)), 0.0) << (on ? "muted" : "unmuted");
+        }
+        EXPECT_TRUE (rig.synth.areTonesPlaying());
+
+        // Lifting the held mute brings them back, faded in.
+        setMute (rig.synth, c.held, false);
+        EXPECT_TRUE (rig.synth.isTransitionPending());
+        EXPECT_GT (peak (rig.play (2 * rig.block)), 0.1);
+    }
+}
+
 TEST (ToneSynth, FadeAllTonesLeavesTheSetAndTheLevelAlone)
 {
     ToneRig rig;

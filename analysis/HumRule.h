@@ -46,7 +46,7 @@ public:
     struct Reading
     {
         long double hz = 0, power = 0;
-        long double stepHz = 0;  // distance to the neighbouring candidates
+        long double stepHz = 0; // distance to the neighbouring candidates
         bool floorRose = false; // the rest of the frame rose with it (a broadband attack)
     };
 

@@ -31,9 +31,9 @@ constexpr int lowestMultiple = 2, highestMultiple = 4;
 /** One string's pass, as the rule needs it. */
 struct Reading
 {
-    bool counts = false;              // the string passed its threshold
-    long double hz = 0;               // its reading
-    long double power = 0;            // the reading's power
+    bool counts = false;                // the string passed its threshold
+    long double hz = 0;                 // its reading
+    long double power = 0;              // the reading's power
     long double secondPartialPower = 0; // power at twice its previous reading (0: not measured)
 };
 

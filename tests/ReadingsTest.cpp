@@ -369,8 +369,7 @@ TEST (Readings, OvertonesOfTheLowStringsAreNotReadAsStrings)
     {
         auto signal = pink (5, -60, 40 + (unsigned) strum);
         for (int s = 0; s < numStrings; ++s)
-            mix (signal, pluck (stringNominalHz[s] + strumOffsets[strum][s], 4.5 - 0.02 * s, 0.08, strongPartials, 0.5 + 0.02 * s, 0.7,
-                                (unsigned) (50 + s)));
+            mix (signal, pluck (stringNominalHz[s] + strumOffsets[strum][s], 4.5 - 0.02 * s, 0.08, strongPartials, 0.5 + 0.02 * s, 0.7, (unsigned) (50 + s)));
         const auto passes = runAdaptive (signal);
         for (int s = 0; s < numStrings; ++s)
             kept += detectionRate (passes, s, 0.7, 4.5) >= 0.9 ? 1 : 0;
@@ -393,7 +392,8 @@ TEST (Readings, TheShownValueFollowsAPegTurnWithinTwoPasses)
             for (size_t i = 0; i < signal.size(); ++i)
             {
                 const double t = (double) i / rate;
-                const double f = t < stepAt ? from : t > stepAt + 0.1 ? to : from + step * (t - stepAt) / 0.1;
+                const double f = t < stepAt ? from : t > stepAt + 0.1 ? to
+                                                                      : from + step * (t - stepAt) / 0.1;
                 phase += 2.0 * M_PI * f / rate;
                 signal[i] = (float) (0.2 * std::sin (phase));
             }

@@ -82,12 +82,12 @@ TEST (OfflineAnalyser, ReportsTheStringOfARecordedTone)
 
 TEST (OfflineAnalyser, NamesTheStringWhoseOvertoneAnotherStringHears)
 {
-    // E2 alone, its 2nd partial stronger than the fundamental, its 3rd and 4th
-    // (next to B3 and E4) 15 and 17 dB below that: adaptive mode.
+    // E2 alone, its 2nd partial 7 dB stronger than the fundamental, its 3rd and
+    // 4th (next to B3 and E4) 15 and 17 dB below that: adaptive mode.
     TempFolder dir;
     const double rate = 48000, hz = 82.3;
     std::vector<float> signal ((size_t) (3 * rate));
-    const double partials[] = { 1.0, 1.3, 0.22, 0.18 };
+    const double partials[] = { 0.6, 1.3, 0.22, 0.18 };
     for (size_t i = 0; i < signal.size(); ++i)
     {
         const double t = (double) i / rate;

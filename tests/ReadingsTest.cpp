@@ -158,9 +158,12 @@ void mix (std::vector<float>& into, const std::vector<float>& other)
 }
 
 const std::vector<double> plainPartials { 1.0, 0.5, 0.33 };
-// A low string on a pickup: the 2nd partial stronger than the fundamental, the
-// 3rd and 4th 15 to 17 dB below it.
+// Strong partials: the 2nd stronger than the fundamental, the 3rd and 4th 13 to
+// 15 dB below the fundamental.
 const std::vector<double> strongPartials { 1.0, 1.3, 0.22, 0.18, 0.1 };
+// A low string on a pickup: the 2nd partial 7 dB stronger than the fundamental,
+// the 3rd and 4th only 9 to 11 dB below the fundamental (15 to 17 below the 2nd).
+const std::vector<double> pickupPartials { 0.6, 1.3, 0.22, 0.18, 0.1 };
 // Partials as strong as the fundamental: a played string could sound the same,
 // so these are not hidden (figures only).
 const std::vector<double> richPartials { 1.0, 1.2, 1.0, 0.8, 0.5, 0.4 };
@@ -318,7 +321,7 @@ TEST (Readings, OvertonesOfTheLowStringsAreNotReadAsStrings)
     {
         const double hz = stringNominalHz[c.played] + 0.3;
         auto signal = pink (5, -60, 31);
-        mix (signal, pluck (hz, 4.0, 0.3, c.rich ? richPartials : strongPartials, 0.5, 0.8, 32));
+        mix (signal, pluck (hz, 4.0, 0.3, c.rich ? richPartials : pickupPartials, 0.5, 0.8, 32));
         const auto passes = runAdaptive (signal);
         EXPECT_GE (detectionRate (passes, c.played, 0.6, 4.5), 0.9) << stringNames[c.played];
         for (int partner : c.partners)
@@ -332,12 +335,14 @@ TEST (Readings, OvertonesOfTheLowStringsAreNotReadAsStrings)
                     marked += p.overtone[(size_t) partner] ? 1 : 0;
                 }
             std::printf ("%s alone (%s partials): %s lit in %.1f %% of its sustain, drawn as its overtone in %.1f %%\n",
-                         stringNames[c.played], c.rich ? "3rd as strong as the fundamental" : "strong 2nd", stringNames[partner], 100 * lit,
+                         stringNames[c.played], c.rich ? "3rd as strong as the fundamental" : "2nd 7 dB over the fundamental", stringNames[partner], 100 * lit,
                          100.0 * marked / inside);
+            // The probe at twice the low string's reading is tuned from the pass
+            // before the last: the first two passes of a pluck go without it.
             if (! c.rich)
             {
-                EXPECT_LE (lit, 0.1) << stringNames[c.played] << " lights " << stringNames[partner];
-                EXPECT_GE (marked, inside * 3 / 4) << stringNames[partner] << " not drawn as an overtone";
+                EXPECT_LE (lit, 0.2) << stringNames[c.played] << " lights " << stringNames[partner];
+                EXPECT_GE (marked, inside * 6 / 10) << stringNames[partner] << " not drawn as an overtone";
             }
         }
     }
@@ -351,7 +356,7 @@ TEST (Readings, OvertonesOfTheLowStringsAreNotReadAsStrings)
     for (const auto& c : { Together { e2, b3, -0.6 }, Together { e2, e4, 0.5 }, Together { a2, e4, -0.4 } })
     {
         auto signal = pink (5, -60, 33);
-        mix (signal, pluck (stringNominalHz[c.low] + 0.3, 4.0, 0.3, strongPartials, 0.5, 0.8, 34));
+        mix (signal, pluck (stringNominalHz[c.low] + 0.3, 4.0, 0.3, pickupPartials, 0.5, 0.8, 34));
         mix (signal, pluck (stringNominalHz[c.high] + c.highOffset, 4.0, 0.2, plainPartials, 0.5, 1.0, 35));
         const auto passes = runAdaptive (signal);
         const double shown = detectionRate (passes, c.high, 0.6, 4.5);

@@ -4,6 +4,7 @@
 // strings, and peg turns. Each test prints its figures.
 
 #include "AnalysisHarness.h"
+#include "DetectionRate.h"
 #include "tools/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -63,19 +64,7 @@ std::vector<PassRecord> runAdaptive (const std::vector<float>& signal, const Run
     return passes;
 }
 
-/** Share of the passes whose frame lies within [from, to] that detected string s. */
-double detectionRate (const std::vector<PassRecord>& passes, int s, double from, double to)
-{
-    int inside = 0, detected = 0;
-    for (const auto& p : passes)
-    {
-        if (p.start < from || p.end > to)
-            continue;
-        ++inside;
-        detected += p.detected[(size_t) s] ? 1 : 0;
-    }
-    return inside == 0 ? -1.0 : (double) detected / inside;
-}
+using test::detectionRate;
 
 /** Longest run of consecutive passes, among those ending after `from`, in which
     any string was lit. */

@@ -7,7 +7,7 @@
 namespace corvane::adaptive
 {
 
-long double frameFloor (const GoertzelBin* bins, int count, int bestIndex, long double exclusionHz) noexcept
+long double frameFloor (const GoertzelBin* bins, int count, int bestIndex, long double exclusionHz, bool* outsideLobe) noexcept
 {
     const long double centre = bins[bestIndex].frequency;
     std::array<long double, maxCandidates> powers;
@@ -16,7 +16,10 @@ long double frameFloor (const GoertzelBin* bins, int count, int bestIndex, long 
         if (std::fabs (bins[i].frequency - centre) > exclusionHz)
             powers[(size_t) outside++] = bins[i].power;
 
-    if (outside >= minimumFloorCandidates || (outside > 0 && outside == count))
+    const bool enoughOutside = outside >= minimumFloorCandidates || (outside > 0 && outside == count);
+    if (outsideLobe != nullptr)
+        *outsideLobe = enoughOutside;
+    if (enoughOutside)
     {
         // The median, not the mean: a neighbouring string's overtone leaking into
         // one end of the grid must not lift the whole floor. The power of
@@ -46,15 +49,34 @@ void FloorHistory::reset (int frames)
     values.assign ((size_t) std::max (frames, 0), 0.0L);
     next = 0;
     count = 0;
+    lowest = 0;
 }
 
 void FloorHistory::push (long double floor) noexcept
 {
     if (values.empty())
         return;
+    lowest = count == 0 ? floor : std::min (lowest, floor);
     values[(size_t) next] = floor;
     next = (next + 1) % (int) values.size();
     count = std::min (count + 1, (int) values.size());
+}
+
+void FloorHistory::pushFirst (long double floor, long double lowestToStartFrom) noexcept
+{
+    push (floor);
+    lowest = std::min (floor, lowestToStartFrom);
+}
+
+long double FloorHistory::floor (std::vector<long double>& scratch, bool outsideLobe) const noexcept
+{
+    return isFull() || ! outsideLobe ? median (scratch) : coldStartMargin * lowest;
+}
+
+long double secondLowest (std::array<long double, 6> floors) noexcept
+{
+    std::nth_element (floors.begin(), floors.begin() + 1, floors.end());
+    return floors[1];
 }
 
 long double FloorHistory::median (std::vector<long double>& scratch) const noexcept
@@ -68,9 +90,9 @@ long double FloorHistory::median (std::vector<long double>& scratch) const noexc
     return *middle;
 }
 
-long double thresholdFor (long double floor, long double strongestPower) noexcept
+long double thresholdFor (long double floor, long double frameFloor, long double strongestPower) noexcept
 {
-    return std::max (floorRatio * floor, strongestPower / spreadRatio);
+    return std::max ({ floorRatio * floor, frameFloorRatio * frameFloor, strongestPower / spreadRatio });
 }
 
 bool sounds (long double power, int bestIndex, int candidates, long double threshold) noexcept

@@ -25,6 +25,8 @@ void GoertzelBank::build (double analysisRate, long double pixelsPerHz, int lowe
             bin.coefficient = coefficientFor (bin.frequency, analysisRate);
             bin.s1 = bin.s2 = bin.power = 0;
         }
+        for (size_t i = 0; i < probes.size(); ++i)
+            tuneProbe (i, 0, analysisRate);
         return;
     }
 
@@ -33,12 +35,34 @@ void GoertzelBank::build (double analysisRate, long double pixelsPerHz, int lowe
     for (int s = 0; s < numStrings; ++s)
         for (long double f : grids[(size_t) s])
             bins.push_back ({ (int32_t) stringNominalHz[s], xOf (f), f, coefficientFor (f, analysisRate), 0, 0, 0 });
+    probes.assign ((size_t) numStrings, GoertzelBin {});
+}
+
+void GoertzelBank::tuneProbe (size_t i, long double hz, double analysisRate) noexcept
+{
+    if (i >= probes.size())
+        return;
+    auto& probe = probes[i];
+    // Above half the analysis rate a filter would measure an alias, not the partial.
+    const bool on = hz > 0 && hz < 0.5L * (long double) analysisRate;
+    probe.frequency = on ? hz : 0;
+    probe.coefficient = on ? coefficientFor (hz, analysisRate) : 0;
+}
+
+long double GoertzelBank::probePower (size_t i) const noexcept
+{
+    if (i >= probes.size() || probes[i].frequency <= 0)
+        return 0;
+    const auto& p = probes[i];
+    return (p.s2 * p.s2 + p.s1 * p.s1) - p.coefficient * p.s2 * p.s1;
 }
 
 void GoertzelBank::clearStates() noexcept
 {
     for (auto& bin : bins)
         bin.s1 = bin.s2 = bin.power = 0;
+    for (auto& probe : probes)
+        probe.s1 = probe.s2 = probe.power = 0;
 }
 
 } // namespace corvane

@@ -29,15 +29,38 @@ public:
     /** Clears s1, s2 and power of every bin (start of a new frame). */
     void clearStates() noexcept;
 
-    /** Advances every filter by `count` analysis samples: s0 = x + (c s1 - s2).
-        Each bin's state stays in registers across the samples (80-bit, as in
-        memory), so the result is the same as one sample at a time, but the slow
-        long double loads and stores happen once per bin and batch. */
+    /** Advances every filter (the candidates and the probes) by `count` analysis
+        samples: s0 = x + (c s1 - s2). Each bin's state stays in registers across
+        the samples (80-bit, as in memory), so the result is the same as one sample
+        at a time, but the slow long double loads and stores happen once per bin and
+        batch. */
     void advance (const long double* x, int count) noexcept
+    {
+        advanceBins (bins.data(), bins.size(), x, count);
+        advanceBins (probes.data(), probes.size(), x, count);
+    }
+
+    /** Tunes probe `i` to `hz` for the frames this bank is filled with from now on;
+        0 Hz (or a frequency at or above half the analysis rate) switches it off. */
+    void tuneProbe (size_t i, long double hz, double analysisRate) noexcept;
+
+    /** Power of probe `i` in the last completed frame; 0 while it is off. */
+    long double probePower (size_t i) const noexcept;
+
+    std::vector<GoertzelBin> bins;
+
+    /** One extra filter per string, outside the grids, that the analysis tunes to
+        the second partial of the string's latest reading (numStrings of them,
+        stringNominalHz 0, frequency 0 while off). */
+    std::vector<GoertzelBin> probes;
+
+    static long double coefficientFor (long double frequency, double analysisRate);
+
+private:
+    static void advanceBins (GoertzelBin* bins, size_t n, const long double* x, int count) noexcept
     {
         // Two bins at a time: their recurrences are independent, so the FPU
         // works on one while the other's multiply is still in flight.
-        const size_t n = bins.size();
         size_t b = 0;
         for (; b + 2 <= n; b += 2)
         {
@@ -74,10 +97,6 @@ public:
             bin.s2 = s2;
         }
     }
-
-    std::vector<GoertzelBin> bins;
-
-    static long double coefficientFor (long double frequency, double analysisRate);
 };
 
 } // namespace corvane

@@ -1,6 +1,8 @@
 #include "StringEvaluator.h"
 
 #include "CandidateGrids.h"
+#include "OvertoneRule.h"
+#include "ShownValueAverager.h"
 
 #include <algorithm>
 #include <cassert>
@@ -47,6 +49,7 @@ void StringEvaluator::resetFloorHistories()
     for (auto& s : stringStates)
         s.adaptiveWindow.reset (frames);
     medianScratch.assign ((size_t) frames, 0.0L);
+    humRule.reset();
 }
 
 void StringEvaluator::setAdaptive (bool on)
@@ -75,7 +78,8 @@ std::array<long double, numStrings> StringEvaluator::currentThresholds() const
     return t;
 }
 
-void StringEvaluator::evaluate (std::vector<GoertzelBin>& readyBins, long double pixelsPerHz, int lowestShownHz)
+void StringEvaluator::evaluate (std::vector<GoertzelBin>& readyBins, const std::array<long double, numStrings>& secondPartialPowers,
+                                long double pixelsPerHz, int lowestShownHz)
 {
     assert (stringStates.size() == (size_t) numStrings); // only build() makes records, always six
     if (stringStates.size() != (size_t) numStrings)
@@ -109,11 +113,60 @@ void StringEvaluator::evaluate (std::vector<GoertzelBin>& readyBins, long double
         }
     }
 
+    std::array<bool, numStrings> counts {};
     if (adaptive)
+    {
         updateAdaptiveThresholds (readyBins);
+        counts = applyAdaptiveRules (readyBins, secondPartialPowers);
+    }
+    else
+    {
+        for (size_t i = 0; i < counts.size(); ++i)
+        {
+            counts[i] = stringStates[i].best.power >= stringStates[i].threshold;
+            stringStates[i].overtoneOf = -1;
+        }
+    }
 
-    for (auto& s : stringStates)
-        detect (s, pixelsPerHz, lowestShownHz);
+    for (size_t i = 0; i < counts.size(); ++i)
+        show (stringStates[i], counts[i], pixelsPerHz, lowestShownHz);
+}
+
+std::array<bool, numStrings> StringEvaluator::applyAdaptiveRules (const std::vector<GoertzelBin>& readyBins,
+                                                                  const std::array<long double, numStrings>& secondPartialPowers)
+{
+    std::array<bool, numStrings> counts {};
+    std::array<HumRule::Reading, numStrings> humReadings {};
+    for (size_t i = 0; i < counts.size(); ++i)
+    {
+        const auto& s = stringStates[i];
+        counts[i] = adaptive::sounds (s.best.power, s.bestIndex, candidatesPerString, s.threshold);
+        // A broadband attack lifts the frame's floor over the floor held so far.
+        const bool floorRose = frameFloors[i] >= HumRule::onsetRatio * heldFloors[i];
+        humReadings[i] = { s.best.frequency, s.best.power, candidateStep (readyBins, (int) i), floorRose };
+    }
+    humRule.apply (counts, humReadings, humMainsHz);
+
+    std::array<overtones::Reading, numStrings> readings;
+    for (size_t i = 0; i < counts.size(); ++i)
+        readings[i] = { counts[i], humReadings[i].hz, humReadings[i].power, secondPartialPowers[i] };
+    const auto overtoneOf = overtones::explain (readings);
+    for (size_t i = 0; i < counts.size(); ++i)
+    {
+        stringStates[i].overtoneOf = overtoneOf[i];
+        counts[i] = counts[i] && overtoneOf[i] < 0;
+    }
+    return counts;
+}
+
+long double StringEvaluator::candidateStep (const std::vector<GoertzelBin>& readyBins, int string) const
+{
+    const int count = binCount[(size_t) string], index = stringStates[(size_t) string].bestIndex;
+    if (count < 2 || firstBin[(size_t) string] < 0)
+        return 0;
+    const auto* bins = readyBins.data() + firstBin[(size_t) string];
+    const int below = std::max (index - 1, 0), above = std::min (index + 1, count - 1);
+    return (bins[above].frequency - bins[below].frequency) / (long double) (above - below);
 }
 
 void StringEvaluator::updateAdaptiveThresholds (const std::vector<GoertzelBin>& readyBins)
@@ -123,44 +176,56 @@ void StringEvaluator::updateAdaptiveThresholds (const std::vector<GoertzelBin>& 
         strongest = std::max (strongest, s.best.power);
 
     const long double exclusionHz = adaptive::mainLobeBins * binWidthHz;
+    frameFloors.fill (0);
+    std::array<bool, numStrings> outsideLobe {};
+    for (size_t i = 0; i < stringStates.size(); ++i)
+    {
+        if (binCount[i] == 0)
+            continue;
+        // A string's candidates are contiguous in the bank (GoertzelBank builds them so).
+        assert (firstBin[i] + binCount[i] <= (int) readyBins.size() && readyBins[(size_t) (firstBin[i] + binCount[i] - 1)].stringNominalHz == stringStates[i].best.stringNominalHz);
+        frameFloors[i] = adaptive::frameFloor (readyBins.data() + firstBin[i], binCount[i], stringStates[i].bestIndex, exclusionHz, &outsideLobe[i]);
+    }
+
+    // Right after a start the first frame may hold a pluck's attack, which lifts
+    // that string's own floor: the second-lowest string's floor is the background.
+    const long double otherStringsFloor = adaptive::secondLowest (frameFloors);
+
+    // The frame's own floor guards against a background that just grew louder; a
+    // frame in which a string stands out as a tone is a pluck or a strum, whose
+    // partials lift the floors of the strings around them.
+    bool tonalFrame = false;
+    for (size_t i = 0; i < stringStates.size(); ++i)
+        tonalFrame = tonalFrame || stringStates[i].best.power >= adaptive::tonalRatio * frameFloors[i];
     for (size_t i = 0; i < stringStates.size(); ++i)
     {
         auto& s = stringStates[i];
         if (binCount[i] == 0)
             continue;
-        // A string's candidates are contiguous in the bank (GoertzelBank builds them so).
-        assert (firstBin[i] + binCount[i] <= (int) readyBins.size() && readyBins[(size_t) (firstBin[i] + binCount[i] - 1)].stringNominalHz == s.best.stringNominalHz);
-        s.adaptiveWindow.push (adaptive::frameFloor (readyBins.data() + firstBin[i], binCount[i], s.bestIndex, exclusionHz));
-        s.threshold = adaptive::thresholdFor (s.adaptiveWindow.median (medianScratch), strongest);
+        if (s.adaptiveWindow.size() == 0)
+            s.adaptiveWindow.pushFirst (frameFloors[i], otherStringsFloor);
+        else
+            s.adaptiveWindow.push (frameFloors[i]);
+        heldFloors[i] = s.adaptiveWindow.floor (medianScratch, outsideLobe[i]);
+        s.threshold = adaptive::thresholdFor (heldFloors[i], tonalFrame ? 0 : frameFloors[i], strongest);
     }
 }
 
-void StringEvaluator::detect (StringState& s, long double pixelsPerHz, int lowestShownHz) const
+void StringEvaluator::show (StringState& s, bool counts, long double pixelsPerHz, int lowestShownHz) const
 {
-    const bool sounding = adaptive ? adaptive::sounds (s.best.power, s.bestIndex, candidatesPerString, s.threshold)
-                                   : s.best.power >= s.threshold;
-    if (! sounding)
+    if (! counts)
     {
         s.detected = false;
-        if (! s.recentOffsets.empty())
-            s.recentOffsets.pop_back();
+        shownValue::miss (s.recentOffsets);
         return;
     }
 
     s.detected = true;
-    if ((int) s.recentOffsets.size() >= noCalcsInAverage && ! s.recentOffsets.empty())
-        s.recentOffsets.pop_back();
-
     // A typed or measured threshold shows the offset as the tuner always computed
     // it, in single precision; adaptive mode keeps the long double difference.
     const long double offset = adaptive ? s.best.frequency - (long double) s.best.stringNominalHz
                                         : (long double) ((float) s.best.frequency - (float) s.best.stringNominalHz);
-    s.recentOffsets.push_front (offset);
-
-    long double sum = 0;
-    for (auto v : s.recentOffsets)
-        sum += v;
-    s.meanOffset = sum / (long double) s.recentOffsets.size();
+    s.meanOffset = shownValue::add (s.recentOffsets, noCalcsInAverage, offset);
     s.indicatorX = (double) (float) (((long double) s.best.stringNominalHz + s.meanOffset - lowestShownHz) * pixelsPerHz);
 }
 

@@ -3,6 +3,7 @@
 #include "AdaptiveThreshold.h"
 #include "GoertzelBank.h"
 #include "GuitarStrings.h"
+#include "HumRule.h"
 
 #include <array>
 #include <deque>
@@ -22,6 +23,7 @@ struct StringState
     double indicatorX = 0;                          // display column of the indicator
     corvane::adaptive::FloorHistory adaptiveWindow; // noise floors of the latest frames (adaptive mode)
     int bestIndex = 0;                              // grid index of `best`
+    int overtoneOf = -1;                            // the lower string whose overtone this reading is, or -1
 };
 
 namespace corvane
@@ -34,7 +36,11 @@ namespace corvane
     In fixed mode each string's threshold is whatever it was given (typed, measured
     or kept from adaptive mode). In adaptive mode it is the power the adaptive rule
     asks for (AdaptiveThreshold.h): a multiple of the string's noise floor over the
-    latest frames, and no less than a fraction of the strongest string.
+    latest frames, and no less than a fraction of the strongest string. Adaptive
+    mode then leaves out readings on a mains-hum line that rose without an onset
+    (HumRule.h) and marks the overtones of lower strings (OvertoneRule.h), which
+    count for nothing and enter no average. The shown value averages the latest
+    readings and restarts when the pitch moves (ShownValueAverager.h).
     Plain C++, run by the analysis pass (under the engine's analysis lock) or by the
     offline analyser.
 */
@@ -45,8 +51,17 @@ public:
     void build (const std::array<long double, numStrings>& thresholds, int noCalcsInAverage);
 
     /** One pass over the bins of a completed frame: fills each bin's power and
-        updates the records. */
-    void evaluate (std::vector<GoertzelBin>& readyBins, long double pixelsPerHz, int lowestShownHz);
+        updates the records. `secondPartialPowers` holds each string's power at
+        twice its previous reading (0 where not measured). */
+    void evaluate (std::vector<GoertzelBin>& readyBins, const std::array<long double, numStrings>& secondPartialPowers,
+                   long double pixelsPerHz, int lowestShownHz);
+    void evaluate (std::vector<GoertzelBin>& readyBins, long double pixelsPerHz, int lowestShownHz)
+    {
+        evaluate (readyBins, {}, pixelsPerHz, lowestShownHz);
+    }
+
+    /** The mains frequency of the hum notch that is on (50 or 60), 0 with the notch off. */
+    void setHumMains (int hz) { humMainsHz = hz; }
 
     /** Frame resolution (analysis rate / frame length): the floor leaves out two
         bins either side of a string's strongest candidate. */
@@ -68,7 +83,11 @@ public:
 
 private:
     void updateAdaptiveThresholds (const std::vector<GoertzelBin>& readyBins);
-    void detect (StringState& s, long double pixelsPerHz, int lowestShownHz) const;
+    std::array<bool, numStrings> applyAdaptiveRules (const std::vector<GoertzelBin>& readyBins,
+                                                     const std::array<long double, numStrings>& secondPartialPowers);
+    /** The mean distance from a string's best candidate to its neighbours. */
+    long double candidateStep (const std::vector<GoertzelBin>& readyBins, int string) const;
+    void show (StringState& s, bool counts, long double pixelsPerHz, int lowestShownHz) const;
     int floorFrames() const;
     void resetFloorHistories();
 
@@ -81,6 +100,10 @@ private:
     std::array<int, numStrings> firstBin {};
     std::array<int, numStrings> binCount {};
     std::vector<long double> medianScratch; // sized with the histories, used per pass
+    HumRule humRule;
+    std::array<long double, numStrings> frameFloors {}; // this pass's, per string (adaptive mode)
+    std::array<long double, numStrings> heldFloors {};  // the floors the rule used this pass
+    int humMainsHz = 0;
 };
 
 } // namespace corvane

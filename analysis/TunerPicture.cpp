@@ -154,6 +154,16 @@ void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scal
         const float xL = stringLabels[i].x;
         const auto colour = indicatorColour (s.meanOffset);
 
+        if (! s.detected && s.overtoneOf >= 0 && (size_t) s.overtoneOf < states.size())
+        {
+            // An overtone of a lower string: dimmed, pointing at the partial it
+            // found, so a player sees why the string shows no reading.
+            s.indicatorShown = false;
+            fade.done = true;
+            drawOvertone (g, scale, s, states[(size_t) s.overtoneOf], xL);
+            continue;
+        }
+
         if (s.detected)
         {
             s.indicatorShown = true;
@@ -187,6 +197,19 @@ void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scal
         g.drawArrow ({ fade.x1, fade.y1, fade.x2, fade.y2 }, arrowThickness, arrowheadWidth, arrowheadLength);
         drawIndicatorText (g, s, xL, offTuneValues);
     }
+}
+
+void TunerPicture::drawOvertone (juce::Graphics& g, const FrequencyScale& scale, const StringState& s, const StringState& lower, float labelX)
+{
+    const auto rows = arrowRows();
+    const float x = (float) (scale.pixelsPerHz * (s.best.frequency - (long double) scale.lowestShownHz));
+    g.setColour (overtoneColour());
+    g.drawArrow ({ labelX, rows.foot, x, rows.middle }, arrowThickness, arrowheadWidth, arrowheadLength);
+
+    const int multiple = lower.best.frequency > 0 ? (int) std::lround ((double) (s.best.frequency / lower.best.frequency)) : 0;
+    const juce::String text = juce::String (multiple) + juce::String (juce::CharPointer_UTF8 ("\xc3\x97")) + juce::String (lower.name);
+    const int textX = std::max (0, (int) (labelX - 0.5f * labelFont.getStringWidthFloat (text)));
+    g.drawSingleLineText (text, textX, (int) baseline(), juce::Justification::left);
 }
 
 void TunerPicture::drawIndicatorText (juce::Graphics& g, const StringState& s, float labelX, bool offTuneValues)

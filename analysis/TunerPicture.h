@@ -29,7 +29,8 @@ struct DisplaySwitches
     Draws the tuner picture (TunerPictureSize): a frequency axis with a green mark per
     string, an arrow per detected string from its mark to the measured frequency,
     coloured from green (in tune) to red, fading out over two seconds once the
-    string stops sounding; optionally the off-tune values, the FFT curve with
+    string stops sounding; a dimmed grey arrow to the partial for a string whose
+    reading is an overtone of a lower string ("3×E2"); optionally the off-tune values, the FFT curve with
     mains-hum marks and its maximum, the candidate powers as bars and the
     strings' thresholds.
 
@@ -51,6 +52,9 @@ public:
 
     /** Colour of an indicator for an off-tune value. */
     static juce::Colour indicatorColour (long double offset);
+
+    /** An overtone of a lower string is drawn in this dimmed grey, with "3×E2" under it. */
+    static juce::Colour overtoneColour() { return juce::Colours::grey.withAlpha (0.45f); }
 
     /** The number under an arrow with off-tune values on ("+0.3", "0.0", "-1.0");
         " Hz" follows it in the picture. */
@@ -90,6 +94,7 @@ private:
     void drawStringLabels (juce::Graphics&);
     void drawIndicators (juce::Graphics&, const FrequencyScale&, std::vector<StringState>&, bool offTuneValues);
     void drawIndicatorText (juce::Graphics&, const StringState&, float labelX, bool offTuneValues);
+    void drawOvertone (juce::Graphics&, const FrequencyScale&, const StringState& s, const StringState& lower, float labelX);
     void drawFft (juce::Graphics&, const FrequencyScale&, const double* magnitudes, bool maxMarker);
     void drawPowers (juce::Graphics&, const DisplaySwitches&, const std::vector<GoertzelBin>&, const std::vector<StringState>&);
 

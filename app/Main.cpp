@@ -6,36 +6,56 @@
 
 #include <BinaryData.h>
 
-#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 /** The application object: a splash screen while the main window and the audio
     are set up, then the window until the user quits. */
 namespace
 {
-/** Set by SIGTERM, SIGINT or SIGHUP; a plain lock-free store is all a signal
-    handler may do. The application polls it on the message thread. */
-std::atomic<bool> quitSignalled { false };
+/** SIGTERM, SIGINT and SIGHUP write a byte into this pipe (write is one of the few
+    calls a signal handler may make); the message loop watches its read end along
+    with the display's, so a quit request wakes it at once and nothing polls. */
+int quitPipe[2] = { -1, -1 };
 
 extern "C" void onQuitSignal (int)
 {
-    quitSignalled.store (true);
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write (quitPipe[1], &byte, 1); // a full pipe already holds a request
+    errno = savedErrno;
 }
 
 void installQuitSignalHandlers()
 {
+    if (::pipe2 (quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return; // no pipe: the signals keep their default action and still end the program
+
     struct sigaction action
     {};
     action.sa_handler = onQuitSignal;
     sigemptyset (&action.sa_mask);
+    action.sa_flags = SA_RESTART;
     for (int signalNumber : { SIGTERM, SIGINT, SIGHUP })
         sigaction (signalNumber, &action, nullptr);
 }
+
+/** Empties the pipe; true when it held a request. */
+bool takeQuitRequests (int fd)
+{
+    bool any = false;
+    char bytes[16];
+    while (::read (fd, bytes, sizeof (bytes)) > 0)
+        any = true;
+    return any;
+}
 } // namespace
 
-class corvane : public juce::JUCEApplication,
-                private juce::Timer
+class corvane : public juce::JUCEApplication
 {
 public:
     corvane()
@@ -61,13 +81,21 @@ public:
         // button does, so the audio device and JACK are let go cleanly.
         installQuitSignalHandlers();
         installModalAlertBoxes();
-        startTimer (quitSignalPollMilliseconds);
+        if (quitPipe[0] >= 0)
+            juce::LinuxEventLoop::registerFdCallback (quitPipe[0], [this] (int fd) {
+                if (takeQuitRequests (fd))
+                    systemRequestedQuit();
+            });
 
         mainWindow = std::make_shared<corvaneFirstClass>();
         splash->deleteAfterDelay (juce::RelativeTime::seconds (0.001), true);
     }
 
-    void shutdown() override { stopTimer(); }
+    void shutdown() override
+    {
+        if (quitPipe[0] >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback (quitPipe[0]);
+    }
 
     void systemRequestedQuit() override
     {
@@ -77,14 +105,6 @@ public:
     void anotherInstanceStarted (const juce::String&) override {}
 
 private:
-    static constexpr int quitSignalPollMilliseconds = 100;
-
-    void timerCallback() override
-    {
-        if (quitSignalled.exchange (false))
-            systemRequestedQuit();
-    }
-
     juce::SplashScreen* splash = nullptr;
     std::shared_ptr<corvaneFirstClass> mainWindow;
 };

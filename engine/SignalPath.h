@@ -93,6 +93,11 @@ public:
     void releaseFrame() noexcept { frameReady.store (false, std::memory_order_release); }
 
     std::vector<GoertzelBin>& readyBins() { return readyBank->bins; }
+    /** The ready frame's bank, probes included. The analysis may retune its probes
+        while it holds the frame: the audio side starts filling this bank only after
+        releaseFrame() (release) and the next hand-off (acquire), so the new tuning
+        applies, whole, to the frame after next. */
+    GoertzelBank& readyFrameBank() { return *readyBank; }
     /** The ready frame as 2 * fftSize doubles (nullptr with the spectrum off). */
     double* fftReadBuffer() { return spectrumEnabled ? fftRead : nullptr; }
 

@@ -102,7 +102,18 @@ void TunerAnalysis::runPass()
     if (auto* frame = signalPath.fftReadBuffer(); frame != nullptr && fftStage.exists())
         fftStage.computeMagnitudes (frame, signalPath.getFftSize());
 
-    evaluator.evaluate (signalPath.readyBins(), scale.pixelsPerHz, scale.lowestShownHz);
+    auto& bank = signalPath.readyFrameBank();
+    std::array<long double, numStrings> secondPartials {};
+    for (size_t i = 0; i < secondPartials.size(); ++i)
+        secondPartials[i] = bank.probePower (i);
+
+    evaluator.setHumMains (signalPath.humFilterOn.load() ? (signalPath.use60HzFilter.load() ? 60 : 50) : 0);
+    evaluator.evaluate (bank.bins, secondPartials, scale.pixelsPerHz, scale.lowestShownHz);
+
+    // Each string's probe follows its reading's second partial. This bank is ours
+    // until the frame is released, and is filled again from the frame after next.
+    for (size_t i = 0; i < secondPartials.size(); ++i)
+        bank.tuneProbe (i, 2 * evaluator.stringStates[i].best.frequency, signalPath.getAnalysisRate());
 }
 
 } // namespace corvane

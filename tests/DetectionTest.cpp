@@ -3,6 +3,7 @@
 // strums, and every frame length the Display Control panel offers.
 
 #include "AnalysisHarness.h"
+#include "DetectionRate.h"
 #include "tools/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -56,19 +57,7 @@ std::vector<PassRecord> runAdaptive (const std::vector<float>& signal, const Run
     return passes;
 }
 
-/** Share of the passes whose frame lies within [from, to] that detected string s. */
-double detectionRate (const std::vector<PassRecord>& passes, int s, double from, double to)
-{
-    int inside = 0, detected = 0;
-    for (const auto& p : passes)
-    {
-        if (p.start < from || p.end > to)
-            continue;
-        ++inside;
-        detected += p.detected[(size_t) s] ? 1 : 0;
-    }
-    return inside == 0 ? -1.0 : (double) detected / inside;
-}
+using test::detectionRate;
 
 /** Strings that the harmonics of a played string fall on (E2's 3rd and 4th on B3
     and E4, A2's 3rd on E4): these may light with it. */

@@ -80,6 +80,48 @@ TEST (OfflineAnalyser, ReportsTheStringOfARecordedTone)
     EXPECT_EQ (strings[5]["name"].toString(), "E4");
 }
 
+TEST (OfflineAnalyser, NamesTheStringWhoseOvertoneAnotherStringHears)
+{
+    // E2 alone, its 2nd partial 7 dB stronger than the fundamental, its 3rd and
+    // 4th (next to B3 and E4) 15 and 17 dB below that: adaptive mode.
+    TempFolder dir;
+    const double rate = 48000, hz = 82.3;
+    std::vector<float> signal ((size_t) (3 * rate));
+    const double partials[] = { 0.6, 1.3, 0.22, 0.18 };
+    for (size_t i = 0; i < signal.size(); ++i)
+    {
+        const double t = (double) i / rate;
+        double v = 0;
+        for (int h = 0; h < 4; ++h)
+            v += partials[h] * std::sin (2.0 * M_PI * hz * (h + 1) * t);
+        signal[i] = (float) (0.1 * std::exp (-0.5 * t) * v);
+    }
+    corvane::test::mixInto (signal, corvane::test::pinkNoise (rate, 3.0, -60, 3));
+    corvane::OfflineOptions options;
+    options.input = writeWav (dir / "e2-partials.wav", rate, { signal });
+    const auto r = analyse (options);
+    ASSERT_EQ (r.status, 0) << r.err;
+
+    int marked = 0;
+    const auto p = passes (r.out);
+    for (const auto& pass : p)
+    {
+        const auto strings = pass["strings"];
+        EXPECT_FALSE (strings[0].hasProperty ("overtone_of")); // nothing below E2
+        for (int s : { 4, 5 })
+        {
+            if (! strings[s].hasProperty ("overtone_of"))
+                continue;
+            ++marked;
+            EXPECT_EQ (strings[s]["overtone_of"].toString(), "E2");
+            EXPECT_FALSE ((bool) strings[s]["detected"]);
+        }
+        EXPECT_FALSE (strings[2].hasProperty ("overtone_of"));
+    }
+    EXPECT_GE (marked, (int) p.size()) << "B3 and E4 named as E2's overtones in most passes";
+    EXPECT_TRUE ((bool) p.back()["strings"][0]["detected"]);
+}
+
 TEST (OfflineAnalyser, NonFiniteSamplesCountAsSilenceAndNeverReachTheOutput)
 {
     // A float WAV: a second of E2, a burst of NaN and infinities, then A2, with

@@ -112,7 +112,7 @@ void evaluateWith (StringEvaluator& e, GoertzelBank& bank, int candidate, long d
 }
 } // namespace
 
-TEST (StringEvaluator, AveragesTheLatestDetectionsAndDrainsWhenSilent)
+TEST (StringEvaluator, AveragesTheLatestDetectionsRestartsWhenThePitchMovesAndDrainsWhenSilent)
 {
     GoertzelBank bank;
     bank.build (750.0, 770.0L / 274.0L, 69);
@@ -121,11 +121,19 @@ TEST (StringEvaluator, AveragesTheLatestDetectionsAndDrainsWhenSilent)
 
     StringEvaluator e;
     e.build (thresholds, 3);
-    const int at84 = 83; // E2 grid index of 84.0 Hz: offset +2
-    evaluateWith (e, bank, at84, 10);
-    EXPECT_NEAR ((double) e.stringStates[0].meanOffset, 2.0 / 3.0, 1e-6); // two zeros still averaged in
+    const int at821 = 64; // E2 grid index of 82.1 Hz: offset +0.1
+    evaluateWith (e, bank, at821, 10);
+    EXPECT_NEAR ((double) e.stringStates[0].meanOffset, 0.1 / 3.0, 1e-6); // near the zeros of the start: averaged with them
 
+    // A reading that leaves the spread of the averaged ones restarts the average.
+    const int at84 = 83, at841 = 84; // +2.0 and +2.1
     evaluateWith (e, bank, at84, 10);
+    EXPECT_NEAR ((double) e.stringStates[0].meanOffset, 2.0, 1e-6);
+    evaluateWith (e, bank, at841, 10);
+    EXPECT_NEAR ((double) e.stringStates[0].meanOffset, 2.05, 1e-6); // within the spread: averaged
+    evaluateWith (e, bank, at84, 10);
+    evaluateWith (e, bank, at84, 10);
+    EXPECT_NEAR ((double) e.stringStates[0].meanOffset, (2.1 + 2.0 + 2.0) / 3, 1e-6); // the latest three
     evaluateWith (e, bank, at84, 10);
     EXPECT_NEAR ((double) e.stringStates[0].meanOffset, 2.0, 1e-6);
 
@@ -224,6 +232,8 @@ TEST (StringEvaluator, AdaptiveRuleAsksForFloorRatioSpreadAndAnInnerCandidate)
         e.build ({}, 1);
         e.setAdaptive (true);
         FlatBank flat;
+        for (int i = 0; i < 5; ++i) // a full floor history: its median applies
+            flat.pass (e, {});
         if (c.loudestOther > 0)
             flat.pass (e, { { c.index, c.power }, { 126 + 63, c.loudestOther } });
         else
@@ -246,9 +256,10 @@ TEST (StringEvaluator, AdaptiveFloorIsTheMedianOfTheLatestFramesAndLeavesTheMain
 
     // Candidates near a loud peak do not lift the floor (82 Hz +- 5.86 Hz), nor
     // does a neighbour's overtone leaking into a few candidates at the grid's end.
+    // Until the history is full the floor is the quietest frame's, 8 dB up.
     flat.pass (e, { { 63, 1e4L }, { 60, 500 }, { 70, 500 }, { 0, 500 }, { 1, 500 }, { 2, 500 } });
     EXPECT_TRUE (e.stringStates[0].detected);
-    EXPECT_NEAR ((double) e.stringStates[0].threshold, (double) (40 * floorOf1), 1e-9);
+    EXPECT_NEAR ((double) e.stringStates[0].threshold, (double) (40 * adaptive::coldStartMargin * floorOf1), 1e-9);
     EXPECT_EQ (e.stringStates[0].adaptiveWindow.size(), 1);
     EXPECT_EQ (e.stringStates[0].adaptiveWindow.capacity(), 5);
 
@@ -264,6 +275,43 @@ TEST (StringEvaluator, AdaptiveFloorIsTheMedianOfTheLatestFramesAndLeavesTheMain
     flat.pass (e, { { 63, 3999 * floorOf1 } }, 100);
     EXPECT_NEAR ((double) e.stringStates[0].threshold, (double) (4000 * floorOf1), 1e-6); // median of 1, 100, 100, 1, 100
     EXPECT_FALSE (e.stringStates[0].detected);
+}
+
+TEST (StringEvaluator, RightAfterAStartTheFloorIsTheQuietestFrameAndNotAPlucksAttack)
+{
+    StringEvaluator e;
+    e.setBinWidth (750.0L / 256.0L);
+    e.build ({}, 1);
+    e.setAdaptive (true);
+    FlatBank flat;
+    const long double floorOf1 = 1 / adaptive::ln2, coldFloor = adaptive::coldStartMargin * floorOf1;
+
+    // The first frame: E2's own floor is 20 dB up (its attack), one other string's
+    // 6 dB down; the second-lowest of the six (1) is the start.
+    const auto firstFrame = [&] (long double e2Peak) {
+        for (auto& bin : flat.bank.bins)
+        {
+            bin.s1 = bin.stringNominalHz == 82 ? 10.0L : bin.stringNominalHz == 330 ? 0.5L
+                                                                                    : 1.0L;
+            bin.s2 = 0;
+        }
+        flat.bank.bins[63].s1 = sqrtl (e2Peak);
+        e.evaluate (flat.bank.bins, 770.0L / 274.0L, 69);
+    };
+    firstFrame (1e4L);
+    // The frame's own floor asks for 10 dB over 100 / ln 2 as well.
+    EXPECT_NEAR ((double) e.stringStates[0].threshold, (double) std::max (40 * coldFloor, 10 * 100 * floorOf1), 1e-6);
+    EXPECT_TRUE (e.stringStates[0].detected);
+    EXPECT_NEAR ((double) e.stringStates[5].threshold, (double) (40 * adaptive::coldStartMargin * 0.25L * floorOf1), 1e-9); // its own is lower
+
+    // Later frames: the quietest held so far, until the history is full (5 frames).
+    flat.pass (e, {}, 4);
+    EXPECT_NEAR ((double) e.stringStates[0].threshold, (double) (40 * coldFloor), 1e-6);
+    flat.pass (e, {}, 0.5L);
+    EXPECT_NEAR ((double) e.stringStates[0].threshold, (double) (40 * 0.5L * coldFloor), 1e-6);
+    flat.pass (e, {}, 4);
+    flat.pass (e, {}, 4);
+    EXPECT_NEAR ((double) e.stringStates[0].threshold, (double) (40 * 4 * floorOf1), 1e-6); // full: median of 100, 4, 0.5, 4, 4
 }
 
 TEST (StringEvaluator, AdaptiveFloorAtShortFramesUsesTheFarthestCandidates)

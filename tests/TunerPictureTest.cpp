@@ -101,6 +101,35 @@ TEST (TunerPicture, NeverDetectedStringsDrawNothingAndDetectedOnesFadeOut)
     EXPECT_TRUE (isWhite (f.shaftPixel (1)));
 }
 
+TEST (TunerPicture, AnOvertoneIsDrawnDimmedToThePartialAndALiveArrowGivesWayToIt)
+{
+    PictureFixture f;
+    f.detect (4, 0.5); // B3 live first
+    f.draw();
+    ASSERT_FALSE (isWhite (f.shaftPixel (4)));
+
+    // Then its reading is E2's 3rd partial: a dimmed grey arrow to 246.9 Hz, no fade.
+    auto& b3 = f.string (4);
+    b3.detected = false;
+    b3.overtoneOf = 0;
+    b3.best.frequency = 246.9L;
+    f.string (0).best.frequency = 82.3L;
+    f.detect (0, 0.3);
+    b3.indicatorX = (double) ((246.9L - 69) * f.analysis.scale.pixelsPerHz); // where the shaft helper looks
+    f.draw();
+    const auto dimmed = f.shaftPixel (4);
+    EXPECT_FALSE (isWhite (dimmed));
+    EXPECT_EQ (dimmed.getRed(), dimmed.getGreen()) << "grey, not a coloured reading";
+    EXPECT_EQ (dimmed.getGreen(), dimmed.getBlue());
+    EXPECT_GT (dimmed.getRed(), 128) << "dimmed over the white picture";
+    EXPECT_FALSE (b3.indicatorShown);
+
+    // Once it is no overtone and not detected, nothing fades in its place.
+    b3.overtoneOf = -1;
+    f.draw();
+    EXPECT_TRUE (isWhite (f.shaftPixel (4)));
+}
+
 TEST (TunerPicture, OffTuneValuesHaveOneDecimalAndASign)
 {
     EXPECT_EQ (TunerPicture::offTuneNumber (0.25L), "+0.3");

@@ -50,7 +50,10 @@ std::string OfflineAnalyser::passToJson (int pass, double time, const std::vecto
     {
         const auto& s = states[i];
         line += (i > 0 ? "," : "");
-        line += "{\"name\":\"" + s.name + "\",\"detected\":" + (s.detected ? "true" : "false") + ",\"hz\":" + fixedTrimmed (s.best.frequency, 6) + ",\"power\":" + scientific (s.best.power) + ",\"threshold\":" + scientific (s.threshold) + ",\"offset\":" + fixedTrimmed (s.meanOffset, 6) + "}";
+        line += "{\"name\":\"" + s.name + "\",\"detected\":" + (s.detected ? "true" : "false") + ",\"hz\":" + fixedTrimmed (s.best.frequency, 6) + ",\"power\":" + scientific (s.best.power) + ",\"threshold\":" + scientific (s.threshold) + ",\"offset\":" + fixedTrimmed (s.meanOffset, 6);
+        if (s.overtoneOf >= 0 && (size_t) s.overtoneOf < states.size())
+            line += ",\"overtone_of\":\"" + states[(size_t) s.overtoneOf].name + "\"";
+        line += "}";
     }
     return line + "]}";
 }

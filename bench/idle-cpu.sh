@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# CPU time the running tuner uses per thread: default settings, the Tune tab, a
+# tone played into its input on a private JACK dummy server, under Xvfb.
+#
+#   flock /tmp/corvane-test.lock bash bench/idle-cpu.sh build/bin/corvane [SECONDS]
+#
+# Counts the CPU time each thread consumed (utime + stime from
+# /proc/<pid>/task/*/stat) over SECONDS (default 40) after a 5 s settling time,
+# so a machine busy with other work does not change the figure (only the share
+# of one core that time amounts to is printed, not a wall-clock load).
+# Uses the same fixed JACK server name as the test suite: run it under the
+# suite's lock.
+set -euo pipefail
+
+APP="$(realpath "$1")"
+SECONDS_TO_MEASURE="${2:-40}"
+WORK="$(mktemp -d)"
+export HOME="$WORK/home"
+mkdir -p "$HOME"
+PIDS=()
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+for n in $(seq 90 120); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
+done
+Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
+PIDS+=($!)
+export DISPLAY=":$n"
+for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+
+export JACK_DEFAULT_SERVER="corvane-test"
+JACK_NO_AUDIO_RESERVATION=1 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 > "$WORK/jackd.log" 2>&1 &
+PIDS+=($!)
+jack_wait -w -t 10 > /dev/null
+
+python3 - "$WORK/tone.wav" "$((SECONDS_TO_MEASURE + 30))" <<'PY'
+import math, struct, sys, wave
+seconds = int(sys.argv[2])
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(48000)
+    w.writeframes(b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * 196.4 * i / 48000))) for i in range(48000 * seconds)))
+PY
+
+"$APP" > "$WORK/app.log" 2>&1 &
+APP_PID=$!
+PIDS+=($APP_PID)
+for _ in $(seq 100); do jack_lsp 2> /dev/null | grep -q '^Corvane:in_1$' && break; sleep 0.2; done
+jack-play "$WORK/tone.wav" > /dev/null 2>&1 &
+PLAY_PID=$!
+PIDS+=($PLAY_PID)
+for _ in $(seq 50); do jack_lsp 2> /dev/null | grep -q "^jack-play-$PLAY_PID:out_1$" && break; sleep 0.2; done
+jack_connect "jack-play-$PLAY_PID:out_1" Corvane:in_1
+sleep 5
+
+snapshot() { # tid name ticks, one line per thread
+  for stat in /proc/"$APP_PID"/task/*/stat; do
+    python3 -c '
+import sys
+text = open(sys.argv[1]).read()
+name = text[text.index("(") + 1:text.rindex(")")]
+fields = text[text.rindex(")") + 2:].split()
+print(sys.argv[1].split("/")[4], name.replace(" ", "_"), int(fields[11]) + int(fields[12]))' "$stat" 2> /dev/null || true
+  done
+}
+snapshot > "$WORK/before"
+sleep "$SECONDS_TO_MEASURE"
+snapshot > "$WORK/after"
+
+python3 - "$WORK/before" "$WORK/after" "$SECONDS_TO_MEASURE" "$(getconf CLK_TCK)" <<'PY'
+import sys
+def read(path):
+    d = {}
+    for line in open(path):
+        tid, name, ticks = line.split()
+        d[tid] = (name, int(ticks))
+    return d
+before, after = read(sys.argv[1]), read(sys.argv[2])
+seconds, hz = float(sys.argv[3]), float(sys.argv[4])
+total = 0
+for tid, (name, ticks) in sorted(after.items(), key=lambda kv: -(kv[1][1] - before.get(kv[0], ("", 0))[1])):
+    used = (ticks - before.get(tid, (name, 0))[1]) / hz
+    total += used
+    if used > 0:
+        print(f"{name:32s} {used:7.2f} s CPU  {100 * used / seconds:5.2f} % of one core")
+print(f"{'whole program':32s} {total:7.2f} s CPU  {100 * total / seconds:5.2f} % of one core over {seconds:.0f} s")
+PY

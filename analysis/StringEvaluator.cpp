@@ -155,7 +155,9 @@ void StringEvaluator::detect (StringState& s, long double pixelsPerHz, int lowes
     // it, in single precision; adaptive mode keeps the long double difference.
     const long double offset = adaptive ? s.best.frequency - (long double) s.best.stringNominalHz
                                         : (long double) ((float) s.best.frequency - (float) s.best.stringNominalHz);
-    s.recentOffsets.push_front (offset);
+    // Within the capacity build() gave it: a pass allocates nothing, so it may run
+    // on an audio thread (the LV2 plug-in runs it inside run()).
+    s.recentOffsets.insert (s.recentOffsets.begin(), offset);
 
     long double sum = 0;
     for (auto v : s.recentOffsets)

@@ -18,6 +18,7 @@ namespace corvane::lv2
 {
 
 constexpr const char* pluginUri = "urn:corvane:lv2:tuner";
+constexpr const char* uiUri = "urn:corvane:lv2:tuner#ui";
 
 enum class PortKind
 {

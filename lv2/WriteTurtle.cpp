@@ -1,7 +1,7 @@
 // Writes the plug-in's Turtle description (manifest.ttl and corvane.ttl) from the
 // port list the plug-in itself is built with, so the two cannot drift apart.
 //
-//   corvane-lv2-turtle BUNDLE_DIR LIBRARY_FILE_NAME
+//   corvane-lv2-turtle BUNDLE_DIR LIBRARY_FILE_NAME UI_LIBRARY_FILE_NAME
 
 #include "TunerPorts.h"
 
@@ -82,6 +82,7 @@ std::string pluginDescription()
         << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
         << "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
         << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+        << "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
         << "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
         << "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n"
         << "<" << pluginUri << ">\n"
@@ -90,7 +91,8 @@ std::string pluginDescription()
         << "    rdfs:comment \"Reads all six strings of a guitar at once: for each string whether it sounds, its frequency and how far it is from its note, on control outputs. The input passes through to the output.\" ;\n"
         << "    lv2:minorVersion 0 ;\n"
         << "    lv2:microVersion 2 ;\n"
-        << "    lv2:optionalFeature lv2:hardRTCapable , log:log , urid:map ;\n";
+        << "    lv2:optionalFeature lv2:hardRTCapable , log:log , urid:map ;\n"
+        << "    ui:ui <" << uiUri << "> ;\n";
 
     writePort (out, inputPort, { "in", "Input", PortKind::audioIn }, "in", "Input");
     out << " ;\n";
@@ -114,15 +116,23 @@ std::string pluginDescription()
     return out.str();
 }
 
-std::string manifest (const std::string& libraryFile)
+std::string manifest (const std::string& libraryFile, const std::string& uiLibraryFile)
 {
     std::ostringstream out;
     out << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-        << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+        << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+        << "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n"
         << "<" << pluginUri << ">\n"
         << "    a lv2:Plugin ;\n"
         << "    lv2:binary <" << libraryFile << "> ;\n"
-        << "    rdfs:seeAlso <corvane.ttl> .\n";
+        << "    rdfs:seeAlso <corvane.ttl> .\n\n"
+        // The window: an X11 window the host embeds (ui:parent) and calls idle on,
+        // or one that opens on its own through the show interface.
+        << "<" << uiUri << ">\n"
+        << "    a ui:X11UI ;\n"
+        << "    ui:binary <" << uiLibraryFile << "> ;\n"
+        << "    lv2:optionalFeature ui:parent , ui:resize , ui:idleInterface ;\n"
+        << "    lv2:extensionData ui:idleInterface , ui:showInterface .\n";
     return out.str();
 }
 
@@ -139,11 +149,11 @@ bool writeFile (const std::string& path, const std::string& text)
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 4)
     {
-        std::cerr << "usage: corvane-lv2-turtle BUNDLE_DIR LIBRARY_FILE_NAME\n";
+        std::cerr << "usage: corvane-lv2-turtle BUNDLE_DIR LIBRARY_FILE_NAME UI_LIBRARY_FILE_NAME\n";
         return 2;
     }
     const std::string dir = argv[1];
-    return writeFile (dir + "/manifest.ttl", manifest (argv[2])) && writeFile (dir + "/corvane.ttl", pluginDescription()) ? 0 : 1;
+    return writeFile (dir + "/manifest.ttl", manifest (argv[2], argv[3])) && writeFile (dir + "/corvane.ttl", pluginDescription()) ? 0 : 1;
 }

@@ -17,11 +17,16 @@ source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/window-helpers
 WORK="$(mktemp -d)"
 JALV_PID=""
 PLAY_PID=""
+stop() { # pid: SIGTERM, then SIGKILL if it is still there after 10 s
+  [ -n "$1" ] || return 0
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$1" 2>/dev/null; then echo "process $1 ignored SIGTERM" >&2; kill -9 "$1" 2>/dev/null || true; fi
+  wait "$1" 2>/dev/null || true
+}
 cleanup() {
-  for pid in "$PLAY_PID" "$JALV_PID"; do
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
+  stop "$PLAY_PID"
+  stop "$JALV_PID"
   rm -rf "$WORK"
 }
 trap cleanup EXIT

@@ -12,56 +12,12 @@ if [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
   echo "needs JACK_DEFAULT_SERVER (./corvane.sh test sets it)" >&2
   exit 1
 fi
-source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/window-helpers.sh"
-
-WORK="$(mktemp -d)"
-JALV_PID=""
-PLAY_PID=""
-stop() { # pid: SIGTERM, then SIGKILL if it is still there after 10 s
-  [ -n "$1" ] || return 0
-  kill "$1" 2>/dev/null || return 0
-  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$1" 2>/dev/null; then echo "process $1 ignored SIGTERM" >&2; kill -9 "$1" 2>/dev/null || true; fi
-  wait "$1" 2>/dev/null || true
-}
-cleanup() {
-  stop "$PLAY_PID"
-  stop "$JALV_PID"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-python3 - "$WORK/a2.wav" <<'PY'
-import math, struct, sys, wave
-with wave.open(sys.argv[1], "wb") as w:
-    w.setnchannels(1); w.setsampwidth(2); w.setframerate(48000)
-    w.writeframes(b"".join(struct.pack("<h", int(9000 * math.sin(2 * math.pi * 110.3 * i / 48000))) for i in range(48000 * 30)))
-PY
-
-# Only the plug-in's bundle on the search path.
-mkdir -p "$WORK/lv2"
-cp -r "$BUILD_DIR/lv2/corvane.lv2" "$WORK/lv2/"
-
-# jalv reads commands from its standard input and stops at its end: a fifo that
-# this script holds open (descriptor 3) keeps it running and carries the commands.
-mkfifo "$WORK/commands"
-exec 3<> "$WORK/commands"
-CLIENT="corvane-jalv-$$"
-# stdbuf: jalv writes to a file here, which stdio would otherwise buffer until it ends.
-LV2_PATH="$WORK/lv2" stdbuf -o0 jalv -p -x -n "$CLIENT" urn:corvane:lv2:tuner <&3 > "$WORK/jalv.log" 2>&1 &
-JALV_PID=$!
-wait_for 20 bash -c "jack_lsp | grep -qx '$CLIENT:in'" || fail "jalv shows no input port $CLIENT:in ($(cat "$WORK/jalv.log"))"
+source "$(dirname "${BASH_SOURCE[0]}")/jalv-host.sh"
+start_jalv "$BUILD_DIR" -p
 jack_lsp | grep -qx "$CLIENT:out" || fail "jalv shows no output port $CLIENT:out"
-
-jack-play "$WORK/a2.wav" > /dev/null 2>&1 &
-PLAY_PID=$!
-wait_for 10 bash -c "jack_lsp | grep -qx 'jack-play-$PLAY_PID:out_1'" || fail "jack-play did not start"
-jack_connect "jack-play-$PLAY_PID:out_1" "$CLIENT:in"
+play_a2
 
 # jalv prints "symbol = value" for each control output.
-latest() { # symbol: the last value jalv printed for it
-  grep -o "^[> ]*$1 = [-0-9.]*" "$WORK/jalv.log" | tail -1 | awk '{print $NF}'
-}
 a2_reads_the_tone() {
   echo monitors >&3
   sleep 0.2

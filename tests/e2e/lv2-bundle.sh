@@ -16,11 +16,12 @@ PREFIX="$WORK/prefix"
 cmake --install "$BUILD_DIR" --prefix "$PREFIX" > "$WORK/install.log" 2>&1
 check "cmake --install succeeds" test $? -eq 0
 BUNDLE="$PREFIX/lib/lv2/corvane.lv2"
-for f in manifest.ttl corvane.ttl corvane.so; do
+for f in manifest.ttl corvane.ttl corvane.so corvane_ui.so; do
   check "bundle holds $f" test -s "$BUNDLE/$f"
 done
-check "the library exports lv2_descriptor only" \
-  bash -c "[ \"\$(nm -D --defined-only '$BUNDLE/corvane.so' | awk '{print \$3}')\" = lv2_descriptor ]"
+exports_only() { [ "$(nm -D --defined-only "$1" | awk '{print $3}')" = "$2" ]; }
+check "the library exports lv2_descriptor only" exports_only "$BUNDLE/corvane.so" lv2_descriptor
+check "the window's library exports lv2ui_descriptor only" exports_only "$BUNDLE/corvane_ui.so" lv2ui_descriptor
 
 # With CORVANE_LV2_DIR set (./corvane.sh install without a prefix sets ~/.lv2),
 # the bundle goes there instead.
@@ -40,7 +41,8 @@ check "lv2ls finds the plug-in" grep -qx "$URI" "$WORK/lv2ls.txt"
 
 LV2_PATH="$PREFIX/lib/lv2" lv2info "$URI" > "$WORK/lv2info.txt" 2>&1
 check "lv2info describes it" grep -q "Name:.*Corvane" "$WORK/lv2info.txt"
-check "lv2info names the library" grep -q "Binary:.*corvane.so" "$WORK/lv2info.txt"
+check "lv2info names the library" grep -q "Binary:.*/corvane.so" "$WORK/lv2info.txt"
+check "lv2info lists the X11 window" bash -c "grep -A1 'ui#X11UI' '$WORK/lv2info.txt' | grep -q 'Binary:.*/corvane_ui.so'"
 check "24 ports" test "$(grep -c '^	Port ' "$WORK/lv2info.txt")" -eq 24
 # Each port: its symbol and name on lines that follow each other.
 port_listed() { # symbol name

@@ -118,6 +118,21 @@ TEST_F (Lv2Plugin, CentsAreFromTheExactNoteNotTheWholeHertzMark)
     EXPECT_NEAR (shown (tuner, 0).cents, 1200.0 * std::log2 (82.4 / 82.4068892282175), 0.05);
 }
 
+TEST_F (Lv2Plugin, ReadingsGoBackToZeroWhenTheStringStops)
+{
+    HostedInstance tuner (host, 48000);
+    auto signal = test::sine (110.3, 48000, 3.0, 0.3);
+    signal.resize (signal.size() * 2, 0.0f); // then three seconds of silence
+    feed (tuner, signal);
+    for (int s = 0; s < numStrings; ++s)
+    {
+        SCOPED_TRACE (stringNames[s]);
+        EXPECT_EQ (shown (tuner, s).sounding, 0.0f);
+        EXPECT_EQ (shown (tuner, s).hz, 0.0f);
+        EXPECT_EQ (shown (tuner, s).cents, 0.0f);
+    }
+}
+
 TEST_F (Lv2Plugin, TwoInstancesKeepTheirOwnReadings)
 {
     HostedInstance a2 (host, 48000), g3 (host, 48000);

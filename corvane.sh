@@ -5,7 +5,8 @@
 #   ./corvane.sh test    the same set-up, then the whole test suite (headless)
 #   ./corvane.sh build   set-up and build only
 #   ./corvane.sh bench   set-up, build and run the benchmarks
-#   ./corvane.sh install [PREFIX]   build and install (default ~/.local)
+#   ./corvane.sh install [PREFIX]   build and install (default ~/.local, the LV2
+#                                   plug-in then into ~/.lv2; else PREFIX/lib/lv2)
 #   ./corvane.sh demo    the tuner on a private JACK server, fed a recorded strum
 #
 # CORVANE_SANITIZE=1 builds into build-asan/ with AddressSanitizer and
@@ -104,8 +105,13 @@ case "${1:-}" in
   install)
     build
     PREFIX="${2:-$HOME/.local}"
+    if [ -z "${2:-}" ]; then
+      # Hosts look for LV2 plug-ins in ~/.lv2, not in ~/.local/lib/lv2.
+      export CORVANE_LV2_DIR="$HOME/.lv2"
+    fi
     cmake --install "$BUILD_DIR" --prefix "$PREFIX"
     echo "Installed into $PREFIX (run $PREFIX/bin/corvane; make sure $PREFIX/bin is on your PATH)."
+    echo "The LV2 plug-in is in ${CORVANE_LV2_DIR:-$PREFIX/lib/lv2}/corvane.lv2."
     ;;
   demo)
     build

@@ -5,7 +5,7 @@
 namespace corvane::shownValue
 {
 
-long double add (std::deque<long double>& recent, int length, long double offset)
+long double add (std::vector<long double>& recent, int length, long double offset)
 {
     if (! recent.empty())
     {
@@ -15,7 +15,7 @@ long double add (std::deque<long double>& recent, int length, long double offset
     }
     while (! recent.empty() && (int) recent.size() >= length)
         recent.pop_back();
-    recent.push_front (offset);
+    recent.insert (recent.begin(), offset); // within the capacity build() gave it
 
     long double sum = 0;
     for (auto v : recent)
@@ -23,7 +23,7 @@ long double add (std::deque<long double>& recent, int length, long double offset
     return sum / (long double) recent.size();
 }
 
-void miss (std::deque<long double>& recent)
+void miss (std::vector<long double>& recent)
 {
     if (! recent.empty())
         recent.pop_back();

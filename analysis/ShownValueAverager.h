@@ -1,6 +1,6 @@
 #pragma once
 
-#include <deque>
+#include <vector>
 
 namespace corvane
 {
@@ -14,8 +14,10 @@ namespace corvane
     shown value is the new pitch within two passes (the pass whose frame saw the
     turn, then the first one after it).
 
-    Works on the record's deque (which the settings and the picture know);
-    allocation-free once the deque has held `length` entries.
+    Works on the record's vector, newest first, which build() sizes to the
+    average's length: clearing keeps its capacity and it never grows past it, so
+    adding allocates nothing (the LV2 plug-in runs the pass on the host's audio
+    thread).
 */
 namespace shownValue
 {
@@ -25,10 +27,10 @@ constexpr long double restartMarginHz = 0.15L;
 
 /** Adds a reading: restarts the average when it leaves the spread of the held
     ones, else drops the oldest beyond `length`. Returns the new mean. */
-long double add (std::deque<long double>& recent, int length, long double offset);
+long double add (std::vector<long double>& recent, int length, long double offset);
 
 /** A pass without a reading: the oldest one drops out. */
-void miss (std::deque<long double>& recent);
+void miss (std::vector<long double>& recent);
 
 } // namespace shownValue
 } // namespace corvane

@@ -6,7 +6,6 @@
 #include "HumRule.h"
 
 #include <array>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@ struct StringState
     long double threshold = 0;                      // minimum power for a detection
     bool detected = false;                          // the last pass detected the string
     bool indicatorShown = false;                    // the display draws a live indicator
-    std::deque<long double> recentOffsets;          // offsets of the latest detections, newest first
+    std::vector<long double> recentOffsets;         // offsets of the latest detections, newest first (never grows past build()'s size)
     long double meanOffset = 0;                     // off-tune value in Hz
     double indicatorX = 0;                          // display column of the indicator
     corvane::adaptive::FloorHistory adaptiveWindow; // noise floors of the latest frames (adaptive mode)

@@ -11,6 +11,7 @@ PACKAGES=(
   libpng-dev libjpeg-dev zlib1g-dev
   fonts-dejavu-core fontconfig-config
   googletest libbenchmark-dev
+  lv2-dev liblilv-dev lilv-utils sordi jalv
   jackd2 jack-tools
   xvfb x11-utils xdotool imagemagick python3
   desktop-file-utils file clang-format git

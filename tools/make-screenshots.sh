@@ -4,6 +4,10 @@
 # picture of each tab. Run after ./corvane.sh build:
 #
 #   tools/make-screenshots.sh [build/bin/corvane]
+#
+# The LV2 plug-in's window (lv2-window.png) is the picture its end-to-end test
+# checks, kept with:
+#   CORVANE_WINDOW_SHOT=$PWD/docs/guide/images/lv2-window.png ./corvane.sh test -R Lv2Window
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -54,6 +54,18 @@ click_tab() { # x of the tab's button, expected window width
   return 1
 }
 
+closest_colour() { # screenshot, crop (WxH+X+Y), red, green, blue: the smallest colour difference inside the crop
+  /usr/bin/convert "$1" -crop "$2" +repage txt:- | python3 -c '
+import re, sys
+want = [int(v) for v in sys.argv[1:4]]
+best = 999
+for line in sys.stdin:
+    m = re.search(r"\((\d+),(\d+),(\d+)", line)
+    if m and not line.startswith("#"):
+        best = min(best, sum(abs(int(v) - w) for v, w in zip(m.groups(), want)))
+print(best)' "$3" "$4" "$5"
+}
+
 # How many of the Tune tab's six strings show a live arrow: the arrows rise from
 # the baseline (rows 130 to 190 of the picture, below the string marks) in green
 # to red; a string counts when its column band holds enough such pixels.

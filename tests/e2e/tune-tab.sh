@@ -51,15 +51,7 @@ jack_connect "jack-play-$PLAY_PID:out_1" Corvane:in_1
 # Five passes are averaged (about 1.7 s): until they have settled the arrow has
 # another colour, so screenshots are taken until it shows this one.
 arrow_colour_distance() { # screenshot: the smallest colour difference near column 37, row 186
-  /usr/bin/convert "$1" -crop 7x5+34+184 +repage txt:- | python3 -c '
-import re, sys
-best = 999
-for line in sys.stdin:
-    m = re.search(r"\((\d+),(\d+),(\d+)", line)
-    if m and not line.startswith("#"):
-        r, g, b = (int(v) for v in m.groups())
-        best = min(best, abs(r - 5) + abs(g - 125) + abs(b - 0))
-print(best)'
+  closest_colour "$1" 7x5+34+184 5 125 0
 }
 arrow_in_tune() {
   snapshot "$WORK/tune.png" && [ "$(arrow_colour_distance "$WORK/tune.png")" -le 3 ]

@@ -1,0 +1,163 @@
+#include "TunerPlugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace corvane::lv2
+{
+
+namespace
+{
+/** 256-sample frames: about a third of a second per pass at the analysis rates
+    (750 to 882 Hz), the program's default frame length. */
+constexpr int frameOrder = 8;
+/** Each pass's own strongest candidate: a host's control outputs are read (and
+    recorded or automated) by the block, so they show no averaging lag. */
+constexpr int passesAveraged = 1;
+
+long double powerFromDb (float db)
+{
+    return std::pow (10.0L, (long double) db / 10.0L);
+}
+} // namespace
+
+double TunerPlugin::equalTemperedHz (int midiNote)
+{
+    return 440.0 * std::pow (2.0, (midiNote - 69) / 12.0);
+}
+
+TunerPlugin::TunerPlugin (double rate)
+    : sampleRate (rate),
+      passPerFrame (analysis, [this] { takeReadings(); })
+{
+    configure();
+}
+
+void TunerPlugin::configure()
+{
+    analysis.noCalcsInAverage = passesAveraged;
+    analysis.setFftOrder (frameOrder);
+    rateSupported = analysis.setSampleRate (sampleRate);
+    activate();
+}
+
+void TunerPlugin::activate()
+{
+    readings = {};
+    if (! rateSupported)
+        return;
+    analysis.buildStringStates();
+    // Adaptive first: that sizes every string's floor history at its largest, so
+    // switching modes later in run() only resizes within what is held.
+    analysis.evaluator.setAdaptive (true);
+    if (applied.thresholdMode == ThresholdMode::fixed)
+        analysis.evaluator.setAdaptive (false);
+    applyThresholds();
+    analysis.signalPath.restartFrame();
+}
+
+void TunerPlugin::connectPort (uint32_t port, void* data) noexcept
+{
+    if (port < numPorts)
+        ports[port] = static_cast<float*> (data);
+}
+
+float TunerPlugin::control (uint32_t port, float fallback) const noexcept
+{
+    const float* p = ports[port];
+    return p != nullptr && std::isfinite (*p) ? *p : fallback;
+}
+
+void TunerPlugin::readControls() noexcept
+{
+    applied.mute = control (mutePort, 0) >= 0.5f;
+
+    const auto mode = control (thresholdModePort, 0) >= 0.5f ? ThresholdMode::fixed : ThresholdMode::adaptive;
+    const float thresholdDb = control (thresholdPort, defaultFixedThresholdDb);
+    if (mode != applied.thresholdMode || thresholdDb != applied.thresholdDb)
+    {
+        const bool modeChanged = mode != applied.thresholdMode;
+        applied.thresholdMode = mode;
+        applied.thresholdDb = thresholdDb;
+        if (modeChanged) // within the floor histories' capacity: no allocation
+            analysis.evaluator.setAdaptive (mode == ThresholdMode::adaptive);
+        applyThresholds();
+    }
+
+    const auto hum = (HumChoice) std::clamp ((int) std::lround (control (humPort, 0)), 0, 2);
+    if (hum != applied.hum)
+    {
+        applied.hum = hum;
+        auto& path = analysis.signalPath;
+        path.humFilterOn = hum != HumChoice::off;
+        path.use60HzFilter = hum == HumChoice::hz60;
+        path.selectHumFilter (sampleRate); // points at a fixed table: no allocation
+    }
+}
+
+void TunerPlugin::applyThresholds() noexcept
+{
+    // In adaptive mode the evaluator replaces these pass by pass.
+    if (applied.thresholdMode == ThresholdMode::fixed)
+        analysis.evaluator.setThresholdForAllStrings (powerFromDb (applied.thresholdDb));
+}
+
+void TunerPlugin::run (uint32_t numSamples) noexcept
+{
+    const float* in = ports[inputPort];
+    float* out = ports[outputPort];
+
+    if (rateSupported && in != nullptr)
+    {
+        readControls();
+        // Runs a pass (takeReadings) at every frame the block completes.
+        analysis.signalPath.processBlock (in, (int) numSamples);
+    }
+    else
+    {
+        applied.mute = control (mutePort, 0) >= 0.5f;
+    }
+
+    if (out != nullptr)
+    {
+        if (applied.mute || in == nullptr)
+            std::fill (out, out + numSamples, 0.0f);
+        else if (out != in)
+            std::memmove (out, in, numSamples * sizeof (float));
+    }
+    writeReadings();
+}
+
+void TunerPlugin::takeReadings() noexcept
+{
+    const auto& states = analysis.evaluator.stringStates;
+    for (size_t i = 0; i < readings.size() && i < states.size(); ++i)
+    {
+        auto& r = readings[i];
+        const auto& s = states[i];
+        r.sounding = s.detected;
+        if (! s.detected)
+        {
+            r.hz = r.cents = 0;
+            continue;
+        }
+        const double hz = (double) ((long double) s.best.stringNominalHz + s.meanOffset);
+        r.hz = (float) hz;
+        r.cents = (float) (1200.0 * std::log2 (hz / equalTemperedHz (stringMidiNotes[i])));
+    }
+}
+
+void TunerPlugin::writeReadings() noexcept
+{
+    for (int i = 0; i < numStrings; ++i)
+    {
+        const auto& r = readings[(size_t) i];
+        const float values[readingsPerString] = { r.sounding ? 1.0f : 0.0f, r.hz, r.cents };
+        for (uint32_t k = 0; k < readingsPerString; ++k)
+            if (float* p = ports[readingPort (i, (Reading) k)])
+                *p = values[k];
+    }
+}
+
+} // namespace corvane::lv2

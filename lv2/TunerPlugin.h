@@ -1,0 +1,82 @@
+#pragma once
+
+#include "TunerPorts.h"
+#include "engine/PassPerFrame.h"
+#include "engine/TunerAnalysis.h"
+
+#include <array>
+#include <cstdint>
+
+namespace corvane::lv2
+{
+
+/** What the control inputs asked for, as last applied to the analysis. */
+struct TunerControls
+{
+    bool mute = false;
+    ThresholdMode thresholdMode = ThresholdMode::adaptive;
+    float thresholdDb = defaultFixedThresholdDb;
+    HumChoice hum = HumChoice::off;
+};
+
+/** One string's reading as the control outputs show it. */
+struct StringReading
+{
+    bool sounding = false;
+    float hz = 0;
+    float cents = 0;
+};
+
+/**
+    One instance of the plug-in: the tuner's analysis core behind the LV2 ports,
+    with nothing shared between instances.
+
+    Everything that allocates (the banks, the records, the adaptive histories at
+    their largest) happens in the constructor, on the host's loading thread. run()
+    feeds the input to the signal path and runs one analysis pass right where each
+    frame completes, in the same call (PassPerFrame), so the readings follow the
+    audio sample for sample and no second thread or hand-off exists. That keeps
+    run() bounded: a pass costs far less than the Goertzel work of the frame it
+    ends, and a block of at most 8192 samples completes at most a few frames.
+*/
+class TunerPlugin
+{
+public:
+    /** `sampleRate` is the host's; an unsupported one leaves the plug-in reading
+        nothing (isRateSupported() false) while it still passes the audio through. */
+    explicit TunerPlugin (double sampleRate);
+
+    bool isRateSupported() const { return rateSupported; }
+
+    void connectPort (uint32_t port, void* data) noexcept;
+
+    /** Starts over, as after the host's (re)activation: no history, no readings. */
+    void activate();
+
+    /** Never allocates, locks or waits. Any block length, changing from call to call. */
+    void run (uint32_t numSamples) noexcept;
+
+    const std::array<StringReading, numStrings>& getReadings() const { return readings; }
+    const TunerAnalysis& getAnalysis() const { return analysis; }
+
+    /** Exact equal-tempered frequency of a MIDI note (A4 = 69 = 440 Hz). */
+    static double equalTemperedHz (int midiNote);
+
+private:
+    void configure();
+    void readControls() noexcept;
+    void applyThresholds() noexcept;
+    void takeReadings() noexcept;
+    void writeReadings() noexcept;
+    float control (uint32_t port, float fallback) const noexcept;
+
+    const double sampleRate;
+    bool rateSupported = false;
+    TunerAnalysis analysis;
+    PassPerFrame passPerFrame;
+    TunerControls applied;
+    std::array<StringReading, numStrings> readings {};
+    std::array<float*, numPorts> ports {};
+};
+
+} // namespace corvane::lv2

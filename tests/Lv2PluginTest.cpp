@@ -1,0 +1,309 @@
+// The LV2 plug-in as a host runs it: the built bundle loaded through lilv, every
+// port found by its symbol, blocks of changing sizes from 1 to 8192 samples, the
+// readings taken from the control outputs.
+
+#include "AllocationCounter.h"
+#include "lv2/LilvHost.h"
+#include "engine/SampleRates.h"
+#include "lv2/TunerPorts.h"
+#include "tools/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using namespace corvane;
+using corvane::lv2::HostedInstance;
+using corvane::lv2::LilvHost;
+
+namespace
+{
+/** Block sizes as hosts send them: the largest, the smallest, odd sizes, changing every call. */
+constexpr uint32_t blockSizes[] = { 1, 8192, 3, 511, 8191, 64, 2, 4097, 1000, 17, 256, 7 };
+
+std::string symbolOf (int string, const char* reading)
+{
+    std::string name = stringNames[string];
+    std::transform (name.begin(), name.end(), name.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
+    return name + "_" + reading;
+}
+
+/** What the control outputs of one string show. */
+struct Shown
+{
+    float sounding, hz, cents;
+};
+
+Shown shown (HostedInstance& p, int string)
+{
+    return { p.control (symbolOf (string, "sounding").c_str()), p.control (symbolOf (string, "hz").c_str()),
+             p.control (symbolOf (string, "cents").c_str()) };
+}
+
+double centsFromA2 (double hz)
+{
+    return 1200.0 * std::log2 (hz / 110.0);
+}
+
+class Lv2Plugin : public ::testing::Test
+{
+protected:
+    LilvHost host { CORVANE_LV2_BUNDLE, lv2::pluginUri };
+
+    /** Runs the whole signal through the instance in blocks of changing sizes,
+        starting at `firstBlock` in the list; returns the output. */
+    static std::vector<float> feed (HostedInstance& p, const std::vector<float>& signal, size_t firstBlock = 0)
+    {
+        std::vector<float> out (signal.size(), -1.0f);
+        size_t k = firstBlock;
+        for (size_t pos = 0; pos < signal.size(); ++k)
+        {
+            const auto n = (uint32_t) std::min<size_t> (blockSizes[k % std::size (blockSizes)], signal.size() - pos);
+            p.run (signal.data() + pos, out.data() + pos, n);
+            pos += n;
+        }
+        return out;
+    }
+
+    static void expectOnlySounding (HostedInstance& p, int string, double hz)
+    {
+        for (int s = 0; s < numStrings; ++s)
+        {
+            const auto r = shown (p, s);
+            SCOPED_TRACE (stringNames[s]);
+            if (s == string)
+            {
+                EXPECT_EQ (r.sounding, 1.0f);
+                EXPECT_NEAR (r.hz, hz, 0.051);
+            }
+            else
+            {
+                EXPECT_EQ (r.sounding, 0.0f);
+                EXPECT_EQ (r.hz, 0.0f);
+                EXPECT_EQ (r.cents, 0.0f);
+            }
+        }
+    }
+};
+
+class Lv2PluginAtRate : public Lv2Plugin, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (Lv2PluginAtRate, ReadsA2AndPassesTheInputThrough)
+{
+    const double rate = GetParam();
+    HostedInstance tuner (host, rate);
+    const auto tone = test::sine (110.3, rate, 4.0, 0.3);
+    const auto out = feed (tuner, tone);
+
+    expectOnlySounding (tuner, 1, 110.3);
+    // Cents from the exact equal-tempered A2 (110 Hz): +4.72.
+    EXPECT_NEAR (shown (tuner, 1).cents, centsFromA2 (110.3), 0.05);
+    EXPECT_NEAR (shown (tuner, 1).cents, 4.7, 0.05);
+    EXPECT_TRUE (out == tone) << "the output is the input, sample for sample";
+}
+
+INSTANTIATE_TEST_SUITE_P (SupportedRates, Lv2PluginAtRate, ::testing::ValuesIn (supportedDeviceRates));
+
+TEST_F (Lv2Plugin, CentsAreFromTheExactNoteNotTheWholeHertzMark)
+{
+    // E2 is 82.407 Hz; its mark on the picture is 82 Hz. 82.4 Hz is in tune.
+    HostedInstance tuner (host, 48000);
+    feed (tuner, test::sine (82.4, 48000, 4.0, 0.3));
+    expectOnlySounding (tuner, 0, 82.4);
+    EXPECT_NEAR (shown (tuner, 0).cents, 1200.0 * std::log2 (82.4 / 82.4068892282175), 0.05);
+}
+
+TEST_F (Lv2Plugin, ReadingsGoBackToZeroWhenTheStringStops)
+{
+    HostedInstance tuner (host, 48000);
+    auto signal = test::sine (110.3, 48000, 3.0, 0.3);
+    signal.resize (signal.size() * 2, 0.0f); // then three seconds of silence
+    feed (tuner, signal);
+    for (int s = 0; s < numStrings; ++s)
+    {
+        SCOPED_TRACE (stringNames[s]);
+        EXPECT_EQ (shown (tuner, s).sounding, 0.0f);
+        EXPECT_EQ (shown (tuner, s).hz, 0.0f);
+        EXPECT_EQ (shown (tuner, s).cents, 0.0f);
+    }
+}
+
+TEST_F (Lv2Plugin, TwoInstancesKeepTheirOwnReadings)
+{
+    HostedInstance a2 (host, 48000), g3 (host, 48000);
+    const auto toneA2 = test::sine (110.3, 48000, 4.0, 0.3);
+    const auto toneG3 = test::sine (196.4, 48000, 4.0, 0.3);
+    std::vector<float> outA2 (toneA2.size()), outG3 (toneG3.size());
+
+    // Interleaved block by block, each instance with its own block sizes.
+    size_t posA2 = 0, posG3 = 0;
+    for (size_t k = 0; posA2 < toneA2.size() || posG3 < toneG3.size(); ++k)
+    {
+        const auto nA2 = (uint32_t) std::min<size_t> (blockSizes[k % std::size (blockSizes)], toneA2.size() - posA2);
+        const auto nG3 = (uint32_t) std::min<size_t> (blockSizes[(k + 5) % std::size (blockSizes)], toneG3.size() - posG3);
+        if (nA2 > 0)
+            a2.run (toneA2.data() + posA2, outA2.data() + posA2, nA2);
+        if (nG3 > 0)
+            g3.run (toneG3.data() + posG3, outG3.data() + posG3, nG3);
+        posA2 += nA2;
+        posG3 += nG3;
+    }
+
+    expectOnlySounding (a2, 1, 110.3);
+    expectOnlySounding (g3, 3, 196.4);
+    EXPECT_NEAR (shown (g3, 3).cents, 1200.0 * std::log2 (196.4 / 195.99771799087463), 0.05);
+}
+
+TEST_F (Lv2Plugin, RunNeverAllocatesWhileTheControlsChange)
+{
+    // Long enough for a string to sound through a hundred passes and more, as a
+    // player tunes in a session: any container that grows now and then shows here.
+    HostedInstance tuner (host, 44100);
+    const auto tone = test::sine (110.3, 44100, 60.0, 0.3);
+    std::vector<float> out (tone.size());
+
+    // Every control is moved while audio runs, each setting held for many frames.
+    struct Step
+    {
+        float mode, threshold, hum, mute;
+    };
+    const Step steps[] = { { 0, 20, 0, 0 }, { 1, 30, 1, 0 }, { 1, 10, 2, 1 }, { 0, 20, 0, 0 }, { 1, 25, 0, 1 }, { 0, 20, 2, 0 }, { 0, 20, 0, 0 } };
+    const size_t perStep = tone.size() / std::size (steps) + 1;
+
+    long allocations = 0;
+    size_t k = 0;
+    for (size_t pos = 0; pos < tone.size(); ++k)
+    {
+        const auto& step = steps[pos / perStep];
+        tuner.control ("threshold_mode") = step.mode;
+        tuner.control ("threshold") = step.threshold;
+        tuner.control ("hum") = step.hum;
+        tuner.control ("mute") = step.mute;
+        const auto n = (uint32_t) std::min<size_t> (blockSizes[k % std::size (blockSizes)], tone.size() - pos);
+        allocations += test::countAllocations ([&] { tuner.run (tone.data() + pos, out.data() + pos, n); });
+        pos += n;
+    }
+    EXPECT_EQ (allocations, 0);
+    expectOnlySounding (tuner, 1, 110.3); // back in adaptive mode, unmuted, reading again
+}
+
+TEST_F (Lv2Plugin, MuteSilencesTheOutputAlsoInPlace)
+{
+    HostedInstance tuner (host, 48000);
+    tuner.control ("mute") = 1;
+    const auto tone = test::sine (110.3, 48000, 4.0, 0.3);
+    const auto out = feed (tuner, tone);
+    EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float v) { return v == 0.0f; }));
+    expectOnlySounding (tuner, 1, 110.3); // the input is still read
+
+    // Hosts may hand the same buffer for input and output.
+    auto buffer = test::sine (110.3, 48000, 0.5, 0.3);
+    const auto original = buffer;
+    tuner.control ("mute") = 0;
+    tuner.run (buffer.data(), buffer.data(), 4096);
+    EXPECT_TRUE (std::equal (buffer.begin(), buffer.begin() + 4096, original.begin()));
+    tuner.control ("mute") = 1;
+    tuner.run (buffer.data() + 4096, buffer.data() + 4096, 4096);
+    EXPECT_TRUE (std::all_of (buffer.begin() + 4096, buffer.begin() + 8192, [] (float v) { return v == 0.0f; }));
+}
+
+TEST_F (Lv2Plugin, HumFilterChoiceRemovesTheChosenMainsOnly)
+{
+    // 50 Hz mains hum: its 2nd harmonic (100 Hz) lies in A2's range, its 3rd
+    // (150 Hz) in D3's. Only the 50 Hz filter removes both.
+    struct Case
+    {
+        float hum;
+        bool humHeard;
+    };
+    for (const auto c : { Case { 0, true }, Case { 1, false }, Case { 2, true } })
+    {
+        SCOPED_TRACE ("hum control " + std::to_string (c.hum));
+        HostedInstance tuner (host, 48000);
+        tuner.control ("hum") = c.hum;
+        feed (tuner, test::hum (50, 48000, 4.0, -12));
+        EXPECT_EQ (shown (tuner, 1).sounding, c.humHeard ? 1.0f : 0.0f);
+        EXPECT_EQ (shown (tuner, 2).sounding, c.humHeard ? 1.0f : 0.0f);
+        if (c.humHeard)
+        {
+            EXPECT_NEAR (shown (tuner, 1).hz, 100.0, 0.051);
+            EXPECT_NEAR (shown (tuner, 2).hz, 150.0, 0.051);
+        }
+    }
+}
+
+TEST_F (Lv2Plugin, FixedThresholdDecidesWhatSounds)
+{
+    // A quiet A2 (-40 dBFS): its strongest filter's power lies between the two thresholds.
+    struct Case
+    {
+        float thresholdDb;
+        bool sounds;
+    };
+    for (const auto c : { Case { 20, false }, Case { -10, true } })
+    {
+        SCOPED_TRACE ("threshold " + std::to_string (c.thresholdDb) + " dB");
+        HostedInstance tuner (host, 48000);
+        tuner.control ("threshold_mode") = 1;
+        tuner.control ("threshold") = c.thresholdDb;
+        feed (tuner, test::sine (110.3, 48000, 2.0, test::fromDbfs (-40)));
+        EXPECT_EQ (shown (tuner, 1).sounding, c.sounds ? 1.0f : 0.0f);
+    }
+}
+
+TEST_F (Lv2Plugin, UnsupportedRateSaysSoInTheHostsLogAndReadsNothing)
+{
+    HostedInstance tuner (host, 22050);
+    ASSERT_EQ (host.logged.size(), 1u);
+    EXPECT_NE (host.logged[0].find (LV2_LOG__Error), std::string::npos) << host.logged[0];
+    EXPECT_NE (host.logged[0].find ("22050 Hz"), std::string::npos) << host.logged[0];
+
+    const auto tone = test::sine (110.3, 22050, 4.0, 0.3);
+    const auto out = feed (tuner, tone);
+    for (int s = 0; s < numStrings; ++s)
+    {
+        EXPECT_EQ (shown (tuner, s).sounding, 0.0f);
+        EXPECT_EQ (shown (tuner, s).hz, 0.0f);
+    }
+    EXPECT_TRUE (out == tone) << "the audio still passes through";
+}
+
+TEST_F (Lv2Plugin, HostRestoresTheSettingsItSaved)
+{
+    // The host's session file: the state lilv writes from an instance, read back
+    // into a new instance in a new session.
+    std::string session;
+    {
+        HostedInstance tuner (host, 48000);
+        tuner.control ("mute") = 1;
+        tuner.control ("threshold_mode") = 1;
+        tuner.control ("threshold") = 33;
+        tuner.control ("hum") = 2;
+        LilvState* state = lilv_state_new_from_instance (host.getPlugin(), tuner.get(), &host.map, nullptr, nullptr, nullptr, nullptr,
+                                                         HostedInstance::portValue, &tuner, 0, nullptr);
+        char* text = lilv_state_to_string (host.getWorld(), &host.map, &host.unmap, state, "urn:corvane:test:session", nullptr);
+        session = text;
+        lilv_free (text);
+        lilv_state_free (state);
+    }
+    EXPECT_NE (session.find ("threshold_mode"), std::string::npos) << session;
+
+    HostedInstance restored (host, 48000);
+    LilvState* state = lilv_state_new_from_string (host.getWorld(), &host.map, session.c_str());
+    ASSERT_NE (state, nullptr);
+    lilv_state_restore (state, restored.get(), HostedInstance::setPortValue, &restored, 0, nullptr);
+    lilv_state_free (state);
+
+    EXPECT_EQ (restored.control ("mute"), 1.0f);
+    EXPECT_EQ (restored.control ("threshold_mode"), 1.0f);
+    EXPECT_EQ (restored.control ("threshold"), 33.0f);
+    EXPECT_EQ (restored.control ("hum"), 2.0f);
+    const auto out = feed (restored, test::sine (110.3, 48000, 1.0, 0.3));
+    EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float v) { return v == 0.0f; })) << "restored muted";
+}
+} // namespace

@@ -1,0 +1,56 @@
+# The LV2 plug-in in jalv on the test JACK server, for the end-to-end scripts
+# (sourced, not run): the built bundle alone on LV2_PATH, jalv reading commands
+# from a fifo this shell holds open, a 110.3 Hz tone played into its input by
+# jack-play, and both stopped when the script ends.
+
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/window-helpers.sh"
+
+WORK="$(mktemp -d)"
+JALV_PID=""
+PLAY_PID=""
+CLIENT="corvane-jalv-$$"
+
+stop() { # pid: SIGTERM, then SIGKILL if it is still there after 10 s
+  [ -n "$1" ] || return 0
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$1" 2>/dev/null; then echo "process $1 ignored SIGTERM" >&2; kill -9 "$1" 2>/dev/null || true; fi
+  wait "$1" 2>/dev/null || true
+}
+cleanup() {
+  stop "$PLAY_PID"
+  stop "$JALV_PID"
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+start_jalv() { # build dir, jalv options...: runs the plug-in as JACK client $CLIENT
+  local build="$1"; shift
+  mkdir -p "$WORK/lv2"
+  cp -r "$build/lv2/corvane.lv2" "$WORK/lv2/"
+  # jalv reads commands from its standard input and stops at its end: the fifo,
+  # held open on descriptor 3, keeps it running and carries the commands.
+  mkfifo "$WORK/commands"
+  exec 3<> "$WORK/commands"
+  # stdbuf: jalv writes to a file here, which stdio would otherwise buffer until it ends.
+  LV2_PATH="$WORK/lv2" stdbuf -o0 jalv "$@" -x -n "$CLIENT" urn:corvane:lv2:tuner <&3 > "$WORK/jalv.log" 2>&1 &
+  JALV_PID=$!
+  wait_for 20 bash -c "jack_lsp | grep -qx '$CLIENT:in'" || fail "jalv shows no input port $CLIENT:in ($(cat "$WORK/jalv.log"))"
+}
+
+play_a2() { # plays 30 s of 110.3 Hz (peak 9000 / 32768) into the plug-in's input
+  python3 - "$WORK/a2.wav" <<'PY'
+import math, struct, sys, wave
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(48000)
+    w.writeframes(b"".join(struct.pack("<h", int(9000 * math.sin(2 * math.pi * 110.3 * i / 48000))) for i in range(48000 * 30)))
+PY
+  jack-play "$WORK/a2.wav" > /dev/null 2>&1 &
+  PLAY_PID=$!
+  wait_for 10 bash -c "jack_lsp | grep -qx 'jack-play-$PLAY_PID:out_1'" || fail "jack-play did not start"
+  jack_connect "jack-play-$PLAY_PID:out_1" "$CLIENT:in"
+}
+
+latest() { # symbol: the last value jalv printed for it ("symbol = value")
+  grep -o "^[> ]*$1 = [-0-9.]*" "$WORK/jalv.log" | tail -1 | awk '{print $NF}'
+}

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# End to end in a real host: jalv runs the built plug-in on the test JACK server
+# (./corvane.sh test provides it), jack-play feeds a 110.3 Hz tone into its input,
+# and the control outputs jalv prints show A2 sounding at 110.3 Hz, +4.7 cents,
+# while the tone passes through to the plug-in's output. (Debian's jalv 1.6.6
+# prints output changes, -p, only while it drives a plug-in window; without one
+# its "monitors" command prints every control output, which is what is read here.)
+set -euo pipefail
+
+BUILD_DIR="$1"
+if [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
+  echo "needs JACK_DEFAULT_SERVER (./corvane.sh test sets it)" >&2
+  exit 1
+fi
+source "$(dirname "${BASH_SOURCE[0]}")/jalv-host.sh"
+start_jalv "$BUILD_DIR" -p
+jack_lsp | grep -qx "$CLIENT:out" || fail "jalv shows no output port $CLIENT:out"
+play_a2
+
+# jalv prints "symbol = value" for each control output.
+a2_reads_the_tone() {
+  echo monitors >&3
+  sleep 0.2
+  python3 -c "import sys; s, hz, c = (float(v or 'nan') for v in sys.argv[1:]); sys.exit(0 if s == 1 and abs(hz - 110.3) < 0.06 and abs(c - 4.7) < 0.1 else 1)" \
+    "$(latest a2_sounding)" "$(latest a2_hz)" "$(latest a2_cents)"
+}
+if ! wait_for 20 a2_reads_the_tone; then
+  tail -40 "$WORK/jalv.log" >&2
+  fail "jalv did not print A2 at 110.3 Hz, +4.7 cents: a2_sounding=$(latest a2_sounding) a2_hz=$(latest a2_hz) a2_cents=$(latest a2_cents)"
+fi
+echo "jalv printed a2_sounding = $(latest a2_sounding), a2_hz = $(latest a2_hz), a2_cents = $(latest a2_cents)"
+for s in e2 d3 g3 b3 e4; do
+  v="$(latest ${s}_sounding)"
+  [ -z "$v" ] || [ "$v" = "0.000000" ] || fail "$s sounds ($v) while only A2 is played"
+done
+
+# The input passes through: the plug-in's output carries the tone.
+jack-record -n 1 -p "$CLIENT:out" -t 2 "$WORK/out.wav" > /dev/null 2>&1 || fail "jack-record failed"
+python3 - "$WORK/out.wav" <<'PY' || fail "the plug-in's output does not carry the tone"
+import struct, sys
+# jack-record writes 32-bit float WAV: find the "data" chunk and take its peak.
+data = open(sys.argv[1], "rb").read()
+pos = 12
+while pos + 8 <= len(data):
+    tag, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+    if tag == b"data":
+        body = data[pos + 8:pos + 8 + size]
+        break
+    pos += 8 + size + (size & 1)
+values = struct.unpack("<%df" % (len(body) // 4), body[: len(body) // 4 * 4])
+peak = max(abs(v) for v in values)
+print("output peak %.3f (the tone's is %.3f)" % (peak, 9000 / 32768))
+sys.exit(0 if abs(peak - 9000 / 32768) < 0.02 else 1)
+PY
+echo "1 passed, 0 failed"

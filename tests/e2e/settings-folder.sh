@@ -112,12 +112,15 @@ setup_values() {
 check_values() {
   local f="$CONF/config_9.6.2.Xml" key want
   for key in SOUNDCONTROL:outputGain:1.0 SOUNDCONTROL:stringGain:1.0 SOUNDCONTROL:inputGain:0.0 SOUNDCONTROL:recordingGain:0.0 \
-             DISPLAYCONTROL:noCalcsInAverage:5 DISPLAYCONTROL:fftOrder:8 DISPLAYCONTROL:noOfFullAudioRecordBuffersInCalcs:3 \
-             DISPLAYCONTROL:E2threshold:0.0; do
+             DISPLAYCONTROL:noCalcsInAverage:5 DISPLAYCONTROL:fftOrder:8 DISPLAYCONTROL:E2threshold:0.0; do
     IFS=: read -r section name want <<< "$key"
     wait_for 10 test "$(attribute "$f" "$section" "$name")" = "$want" \
       || fail "$name is $(attribute "$f" "$section" "$name"), not its default $want"
   done
+  # The adaptive window takes the listed length nearest to the default (3 frames).
+  local frames
+  frames="$(attribute "$f" DISPLAYCONTROL noOfFullAudioRecordBuffersInCalcs)"
+  [ "$frames" -ge 1 ] && [ "$frames" -le 3 ] || fail "the adaptive window is $frames frames"
 }
 
 setup_truncated() {

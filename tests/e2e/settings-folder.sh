@@ -13,7 +13,7 @@ if [ -z "${DISPLAY:-}" ] || [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
   fail "needs DISPLAY and JACK_DEFAULT_SERVER (./corvane.sh test sets both)"
 fi
 
-WINDOW_SECONDS=20          # the window is up within this (a sanitizer build starts slowly)
+WINDOW_SECONDS=30          # the window is up within this (as in the other end-to-end tests: a loaded machine, a sanitizer build)
 MAX_PEAK_MEMORY_KB=600000  # peak resident memory; a normal start takes a fraction of it
 
 WORK="$(mktemp -d)"
@@ -172,7 +172,7 @@ run_case() {
 
   "$APP" > "$WORK/$name.log" 2>&1 &
   APP_PID=$!
-  find_main_window "$WINDOW_SECONDS" || fail "$name: no main window within $WINDOW_SECONDS s"
+  find_main_window "$WINDOW_SECONDS" || { cat "$WORK/$name.log" >&2; fail "$name: no main window within $WINDOW_SECONDS s"; }
 
   if [ -n "$ALERT" ]; then
     wait_for 10 test -n "$(alert_window "$ALERT")" || fail "$name: no \"$ALERT\" warning"

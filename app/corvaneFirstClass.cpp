@@ -1,6 +1,7 @@
 #include "corvaneFirstClass.h"
 
 #include "Globals.h"
+#include "engine/UserAlerts.h"
 #include "engine/tuneComponent.h"
 #include "panels/aboutPage.h"
 #include "panels/displayControlComponent.h"
@@ -24,6 +25,11 @@ corvaneFirstClass::corvaneFirstClass()
     deviceManager = getOrCreateAudioDeviceManager();
     lookAndFeel = std::make_shared<zorLookAndFeel>();
     config = std::make_shared<xmlCorvaneConfig>();
+    // A save can fail inside an analysis pass (the end of Auto Calibrate, under
+    // the message-manager lock): the warning is shown from the message loop.
+    config->setProblemHandler ([] (const juce::String& title, const juce::String& message) {
+        juce::MessageManager::callAsync ([title, message] { corvane::alerts::showWarningBox (title, message, { "OK" }); });
+    });
 
     tabs = std::make_shared<zorTabbedComponent> (juce::Component::SafePointer<corvaneFirstClass> (this));
     tabs->setTabBarDepth (tabBarDepth);

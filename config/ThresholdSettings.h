@@ -55,6 +55,16 @@ inline bool sourceOf (double stored, ThresholdSource& source)
     }
 }
 
+/** The largest threshold the threshold field takes (six characters). */
+constexpr double maxTypedThreshold = 999999.0;
+
+/** Whether a stored negative value names a source (-1, -2, -3, also when
+    fractional: they count as their whole part). */
+constexpr bool isSourceCode (double stored)
+{
+    return stored > -4.0 && stored <= -1.0;
+}
+
 /** The per-string key: "E2threshold" for "E2". */
 inline juce::String perStringKey (const char* stringName)
 {

@@ -1,14 +1,22 @@
 #include "xmlCorvaneConfig.h"
 
+#include "SettingsFiles.h"
+#include "ThresholdSettings.h"
+
 #include <charconv>
+#include <limits>
+
+namespace files = corvane::settingsFiles;
 
 namespace
 {
 const char* const rootTag = "CORVANECONFIG";
+const char* const damagedSuffix = ".damaged";
+constexpr int maxDamagedCopies = 100; // config_9.6.2.Xml.damaged, .damaged.2 .. .damaged.100
 
 // Writes a value in its key's on-disk form: ints as decimal, doubles in
 // XmlElement's double form ("0.0", "-2.0", "0.25"), bools as 1 or 0.
-void setTyped (juce::XmlElement& e, const juce::String& key, const xmlCorvaneConfig::DefaultValue& v)
+void setTyped (juce::XmlElement& e, const juce::String& key, const SettingKey::Value& v)
 {
     if (auto* i = std::get_if<int> (&v))
         e.setAttribute (key, *i);
@@ -17,28 +25,67 @@ void setTyped (juce::XmlElement& e, const juce::String& key, const xmlCorvaneCon
     else
         e.setAttribute (key, std::get<bool> (v) ? 1 : 0);
 }
+
+/** The version in a file name "config_<version>.Xml" ("9.5.1"), or an empty
+    text for any other name. */
+juce::String versionInName (const juce::String& name)
+{
+    if (! name.startsWith ("config_") || ! name.endsWith (".Xml"))
+        return {};
+    const auto version = name.substring (7, name.length() - 4);
+    const auto parts = juce::StringArray::fromTokens (version, ".", {});
+    for (auto& part : parts)
+        if (part.isEmpty() || ! part.containsOnly ("0123456789"))
+            return {};
+    return version;
+}
+
+/** Compares two versions part by part as whole numbers of any length. */
+int compareVersions (const juce::String& a, const juce::String& b)
+{
+    const auto partsA = juce::StringArray::fromTokens (a, ".", {});
+    const auto partsB = juce::StringArray::fromTokens (b, ".", {});
+    for (int i = 0; i < juce::jmax (partsA.size(), partsB.size()); ++i)
+    {
+        const auto x = partsA[i].trimCharactersAtStart ("0");
+        const auto y = partsB[i].trimCharactersAtStart ("0");
+        if (x.length() != y.length())
+            return x.length() < y.length() ? -1 : 1;
+        if (const int order = x.compare (y); order != 0)
+            return order < 0 ? -1 : 1;
+    }
+    return 0;
+}
+
+// Ranges: those of the controls that set the keys (Sound Control and Display
+// Control tabs). A key written by the program only takes what the program writes.
+constexpr double maxRecordingGain = 500.0;
+constexpr int maxCalcsInAverage = 40;
+constexpr int minFftOrderListed = 5, maxFftOrderListed = 12; // 32 samples .. 4.6 s at 882 Hz
+constexpr int maxAdaptiveWindowFrames = 2000;                // the longest list (882 Hz, 32-sample frames) ends at 1816
+constexpr double anyThreshold = std::numeric_limits<double>::max();
 } // namespace
 
 const xmlCorvaneConfig::KeyList xmlCorvaneConfig::soundDefaults {
     { "autoGain", true },
-    { "recordingGain", 0.0 },
+    { "recordingGain", 0.0, 0.0, maxRecordingGain },
     { "muteStrings", false },
-    { "stringGain", 1.0 },
+    { "stringGain", 1.0, 0.0, 1.0 },
     { "muteInput", true },
-    { "inputGain", 0.0 },
+    { "inputGain", 0.0, 0.0, 1.0 },
     { "muteOutput", false },
-    { "outputGain", 1.0 },
+    { "outputGain", 1.0, 0.0, 1.0 },
 };
 
 const xmlCorvaneConfig::KeyList xmlCorvaneConfig::displayDefaults {
-    { "globalThresholdForShowing", -2.0 },
-    { "E2threshold", 0.0 },
-    { "A2threshold", 0.0 },
-    { "D3threshold", 0.0 },
-    { "G3threshold", 0.0 },
-    { "B3threshold", 0.0 },
-    { "E4threshold", 0.0 },
-    { "noOfFullAudioRecordBuffersInCalcs", 3 },
+    { corvane::thresholdSettings::globalKey, -2.0, 0.0, corvane::thresholdSettings::maxTypedThreshold, corvane::thresholdSettings::isSourceCode },
+    { "E2threshold", 0.0, 0.0, anyThreshold },
+    { "A2threshold", 0.0, 0.0, anyThreshold },
+    { "D3threshold", 0.0, 0.0, anyThreshold },
+    { "G3threshold", 0.0, 0.0, anyThreshold },
+    { "B3threshold", 0.0, 0.0, anyThreshold },
+    { "E4threshold", 0.0, 0.0, anyThreshold },
+    { "noOfFullAudioRecordBuffersInCalcs", 3, 1, maxAdaptiveWindowFrames },
     { "showIndicators", true },
     { "showSpectrum", false },
     { "showFFT", false },
@@ -46,16 +93,22 @@ const xmlCorvaneConfig::KeyList xmlCorvaneConfig::displayDefaults {
     { "showFFTMaxIndictr", false },
     { "showFilter", false },
     { "showStringsOffTuneValues", false },
-    { "noCalcsInAverage", 5 },
-    { "fftOrder", 8 },
-    { "lowestFreq", 69 },
-    { "highestFreq", 343 },
+    { "noCalcsInAverage", 5, 1, maxCalcsInAverage },
+    { "fftOrder", 8, minFftOrderListed, maxFftOrderListed },
+    { "lowestFreq", 69, 1, 69 },
+    { "highestFreq", 343, 343, 441 },
 };
 
 const xmlCorvaneConfig::KeyList xmlCorvaneConfig::audioDefaults {
     { "disableOsAudioPreProcessing", true },
     { "use50HzFilter", false },
     { "use60HzFilter", false },
+};
+
+const std::vector<xmlCorvaneConfig::SectionKeys> xmlCorvaneConfig::sections {
+    { "SOUNDCONTROL", soundDefaults },
+    { "DISPLAYCONTROL", displayDefaults },
+    { "AUDIOCONTROL", audioDefaults },
 };
 
 void xmlCorvaneConfig::setDouble (juce::XmlElement& section, const juce::String& key, double value)
@@ -89,39 +142,26 @@ xmlCorvaneConfig::xmlCorvaneConfig (const juce::File& folder)
       configFile (folder.getChildFile (configFileName())),
       root (std::make_unique<juce::XmlElement> (rootTag))
 {
-    auto sound = std::make_unique<juce::XmlElement> ("SOUNDCONTROL");
-    auto display = std::make_unique<juce::XmlElement> ("DISPLAYCONTROL");
-    auto audio = std::make_unique<juce::XmlElement> ("AUDIOCONTROL");
-    soundControl = sound.get();
-    displayControl = display.get();
-    audioControl = audio.get();
+    for (auto& section : sections)
+        root->createNewChildElement (section.tag);
+    soundControl = root->getChildByName ("SOUNDCONTROL");
+    displayControl = root->getChildByName ("DISPLAYCONTROL");
+    audioControl = root->getChildByName ("AUDIOCONTROL");
 
-    if (! configFolder.isDirectory() && ! configFolder.createDirectory().wasOk())
-    {
-        // Nothing can be stored: the tree stays without sections, so nobody reads
-        // or writes settings and save() does nothing.
-        soundControl = displayControl = audioControl = nullptr;
-        return;
-    }
+    // Without a folder the defaults are in force for this run; save() says once
+    // that nothing can be stored.
+    folderUsable = configFolder.isDirectory() || configFolder.createDirectory().wasOk();
+    const auto earlierFiles = folderUsable ? readSettingsFiles() : juce::Array<juce::File>();
 
-    folderUsable = true;
-    const auto earlierFiles = migrateFilesInFolder();
-
-    fillDefaults (*soundControl, soundDefaults);
-    fillDefaults (*displayControl, displayDefaults);
-    fillDefaults (*audioControl, audioDefaults);
-
-    root->addChildElement (sound.release());
-    root->addChildElement (display.release());
-    root->addChildElement (audio.release());
+    for (auto& section : sections)
+        fillDefaults (*root->getChildByName (section.tag), section.keys);
 
     // The new file first (written beside it and moved over it, so a failed write
     // changes nothing); only then may the files it replaces go.
     if (! save())
         return;
     for (auto& file : earlierFiles)
-        if (file != configFile)
-            file.deleteFile();
+        file.deleteFile();
 }
 
 xmlCorvaneConfig::~xmlCorvaneConfig()
@@ -130,65 +170,162 @@ xmlCorvaneConfig::~xmlCorvaneConfig()
     root.reset();
 }
 
-juce::Array<juce::File> xmlCorvaneConfig::migrateFilesInFolder()
+juce::Array<juce::File> xmlCorvaneConfig::readSettingsFiles()
 {
-    juce::Array<juce::File> takenOver;
-    const auto files = configFolder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+    readCurrentFile();
 
-    for (auto& file : files)
+    // Earlier versions' files directly in the folder, newest first: a value is
+    // taken from the newest file that holds an allowed one. Files of later
+    // versions belong to a later program and are left alone, like every file of
+    // any other name.
+    const juce::String currentVersion (JUCE_APPLICATION_VERSION_STRING);
+    juce::Array<juce::File> earlier;
+    for (const auto& entry : juce::RangedDirectoryIterator (configFolder, false, "config_*.Xml", juce::File::findFilesAndDirectories))
     {
-        if (file.getFileNameWithoutExtension() == "audioState")
-            continue;
+        const auto version = versionInName (entry.getFile().getFileName());
+        if (version.isNotEmpty() && compareVersions (version, currentVersion) < 0)
+            earlier.add (entry.getFile());
+    }
+    std::sort (earlier.begin(), earlier.end(), [] (const juce::File& a, const juce::File& b) {
+        return compareVersions (versionInName (a.getFileName()), versionInName (b.getFileName())) > 0;
+    });
 
-        auto oldRoot = juce::XmlDocument::parse (file);
-        if (oldRoot == nullptr || ! oldRoot->hasTagName (rootTag))
-            continue; // not ours: leave it where it is
-
-        takeOverSettingsFrom (*oldRoot);
+    juce::Array<juce::File> takenOver;
+    for (auto& file : earlier)
+    {
+        const auto read = files::readXmlFile (file);
+        if (read.status != files::ReadStatus::parsed || ! read.root->hasTagName (rootTag))
+            continue; // not readable as ours: left where it is
+        takeOverSettingsFrom (*read.root);
         takenOver.add (file);
     }
     return takenOver;
 }
 
-void xmlCorvaneConfig::takeOverSettingsFrom (const juce::XmlElement& oldRoot)
+void xmlCorvaneConfig::readCurrentFile()
 {
-    for (auto* oldSection : oldRoot.getChildIterator())
+    auto read = files::readXmlFile (configFile);
+    switch (read.status)
     {
-        if (oldSection->hasTagName ("SOUNDCONTROL"))
-            copyKnownKeys (*oldSection, *soundControl, soundDefaults);
-        else if (oldSection->hasTagName ("DISPLAYCONTROL"))
-            copyKnownKeys (*oldSection, *displayControl, displayDefaults);
-        else if (oldSection->hasTagName ("AUDIOCONTROL"))
-            copyKnownKeys (*oldSection, *audioControl, audioDefaults);
+        case files::ReadStatus::parsed:
+            if (read.root->hasTagName (rootTag))
+            {
+                takeOverSettingsFrom (*read.root);
+                return;
+            }
+            keepDamagedFile ("it holds something else");
+            return;
+        case files::ReadStatus::damaged:
+        {
+            // What is still whole (the sections before a cut, for example) is kept.
+            juce::XmlElement salvaged (rootTag);
+            for (auto& section : files::completeChildrenOf (read.text, rootTag))
+                salvaged.addChildElement (section.release());
+            takeOverSettingsFrom (salvaged);
+            keepDamagedFile ("it is incomplete or not well-formed");
+            return;
+        }
+        case files::ReadStatus::tooLarge:
+            keepDamagedFile ("it is larger than " + juce::File::descriptionOfSizeInBytes (files::maxFileBytes));
+            return;
+        case files::ReadStatus::unreadable: // not read; save() refuses to replace it and says why
+        case files::ReadStatus::absent:
+            return;
     }
 }
 
-void xmlCorvaneConfig::copyKnownKeys (const juce::XmlElement& from, juce::XmlElement& to, const KeyList& keys)
+void xmlCorvaneConfig::keepDamagedFile (const juce::String& why)
 {
-    for (auto& [key, defaultValue] : keys)
-    {
-        if (! from.hasAttribute (key))
-            continue;
+    // A read-only file is the user's to deal with: save() leaves it and says so.
+    if (files::whyNotReplaceable (configFile).isNotEmpty())
+        return;
 
-        if (std::holds_alternative<int> (defaultValue))
-            to.setAttribute (key, from.getIntAttribute (key));
-        else if (std::holds_alternative<double> (defaultValue))
-            setDouble (to, key, from.getDoubleAttribute (key));
-        else
-            to.setAttribute (key, from.getBoolAttribute (key) ? 1 : 0);
+    // An earlier damaged copy is kept too: the next free name.
+    for (int n = 1; n <= maxDamagedCopies; ++n)
+    {
+        const auto kept = configFile.getSiblingFile (configFileName() + damagedSuffix + (n > 1 ? "." + juce::String (n) : juce::String()));
+        if (kept.exists() || kept.isSymbolicLink())
+            continue;
+        if (! configFile.moveFileTo (kept))
+            return; // left in place: the save that follows fails and says so
+        report ("Settings file damaged",
+                "The settings file\n" + configFile.getFullPathName() + "\ncould not be read: " + why + ".\n\nIt was kept as \"" + kept.getFileName() + "\".\nThe settings that could be read from it are in force, the others are back at their defaults.");
+        return;
     }
+}
+
+void xmlCorvaneConfig::takeOverSettingsFrom (const juce::XmlElement& oldRoot)
+{
+    for (auto* oldSection : oldRoot.getChildIterator())
+        for (auto& section : sections)
+            if (oldSection->hasTagName (section.tag))
+                copyAllowedKeys (*oldSection, *root->getChildByName (section.tag), section.keys);
+}
+
+void xmlCorvaneConfig::copyAllowedKeys (const juce::XmlElement& from, juce::XmlElement& to, const KeyList& keys)
+{
+    // Files are read newest first: a key already set keeps its value. A value
+    // the key does not allow is passed over, as if the file lacked the key.
+    for (auto& key : keys)
+        if (from.hasAttribute (key.name) && ! to.hasAttribute (key.name))
+            if (const auto value = key.read (from.getStringAttribute (key.name)))
+                setTyped (to, key.name, *value);
 }
 
 void xmlCorvaneConfig::fillDefaults (juce::XmlElement& section, const KeyList& keys)
 {
-    for (auto& [key, defaultValue] : keys)
-        if (! section.hasAttribute (key))
-            setTyped (section, key, defaultValue);
+    // In list order, so a new file has its attributes in that order.
+    juce::XmlElement ordered (section.getTagName());
+    for (auto& key : keys)
+    {
+        if (section.hasAttribute (key.name))
+            ordered.setAttribute (key.name, section.getStringAttribute (key.name));
+        else
+            setTyped (ordered, key.name, key.defaultValue);
+    }
+    section.removeAllAttributes();
+    for (int i = 0; i < ordered.getNumAttributes(); ++i)
+        section.setAttribute (ordered.getAttributeName (i), ordered.getAttributeValue (i));
 }
 
 bool xmlCorvaneConfig::save()
 {
-    return folderUsable && root->writeTo (configFile); // via a temporary file: replace on success
+    juce::String why;
+    if (! folderUsable)
+        why = "the folder " + configFolder.getFullPathName() + " cannot be created";
+    else if (const auto refused = files::whyNotReplaceable (configFile); refused.isNotEmpty())
+        why = refused;
+    else if (! files::writeXmlFile (*root, configFile))
+        why = "the folder cannot be written";
+
+    if (why.isEmpty())
+    {
+        saveFailureReported = false;
+        return true;
+    }
+    if (! saveFailureReported)
+    {
+        saveFailureReported = true;
+        report ("Settings cannot be saved",
+                "Corvane cannot save its settings to\n" + configFile.getFullPathName() + "\nbecause " + why + ".\n\nChanges made now are in force until the program ends.");
+    }
+    return false;
+}
+
+void xmlCorvaneConfig::setProblemHandler (ProblemHandler handler)
+{
+    problemHandler = std::move (handler);
+    if (problemHandler)
+        for (auto& [title, message] : std::exchange (pendingProblems, {}))
+            problemHandler (title, message);
+}
+
+void xmlCorvaneConfig::report (const juce::String& title, const juce::String& message)
+{
+    if (problemHandler)
+        problemHandler (title, message);
+    else
+        pendingProblems.emplace_back (title, message);
 }
 
 juce::XmlElement* xmlCorvaneConfig::getSection (const juce::String& tag) const

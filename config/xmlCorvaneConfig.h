@@ -1,18 +1,28 @@
 #pragma once
 
+#include "SettingKey.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <variant>
+#include <functional>
+#include <utility>
 #include <vector>
 
 /**
     The settings of the tuner: one XML tree in memory and one file on disk.
 
-    The tree's root "CORVANECONFIG" holds the three sections "SOUNDCONTROL",
+    The tree's root "CORVANECONFIG" holds the sections "SOUNDCONTROL",
     "DISPLAYCONTROL" and "AUDIOCONTROL". Writers set attributes on a section and
-    call save(), which rewrites the whole file. At construction the object takes
-    over every earlier settings file of its folder (keeping only known keys),
-    deletes those files and writes the current version's file.
+    call save(), which rewrites the whole file.
+
+    At construction the object reads the current version's file and takes over
+    the program's own earlier settings files ("config_<version>.Xml" directly in
+    its folder, the newest version first, the current file's values winning).
+    Only known keys holding values their controls allow are taken; every other
+    key gets its default. Nothing else in the folder is read or touched. A
+    damaged current file is kept beside the new one (".damaged") with what could
+    be read from it in force; then the new file is written and the earlier files
+    taken over are removed.
 
     Used on the message thread only, or by a thread that holds the message
     manager lock (the end of a background measurement).
@@ -20,17 +30,26 @@
 class xmlCorvaneConfig : public juce::Component
 {
 public:
-    using DefaultValue = std::variant<int, double, bool>;
-    using KeyList = std::vector<std::pair<juce::String, DefaultValue>>;
+    using DefaultValue = SettingKey::Value;
+    using KeyList = SettingKeyList;
+
+    /** Told what the user should know about the settings file (a title and a
+        message): a damaged file set aside, or settings that cannot be saved. */
+    using ProblemHandler = std::function<void (const juce::String& title, const juce::String& message)>;
 
     /** Reads, migrates and rewrites the settings file in `folder`
         (by default the "corvane" folder of the user application data folder). */
     explicit xmlCorvaneConfig (const juce::File& folder = defaultFolder());
     ~xmlCorvaneConfig() override;
 
-    /** Writes the whole tree to the settings file; does nothing when the folder
-        could not be created. A failed write leaves the old file; false then. */
+    /** Writes the whole tree to the settings file. Writes nothing when the
+        folder could not be created or the file may not be replaced (read-only,
+        not a regular file); a failed write leaves the old file. False then; the
+        first failure after a success is reported once. */
     bool save();
+
+    /** Installs who tells the user; what the start found is handed over at once. */
+    void setProblemHandler (ProblemHandler handler);
 
     /** The section with that tag, or nullptr when the settings have no such section. */
     juce::XmlElement* getSection (const juce::String& tag) const;
@@ -57,13 +76,25 @@ public:
     static const KeyList displayDefaults;
     static const KeyList audioDefaults;
 
+    /** A section's tag and keys. A new section is one more entry here. */
+    struct SectionKeys
+    {
+        const char* tag;
+        const KeyList& keys;
+    };
+    static const std::vector<SectionKeys> sections; // in file order
+
 private:
-    /** Takes over the settings of every earlier settings file in the folder;
-        returns those files (removed once the new file is written). */
-    juce::Array<juce::File> migrateFilesInFolder();
+    /** Reads the current file and the earlier versions' files, newest first;
+        returns the earlier files taken over (removed once the new file is written). */
+    juce::Array<juce::File> readSettingsFiles();
+    void readCurrentFile();
+    void keepDamagedFile (const juce::String& why);
     void takeOverSettingsFrom (const juce::XmlElement& oldRoot);
-    static void copyKnownKeys (const juce::XmlElement& from, juce::XmlElement& to, const KeyList& keys);
+    static void copyAllowedKeys (const juce::XmlElement& from, juce::XmlElement& to, const KeyList& keys);
     static void fillDefaults (juce::XmlElement& section, const KeyList& keys);
+
+    void report (const juce::String& title, const juce::String& message);
 
     juce::File configFolder;
     juce::File configFile;
@@ -72,6 +103,10 @@ private:
     juce::XmlElement* displayControl = nullptr;
     juce::XmlElement* audioControl = nullptr;
     bool folderUsable = false;
+
+    ProblemHandler problemHandler;
+    std::vector<std::pair<juce::String, juce::String>> pendingProblems; // until a handler is installed
+    bool saveFailureReported = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (xmlCorvaneConfig)
 };

@@ -2,6 +2,7 @@
 
 #include "UserAlerts.h"
 #include "MicrophoneAccess.h"
+#include "config/SettingsFiles.h"
 
 #include <sched.h>
 
@@ -89,9 +90,12 @@ bool tuneComponent::setupAudio()
 {
     bool opened = false;
 
-    if (audioStateFile.getFullPathName().isNotEmpty() && (audioStateFileExisted = audioStateFile.existsAsFile()))
+    // Only a readable, well-formed state file counts; anything else at its name
+    // (a FIFO, a link to a device, a huge or damaged file) is as if absent.
+    if (audioStateFile.getFullPathName().isNotEmpty())
+        audioStateXml = corvane::settingsFiles::readXmlFile (audioStateFile).root;
+    if ((audioStateFileExisted = audioStateXml != nullptr))
     {
-        audioStateXml = juce::XmlDocument::parse (audioStateFile);
         const auto error = deviceManager.initialise (1, 1, audioStateXml.get(), true);
         opened = error.isEmpty() || findUsableAudioDevice();
     }
@@ -253,7 +257,7 @@ void tuneComponent::writeAudioState()
 
     audioStateXml = deviceStateXml (deviceManager);
     if (audioStateXml != nullptr)
-        audioStateXml->writeTo (audioStateFile);
+        corvane::settingsFiles::writeXmlFile (*audioStateXml, audioStateFile); // leaves a read-only file as it is
 }
 
 void tuneComponent::deviceStopped()

@@ -160,15 +160,16 @@ TEST (AudioControlPanel, TogglesFollowTheSelectorsLowerEdge)
     EXPECT_EQ (p.getWidth(), 600);
 }
 
-TEST (AudioControlPanel, WithoutItsSettingsSectionEverythingIsOffAndNothingIsWritten)
+TEST (AudioControlPanel, WithoutASettingsFolderTheDefaultsAreInForceAndNothingIsWritten)
 {
     AudioPanelFixture f ({}, false);
-    ASSERT_EQ (f.config->getAudioControl(), nullptr);
+    ASSERT_NE (f.config->getAudioControl(), nullptr); // the defaults, for this run only
     EXPECT_FALSE (f.panel->use50HzToggle.getToggleState());
     EXPECT_FALSE (f.panel->use60HzToggle.getToggleState());
     EXPECT_FALSE (f.engine().humFilterOn.load());
     click (f.panel->use50HzToggle, true); // still switches the engine, stores nothing
     EXPECT_TRUE (f.engine().humFilterOn.load());
+    EXPECT_FALSE (f.config->getConfigFile().exists());
 }
 
 namespace

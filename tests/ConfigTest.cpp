@@ -1,12 +1,73 @@
 // The settings file: first start, migration of earlier versions' files, files
-// that are not ours, value forms, and a folder that cannot be created.
+// that are not ours, value forms and ranges, hostile and damaged files, and a
+// file or folder that cannot be written.
 
+#include "config/SettingsFiles.h"
 #include "config/xmlCorvaneConfig.h"
 #include "TestFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using corvane::test::TempFolder;
+
+namespace
+{
+/** The notices a settings object gave, in order. */
+struct Notices
+{
+    explicit Notices (xmlCorvaneConfig& config)
+    {
+        config.setProblemHandler ([this] (const juce::String& title, const juce::String& message) {
+            titles.add (title);
+            messages.add (message);
+        });
+    }
+    juce::StringArray titles, messages;
+};
+
+juce::String settingsFileWith (const juce::String& sections)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CORVANECONFIG>\n" + sections + "\n</CORVANECONFIG>\n";
+}
+
+juce::String nested (int depth)
+{
+    juce::String text;
+    text.preallocateBytes ((size_t) depth * 8);
+    for (int i = 0; i < depth; ++i)
+        text << "<a>";
+    for (int i = 0; i < depth; ++i)
+        text << "</a>";
+    return text;
+}
+
+// Tests write files with "\n" line ends (the framework's default is "\r\n"),
+// so what they wrote can be compared with what they read.
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+bool isRegularFile (const juce::File& file) // not a link, FIFO or folder (the framework counts FIFOs as files)
+{
+    struct stat info
+    {};
+    return lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+int modeOf (const juce::File& file)
+{
+    struct stat info
+    {};
+    lstat (file.getFullPathName().toRawUTF8(), &info);
+    return (int) (info.st_mode & 07777);
+}
+} // namespace
 
 TEST (Settings, FirstStartWritesEveryDefaultInOrder)
 {
@@ -66,7 +127,7 @@ TEST (Settings, MigratesAnOlderVersionsFileAndLeavesForeignFilesAlone)
     EXPECT_EQ (sound->getStringAttribute ("outputGain"), "1.0"); // default for a missing key
     EXPECT_EQ (display->getStringAttribute ("showFFT"), "1");
     EXPECT_EQ (display->getStringAttribute ("noCalcsInAverage"), "7");
-    EXPECT_EQ (display->getStringAttribute ("fftOrder"), "0"); // no digits: 0
+    EXPECT_EQ (display->getStringAttribute ("fftOrder"), "8"); // no digits: the default
     EXPECT_EQ (display->getStringAttribute ("globalThresholdForShowing"), "0.25");
     EXPECT_EQ (display->getStringAttribute ("showThreshold"), "1");
     EXPECT_FALSE (display->hasAttribute ("someOldKey"));
@@ -124,7 +185,7 @@ TEST (Settings, SavesChangesAndRoundTripsDoubles)
     EXPECT_EQ (config.getDisplayControl()->getStringAttribute ("B3threshold"), "0.1"); // the framework's double form
 }
 
-TEST (Settings, AFolderThatCannotBeCreatedStoresNothingAndDoesNotCrash)
+TEST (Settings, AFolderThatCannotBeCreatedRunsOnDefaultsAndSaysSoOnce)
 {
     TempFolder home;
     const auto blocker = home / "file-not-folder";
@@ -132,9 +193,348 @@ TEST (Settings, AFolderThatCannotBeCreatedStoresNothingAndDoesNotCrash)
     const auto folder = blocker.getChildFile ("corvane");
 
     xmlCorvaneConfig config (folder);
-    EXPECT_EQ (config.getSoundControl(), nullptr);
-    EXPECT_EQ (config.getDisplayControl(), nullptr);
-    EXPECT_EQ (config.getAudioControl(), nullptr);
-    config.save();
+    Notices notices (config); // told what the start found when it is installed
+    ASSERT_NE (config.getSoundControl(), nullptr);
+    EXPECT_EQ (config.getSoundControl()->getStringAttribute ("outputGain"), "1.0"); // the tones are not silenced
+    config.getSoundControl()->setAttribute ("muteInput", 0);
+    EXPECT_FALSE (config.save());
+    EXPECT_FALSE (config.save());
     EXPECT_FALSE (folder.exists());
+    EXPECT_EQ (blocker.loadFileAsString(), "x");
+    ASSERT_EQ (notices.titles, juce::StringArray ("Settings cannot be saved"));
+    EXPECT_TRUE (notices.messages[0].contains ("cannot be created")) << notices.messages[0];
+}
+
+TEST (Settings, ValuesOutsideWhatTheirControlsAllowFallBackToTheirDefaults)
+{
+    struct Case
+    {
+        const char* section;
+        const char* key;
+        const char* stored;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "DISPLAYCONTROL", "noCalcsInAverage", "2147483647", "5" },
+        { "DISPLAYCONTROL", "noCalcsInAverage", "99999999999999999999", "5" },
+        { "DISPLAYCONTROL", "noCalcsInAverage", "0", "5" },
+        { "DISPLAYCONTROL", "noCalcsInAverage", "41", "5" },
+        { "DISPLAYCONTROL", "noCalcsInAverage", "40", "40" },
+        { "DISPLAYCONTROL", "noCalcsInAverage", " 7 frames", "7" },
+        { "DISPLAYCONTROL", "fftOrder", "26", "8" },
+        { "DISPLAYCONTROL", "fftOrder", "4294967301", "8" },
+        { "DISPLAYCONTROL", "fftOrder", "12", "12" },
+        { "DISPLAYCONTROL", "noOfFullAudioRecordBuffersInCalcs", "-3", "3" },
+        { "DISPLAYCONTROL", "noOfFullAudioRecordBuffersInCalcs", "1816", "1816" },
+        { "DISPLAYCONTROL", "lowestFreq", "70", "69" },
+        { "DISPLAYCONTROL", "highestFreq", "100000", "343" },
+        { "DISPLAYCONTROL", "globalThresholdForShowing", "-3", "-3.0" },
+        { "DISPLAYCONTROL", "globalThresholdForShowing", "-4", "-2.0" },
+        { "DISPLAYCONTROL", "globalThresholdForShowing", "-0.5", "-2.0" },
+        { "DISPLAYCONTROL", "globalThresholdForShowing", "0.25", "0.25" },
+        { "DISPLAYCONTROL", "globalThresholdForShowing", "1e7", "-2.0" },
+        { "DISPLAYCONTROL", "globalThresholdForShowing", "nan", "-2.0" },
+        { "DISPLAYCONTROL", "E2threshold", "-1", "0.0" },
+        { "DISPLAYCONTROL", "E2threshold", "inf", "0.0" },
+        { "DISPLAYCONTROL", "E2threshold", "1e309", "0.0" },
+        { "DISPLAYCONTROL", "E2threshold", "1234.5678901234567", "1234.5678901234567" },
+        { "DISPLAYCONTROL", "showFFT", "yes", "1" },
+        { "DISPLAYCONTROL", "showIndicators", "nan", "0" }, // a bool is true only for 1, t, y
+        { "SOUNDCONTROL", "outputGain", "nan", "1.0" },
+        { "SOUNDCONTROL", "outputGain", "-nan", "1.0" },
+        { "SOUNDCONTROL", "stringGain", "1.5", "1.0" },
+        { "SOUNDCONTROL", "stringGain", "-0.1", "1.0" },
+        { "SOUNDCONTROL", "stringGain", "abc", "1.0" },
+        { "SOUNDCONTROL", "inputGain", "NaN", "0.0" },
+        { "SOUNDCONTROL", "inputGain", ".5", "0.5" },
+        { "SOUNDCONTROL", "recordingGain", "500", "500.0" },
+        { "SOUNDCONTROL", "recordingGain", "500.01", "0.0" },
+        { "SOUNDCONTROL", "recordingGain", "-inf", "0.0" },
+    };
+
+    for (auto& c : cases)
+    {
+        TempFolder home;
+        const auto folder = home / "corvane";
+        folder.createDirectory();
+        const auto file = folder.getChildFile ("config_9.6.2.Xml");
+        file.replaceWithText (settingsFileWith (juce::String ("<") + c.section + " " + c.key + "=\"" + c.stored + "\"/>"), false, false, "\n");
+
+        xmlCorvaneConfig config (folder);
+        const auto where = juce::String (c.key) + "=\"" + c.stored + "\"";
+        ASSERT_NE (config.getSection (c.section), nullptr);
+        EXPECT_EQ (config.getSection (c.section)->getStringAttribute (c.key), c.written) << where;
+
+        // Written back: the file holds the value in force.
+        auto written = juce::XmlDocument::parse (file);
+        ASSERT_NE (written, nullptr) << where;
+        EXPECT_EQ (written->getChildByName (c.section)->getStringAttribute (c.key), c.written) << where;
+    }
+}
+
+TEST (Settings, TakesOverOnlyItsOwnEarlierFilesNewestFirstAndTheCurrentOneWins)
+{
+    TempFolder home;
+    const auto folder = home / "corvane";
+    folder.createDirectory();
+    const auto current = folder.getChildFile ("config_9.6.2.Xml");
+    current.replaceWithText (settingsFileWith ("<DISPLAYCONTROL noCalcsInAverage=\"7\"/>"), false, false, "\n");
+    const auto newerEarlier = folder.getChildFile ("config_9.6.0.Xml");
+    newerEarlier.replaceWithText (settingsFileWith ("<DISPLAYCONTROL noCalcsInAverage=\"12\" fftOrder=\"10\" showFFT=\"1\"/>"), false, false, "\n");
+    const auto olderEarlier = folder.getChildFile ("config_9.5.10.Xml");
+    olderEarlier.replaceWithText (settingsFileWith ("<DISPLAYCONTROL fftOrder=\"9\" noCalcsInAverage=\"30\" showSpectrum=\"1\"/>\n"
+                                                    "<SOUNDCONTROL outputGain=\"0.5\"/>"),
+                                  false, false, "\n");
+    // One earlier file holds a value its control does not allow: the next older one's counts.
+    const auto oldest = folder.getChildFile ("config_9.5.9.Xml");
+    oldest.replaceWithText (settingsFileWith ("<SOUNDCONTROL stringGain=\"0.25\"/>"), false, false, "\n");
+    newerEarlier.replaceWithText (settingsFileWith ("<DISPLAYCONTROL noCalcsInAverage=\"12\" fftOrder=\"10\" showFFT=\"1\"/>"
+                                                    "<SOUNDCONTROL stringGain=\"nan\"/>"),
+                                  false, false, "\n");
+
+    // Not ours to read or remove: backups, subfolders, later versions, other names.
+    const auto backupText = settingsFileWith ("<DISPLAYCONTROL noCalcsInAverage=\"11\" fftOrder=\"5\" showThreshold=\"1\"/>");
+    juce::Array<juce::File> notOurs;
+    for (auto name : { "zz-my-backup.Xml", "backup/x.Xml", "backup/config_9.5.0.Xml", "config_10.0.0.Xml", "config_9.6.1.Xml.bak",
+                       "config_9.6.1.xml", "Config_9.5.0.Xml", "config_9.x.Xml", "config_.Xml", "config_9.6.2.Xml.damaged" })
+    {
+        const auto file = folder.getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (backupText, false, false, "\n");
+        notOurs.add (file);
+    }
+    const auto backupBytes = bytesOf (notOurs[0]);
+
+    xmlCorvaneConfig config (folder);
+    auto* display = config.getDisplayControl();
+    auto* sound = config.getSoundControl();
+    EXPECT_EQ (display->getStringAttribute ("noCalcsInAverage"), "7");
+    EXPECT_EQ (display->getStringAttribute ("fftOrder"), "10");
+    EXPECT_EQ (display->getStringAttribute ("showFFT"), "1");
+    EXPECT_EQ (display->getStringAttribute ("showSpectrum"), "1");
+    EXPECT_EQ (display->getStringAttribute ("showThreshold"), "0");
+    EXPECT_EQ (sound->getStringAttribute ("outputGain"), "0.5");
+    EXPECT_EQ (sound->getStringAttribute ("stringGain"), "0.25");
+
+    EXPECT_FALSE (newerEarlier.exists());
+    EXPECT_FALSE (olderEarlier.exists());
+    EXPECT_FALSE (oldest.exists());
+    for (auto& file : notOurs)
+        EXPECT_TRUE (bytesOf (file) == backupBytes) << file.getFullPathName();
+    auto written = juce::XmlDocument::parse (current);
+    ASSERT_NE (written, nullptr);
+    EXPECT_EQ (written->getChildByName ("DISPLAYCONTROL")->getStringAttribute ("noCalcsInAverage"), "7");
+}
+
+TEST (Settings, HostileFilesAreNotReadAndNeitherHangNorCrashTheStart)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File& folder)> place;
+        const char* placedName;
+        bool keptAsDamaged; // the current file was moved to config_9.6.2.Xml.damaged
+        bool cannotBeSaved; // nothing may replace what stands at the current file's name
+    };
+    const auto current = [] (const juce::File& folder) { return folder.getChildFile ("config_9.6.2.Xml"); };
+    const auto earlier = [] (const juce::File& folder) { return folder.getChildFile ("config_9.5.0.Xml"); };
+    const auto link = [] (const juce::File& at, const char* target) { ASSERT_EQ (symlink (target, at.getFullPathName().toRawUTF8()), 0); };
+    const auto fifo = [] (const juce::File& at) { ASSERT_EQ (mkfifo (at.getFullPathName().toRawUTF8(), 0600), 0); };
+    const auto deep = settingsFileWith (nested (30000) + "<SOUNDCONTROL outputGain=\"0.5\"/>");
+
+    const Case cases[] = {
+        { "a current file nested 30000 deep", [&] (auto& f) { current (f).replaceWithText (deep, false, false, "\n"); }, "config_9.6.2.Xml", true, false },
+        { "an earlier file nested 30000 deep", [&] (auto& f) { earlier (f).replaceWithText (deep, false, false, "\n"); }, "config_9.5.0.Xml", false, false },
+        { "a stray file nested 30000 deep", [&] (auto& f) { f.getChildFile ("deep.Xml").replaceWithText (deep, false, false, "\n"); }, "deep.Xml", false, false },
+        { "a current file declaring entities",
+          [&] (auto& f) {
+              current (f).replaceWithText ("<?xml version=\"1.0\"?>\n<!DOCTYPE CORVANECONFIG [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>\n"
+                                           "<CORVANECONFIG><SOUNDCONTROL outputGain=\"&b;\"/></CORVANECONFIG>",
+                                           false, false, "\n");
+          },
+          "config_9.6.2.Xml", true, false },
+        { "a current file of 2 MiB",
+          [&] (auto& f) { current (f).replaceWithText (settingsFileWith (juce::String::repeatedString (" ", 2 * 1024 * 1024)), false, false, "\n"); },
+          "config_9.6.2.Xml", true, false },
+        { "an earlier file linked to /dev/zero", [&] (auto& f) { link (earlier (f), "/dev/zero"); }, "config_9.5.0.Xml", false, false },
+        { "the current file linked to /dev/zero", [&] (auto& f) { link (current (f), "/dev/zero"); }, "config_9.6.2.Xml", false, true },
+        { "the current file linked to nothing", [&] (auto& f) { link (current (f), "nowhere"); }, "config_9.6.2.Xml", false, true },
+        { "an earlier file that is a FIFO", [&] (auto& f) { fifo (earlier (f)); }, "config_9.5.0.Xml", false, false },
+        { "the current file that is a FIFO", [&] (auto& f) { fifo (current (f)); }, "config_9.6.2.Xml", false, true },
+        { "an earlier file that is a folder", [&] (auto& f) { earlier (f).createDirectory(); }, "config_9.5.0.Xml", false, false },
+    };
+
+    for (auto& c : cases)
+    {
+        TempFolder home;
+        const auto folder = home / "corvane";
+        folder.createDirectory();
+        c.place (folder);
+        const auto placed = folder.getChildFile (c.placedName);
+        const bool isRegular = isRegularFile (placed);
+        const auto placedBytes = isRegular ? bytesOf (placed) : juce::MemoryBlock();
+
+        xmlCorvaneConfig config (folder);
+        Notices notices (config);
+
+        const auto kept = folder.getChildFile ("config_9.6.2.Xml.damaged");
+        EXPECT_EQ (kept.existsAsFile(), c.keptAsDamaged) << c.what;
+        if (c.keptAsDamaged)
+        {
+            EXPECT_TRUE (bytesOf (kept) == placedBytes) << c.what;
+            EXPECT_EQ (notices.titles, juce::StringArray ("Settings file damaged")) << c.what;
+            EXPECT_TRUE (notices.messages[0].contains ("\"config_9.6.2.Xml.damaged\"")) << c.what;
+        }
+        else
+        {
+            EXPECT_TRUE (placed.exists() || placed.isSymbolicLink()) << c.what << ": removed";
+            if (isRegular)
+            {
+                EXPECT_TRUE (bytesOf (placed) == placedBytes) << c.what << ": changed";
+            }
+        }
+        EXPECT_EQ (notices.titles.contains ("Settings cannot be saved"), c.cannotBeSaved) << c.what;
+        if (! c.cannotBeSaved)
+        {
+            EXPECT_TRUE (config.getConfigFile().existsAsFile()) << c.what;
+        }
+
+        // Nothing of the hostile file was taken: the defaults are in force.
+        EXPECT_EQ (config.getSoundControl()->getStringAttribute ("outputGain"), "1.0") << c.what;
+    }
+}
+
+TEST (Settings, ADamagedFileIsKeptBesideTheNewOneWithItsIntactSectionsInForce)
+{
+    TempFolder home;
+    const auto folder = home / "corvane";
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("config_9.6.2.Xml");
+    const auto whole = settingsFileWith ("  <SOUNDCONTROL autoGain=\"1\" outputGain=\"0.3\" muteInput=\"0\"/>\n"
+                                         "  <DISPLAYCONTROL showFFT=\"1\" noCalcsInAverage=\"9\"/>\n"
+                                         "  <AUDIOCONTROL use50HzFilter=\"1\"/>");
+    // Cut inside DISPLAYCONTROL, as a write interrupted by a power cut leaves it.
+    const auto truncated = whole.upToFirstOccurrenceOf ("noCalcsInAverage", false, false);
+    file.replaceWithText (truncated, false, false, "\n");
+
+    {
+        xmlCorvaneConfig config (folder);
+        Notices notices (config);
+        EXPECT_EQ (config.getSoundControl()->getStringAttribute ("outputGain"), "0.3");
+        EXPECT_EQ (config.getSoundControl()->getStringAttribute ("muteInput"), "0");
+        EXPECT_EQ (config.getDisplayControl()->getStringAttribute ("showFFT"), "0"); // the cut section is lost
+        EXPECT_EQ (config.getAudioControl()->getStringAttribute ("use50HzFilter"), "0");
+        ASSERT_EQ (notices.titles, juce::StringArray ("Settings file damaged"));
+        EXPECT_TRUE (notices.messages[0].contains ("config_9.6.2.Xml.damaged"));
+        config.save();
+        EXPECT_EQ (notices.titles.size(), 1); // said once
+    }
+    const auto firstCopy = folder.getChildFile ("config_9.6.2.Xml.damaged");
+    EXPECT_EQ (firstCopy.loadFileAsString(), truncated);
+    auto rewritten = juce::XmlDocument::parse (file);
+    ASSERT_NE (rewritten, nullptr);
+    EXPECT_EQ (rewritten->getChildByName ("SOUNDCONTROL")->getStringAttribute ("outputGain"), "0.3");
+
+    // Damaged again later: the first copy stays as it is, the second gets the next free name.
+    const juce::String garbage ("\x01\x02 garbage, not XML <<<");
+    file.replaceWithText (garbage, false, false, "\n");
+    {
+        xmlCorvaneConfig config (folder);
+        Notices notices (config);
+        EXPECT_EQ (config.getSoundControl()->getStringAttribute ("outputGain"), "1.0");
+        ASSERT_EQ (notices.titles.size(), 1);
+        EXPECT_TRUE (notices.messages[0].contains ("\"config_9.6.2.Xml.damaged.2\"")) << notices.messages[0];
+    }
+    EXPECT_EQ (firstCopy.loadFileAsString(), truncated);
+    EXPECT_EQ (folder.getChildFile ("config_9.6.2.Xml.damaged.2").loadFileAsString(), garbage);
+    EXPECT_NE (juce::XmlDocument::parse (file), nullptr);
+
+    // An empty file is damaged too (cut before anything was written).
+    file.replaceWithText (juce::String(), false, false, "\n");
+    xmlCorvaneConfig config (folder);
+    EXPECT_TRUE (folder.getChildFile ("config_9.6.2.Xml.damaged.3").existsAsFile());
+}
+
+TEST (Settings, AReadOnlyFileIsNeverReplacedAndTheUserIsToldOnce)
+{
+    TempFolder home;
+    const auto folder = home / "corvane";
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("config_9.6.2.Xml");
+    const auto text = settingsFileWith ("<DISPLAYCONTROL showFFT=\"1\" noCalcsInAverage=\"2147483647\"/>");
+    file.replaceWithText (text, false, false, "\n");
+    ASSERT_TRUE (file.setReadOnly (true));
+    const int mode = modeOf (file);
+
+    {
+        xmlCorvaneConfig config (folder);
+        Notices notices (config);
+        EXPECT_EQ (config.getDisplayControl()->getStringAttribute ("showFFT"), "1"); // read all the same
+        EXPECT_EQ (config.getDisplayControl()->getStringAttribute ("noCalcsInAverage"), "5");
+        for (int change = 0; change < 5; ++change)
+        {
+            config.getDisplayControl()->setAttribute ("noCalcsInAverage", 10 + change);
+            EXPECT_FALSE (config.save());
+        }
+        ASSERT_EQ (notices.titles, juce::StringArray ("Settings cannot be saved"));
+        EXPECT_TRUE (notices.messages[0].contains ("read-only")) << notices.messages[0];
+        EXPECT_EQ (file.loadFileAsString(), text);
+        EXPECT_EQ (modeOf (file), mode);
+
+        // Made writable again: saved; read-only once more: said again, once.
+        ASSERT_TRUE (file.setReadOnly (false));
+        EXPECT_TRUE (config.save());
+        EXPECT_TRUE (file.loadFileAsString().contains ("noCalcsInAverage=\"14\""));
+        ASSERT_TRUE (file.setReadOnly (true));
+        EXPECT_FALSE (config.save());
+        EXPECT_FALSE (config.save());
+        EXPECT_EQ (notices.titles.size(), 2);
+    }
+
+    // A damaged read-only file is not moved either.
+    file.setReadOnly (false);
+    file.replaceWithText ("<CORVANECONFIG><SOUNDCONTROL outputGain=\"0.5\"/>", false, false, "\n");
+    file.setReadOnly (true);
+    xmlCorvaneConfig config (folder);
+    Notices notices (config);
+    EXPECT_EQ (config.getSoundControl()->getStringAttribute ("outputGain"), "0.5");
+    EXPECT_EQ (file.loadFileAsString(), "<CORVANECONFIG><SOUNDCONTROL outputGain=\"0.5\"/>");
+    EXPECT_FALSE (folder.getChildFile ("config_9.6.2.Xml.damaged").exists());
+    EXPECT_EQ (notices.titles, juce::StringArray ("Settings cannot be saved"));
+}
+
+TEST (Settings, TheDeviceStateFileIsReadOnlyWhenItIsARegularFileOfBoundedSize)
+{
+    namespace files = corvane::settingsFiles;
+    TempFolder home;
+    const auto state = home / "audioState.Xml";
+    EXPECT_EQ (files::readXmlFile (state).status, files::ReadStatus::absent);
+
+    ASSERT_EQ (mkfifo (state.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (files::readXmlFile (state).status, files::ReadStatus::unreadable);
+    juce::XmlElement setup ("DEVICESETUP");
+    EXPECT_FALSE (files::writeXmlFile (setup, state)); // the FIFO stays what it is
+    state.deleteFile();
+
+    ASSERT_EQ (symlink ("/dev/zero", state.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (files::readXmlFile (state).status, files::ReadStatus::unreadable);
+    state.deleteFile();
+
+    state.replaceWithText ("<DEVICESETUP deviceType=\"JACK\"/>", false, false, "\n");
+    ASSERT_TRUE (state.setReadOnly (true));
+    EXPECT_EQ (files::readXmlFile (state).root->getStringAttribute ("deviceType"), "JACK");
+    EXPECT_FALSE (files::writeXmlFile (setup, state)); // a device set-up the user pinned
+    EXPECT_EQ (state.loadFileAsString(), "<DEVICESETUP deviceType=\"JACK\"/>");
+    ASSERT_TRUE (state.setReadOnly (false));
+    EXPECT_TRUE (files::writeXmlFile (setup, state));
+
+    // Through a link to a regular file, the file it links to is written.
+    const auto target = home / "kept-elsewhere.Xml";
+    target.replaceWithText ("<DEVICESETUP/>", false, false, "\n");
+    state.deleteFile();
+    ASSERT_EQ (symlink (target.getFullPathName().toRawUTF8(), state.getFullPathName().toRawUTF8()), 0);
+    setup.setAttribute ("deviceType", "ALSA");
+    EXPECT_TRUE (files::writeXmlFile (setup, state));
+    EXPECT_TRUE (state.isSymbolicLink());
+    EXPECT_EQ (files::readXmlFile (target).root->getStringAttribute ("deviceType"), "ALSA");
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+/**
+    One key of a settings section: its name, its default value (whose type, int,
+    double or bool, is the key's type) and, for numbers, the values its control
+    allows. A stored value outside them is not taken: the default stands in.
+    (Global, as xmlCorvaneConfig: the application class bears the program's name.)
+*/
+struct SettingKey
+{
+    using Value = std::variant<int, double, bool>;
+
+    juce::String name;
+    Value defaultValue;
+    double lowest = 0.0, highest = 0.0; // numbers: the range allowed, both ends included
+
+    /** Numbers outside [lowest, highest] that still mean something (the
+        threshold source codes), or nullptr. */
+    bool (*alsoAllowed) (double) = nullptr;
+
+    /** The stored text read as this key's type when it is a value the key
+        allows; nothing when it is not a number, not finite, out of range or
+        too large to read. Ints are read from the text's leading integer
+        ("7 frames" is 7), doubles from its leading number; bools are true when
+        the first non-blank character is one of 1, t, T, y, Y, as the framework
+        reads them. */
+    std::optional<Value> read (const juce::String& stored) const;
+
+    bool allows (double value) const;
+};
+
+using SettingKeyList = std::vector<SettingKey>;

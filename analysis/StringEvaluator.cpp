@@ -10,16 +10,19 @@
 namespace corvane
 {
 
-void StringEvaluator::build (const std::array<long double, numStrings>& thresholds, int averageLength)
+void StringEvaluator::build (const std::array<long double, numStrings>& thresholds, int averageLength, const Tuning& tuning)
 {
     noCalcsInAverage = averageLength;
     stringStates.clear();
 
+    const auto targets = tuning.targets();
     for (int i = 0; i < numStrings; ++i)
     {
         StringState s;
-        s.best.stringNominalHz = (int32_t) stringNominalHz[i];
-        s.name = stringNames[i];
+        s.best.stringIndex = i;
+        s.name = tuning.label (i);
+        s.targetHz = targets[(size_t) i];
+        s.counted = countedCandidates (targets, i);
         s.threshold = thresholds[(size_t) i];
         s.recentOffsets.assign ((size_t) noCalcsInAverage, 0.0L);
         stringStates.push_back (std::move (s));
@@ -91,18 +94,16 @@ void StringEvaluator::evaluate (std::vector<GoertzelBin>& readyBins, long double
         auto& bin = readyBins[(size_t) b];
         bin.power = (bin.s2 * bin.s2 + bin.s1 * bin.s1) - bin.coefficient * bin.s2 * bin.s1;
 
-        int owner = -1;
-        for (int i = 0; i < numStrings; ++i)
-            if (stringStates[(size_t) i].best.stringNominalHz == bin.stringNominalHz)
-                owner = i;
-        if (owner < 0)
+        const int owner = bin.stringIndex;
+        if (owner < 0 || owner >= numStrings)
             continue;
 
         auto& s = stringStates[(size_t) owner];
         if (firstBin[(size_t) owner] < 0)
             firstBin[(size_t) owner] = b;
         const int index = binCount[(size_t) owner]++;
-        if (bin.power > s.best.power) // strictly: equal powers keep the lower candidate
+        const bool counts = index >= s.counted.first && index <= s.counted.last;
+        if (counts && bin.power > s.best.power) // strictly: equal powers keep the lower candidate
         {
             s.best = bin;
             s.bestIndex = index;
@@ -129,7 +130,7 @@ void StringEvaluator::updateAdaptiveThresholds (const std::vector<GoertzelBin>& 
         if (binCount[i] == 0)
             continue;
         // A string's candidates are contiguous in the bank (GoertzelBank builds them so).
-        assert (firstBin[i] + binCount[i] <= (int) readyBins.size() && readyBins[(size_t) (firstBin[i] + binCount[i] - 1)].stringNominalHz == s.best.stringNominalHz);
+        assert (firstBin[i] + binCount[i] <= (int) readyBins.size() && readyBins[(size_t) (firstBin[i] + binCount[i] - 1)].stringIndex == s.best.stringIndex);
         s.adaptiveWindow.push (adaptive::frameFloor (readyBins.data() + firstBin[i], binCount[i], s.bestIndex, exclusionHz));
         s.threshold = adaptive::thresholdFor (s.adaptiveWindow.median (medianScratch), strongest);
     }
@@ -137,8 +138,10 @@ void StringEvaluator::updateAdaptiveThresholds (const std::vector<GoertzelBin>& 
 
 void StringEvaluator::detect (StringState& s, long double pixelsPerHz, int lowestShownHz) const
 {
-    const bool sounding = adaptive ? adaptive::sounds (s.best.power, s.bestIndex, candidatesPerString, s.threshold)
-                                   : s.best.power >= s.threshold;
+    // A peak where a neighbour's target cuts the grid is the slope of the
+    // neighbour's tone, not this string's.
+    const bool atCut = (s.counted.cutBelow() && s.bestIndex == s.counted.first) || (s.counted.cutAbove() && s.bestIndex == s.counted.last);
+    const bool sounding = ! atCut && (adaptive ? adaptive::sounds (s.best.power, s.bestIndex, candidatesPerString, s.threshold) : s.best.power >= s.threshold);
     if (! sounding)
     {
         s.detected = false;
@@ -153,15 +156,15 @@ void StringEvaluator::detect (StringState& s, long double pixelsPerHz, int lowes
 
     // A typed or measured threshold shows the offset as the tuner always computed
     // it, in single precision; adaptive mode keeps the long double difference.
-    const long double offset = adaptive ? s.best.frequency - (long double) s.best.stringNominalHz
-                                        : (long double) ((float) s.best.frequency - (float) s.best.stringNominalHz);
+    const long double offset = adaptive ? s.best.frequency - s.targetHz
+                                        : (long double) ((float) s.best.frequency - (float) s.targetHz);
     s.recentOffsets.push_front (offset);
 
     long double sum = 0;
     for (auto v : s.recentOffsets)
         sum += v;
     s.meanOffset = sum / (long double) s.recentOffsets.size();
-    s.indicatorX = (double) (float) (((long double) s.best.stringNominalHz + s.meanOffset - lowestShownHz) * pixelsPerHz);
+    s.indicatorX = (double) (float) ((s.targetHz + s.meanOffset - lowestShownHz) * pixelsPerHz);
 }
 
 } // namespace corvane

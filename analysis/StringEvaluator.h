@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AdaptiveThreshold.h"
+#include "CandidateGrids.h"
 #include "GoertzelBank.h"
 #include "GuitarStrings.h"
 
@@ -13,7 +14,8 @@
 struct StringState
 {
     GoertzelBin best;                               // strongest candidate of the last pass
-    std::string name;                               // "E2" ..
+    std::string name;                               // the string's note in the tuning: "E2", "D2", "Eb4" ..
+    long double targetHz = 0;                       // the note's frequency: off-tune values are measured from it
     long double threshold = 0;                      // minimum power for a detection
     bool detected = false;                          // the last pass detected the string
     bool indicatorShown = false;                    // the display draws a live indicator
@@ -22,6 +24,7 @@ struct StringState
     double indicatorX = 0;                          // display column of the indicator
     corvane::adaptive::FloorHistory adaptiveWindow; // noise floors of the latest frames (adaptive mode)
     int bestIndex = 0;                              // grid index of `best`
+    corvane::CountedCandidates counted;             // the part of the grid that counts for the string
 };
 
 namespace corvane
@@ -41,8 +44,9 @@ namespace corvane
 class StringEvaluator
 {
 public:
-    /** Rebuilds the six records: averages start from `noCalcsInAverage` zeros. */
-    void build (const std::array<long double, numStrings>& thresholds, int noCalcsInAverage);
+    /** Rebuilds the six records for a tuning's targets and labels: averages start
+        from `noCalcsInAverage` zeros. */
+    void build (const std::array<long double, numStrings>& thresholds, int noCalcsInAverage, const Tuning& tuning = {});
 
     /** One pass over the bins of a completed frame: fills each bin's power and
         updates the records. */

@@ -14,6 +14,8 @@ void setTyped (juce::XmlElement& e, const juce::String& key, const xmlCorvaneCon
         e.setAttribute (key, *i);
     else if (auto* d = std::get_if<double> (&v))
         xmlCorvaneConfig::setDouble (e, key, *d);
+    else if (auto* s = std::get_if<juce::String> (&v))
+        e.setAttribute (key, *s);
     else
         e.setAttribute (key, std::get<bool> (v) ? 1 : 0);
 }
@@ -58,6 +60,16 @@ const xmlCorvaneConfig::KeyList xmlCorvaneConfig::audioDefaults {
     { "use60HzFilter", false },
 };
 
+// The tuning's keys; TuningSettings.h reads them, checking every value.
+const xmlCorvaneConfig::KeyList xmlCorvaneConfig::tuningDefaults {
+    { "tuning", juce::String ("Standard") },
+    { "customNotes", juce::String ("E2,A2,D3,G3,B3,E4") },
+    { "a4Hz", 440.0 },
+    { "capo", 0 },
+    { "offTuneUnit", juce::String ("Hz") },
+    { "inTuneCents", 2.0 },
+};
+
 void xmlCorvaneConfig::setDouble (juce::XmlElement& section, const juce::String& key, double value)
 {
     // The framework's form ("0.25", "-2.0") keeps only 15 or 16 significant
@@ -92,15 +104,17 @@ xmlCorvaneConfig::xmlCorvaneConfig (const juce::File& folder)
     auto sound = std::make_unique<juce::XmlElement> ("SOUNDCONTROL");
     auto display = std::make_unique<juce::XmlElement> ("DISPLAYCONTROL");
     auto audio = std::make_unique<juce::XmlElement> ("AUDIOCONTROL");
+    auto tuning = std::make_unique<juce::XmlElement> ("TUNING");
     soundControl = sound.get();
     displayControl = display.get();
     audioControl = audio.get();
+    tuningSection = tuning.get();
 
     if (! configFolder.isDirectory() && ! configFolder.createDirectory().wasOk())
     {
         // Nothing can be stored: the tree stays without sections, so nobody reads
         // or writes settings and save() does nothing.
-        soundControl = displayControl = audioControl = nullptr;
+        soundControl = displayControl = audioControl = tuningSection = nullptr;
         return;
     }
 
@@ -110,10 +124,12 @@ xmlCorvaneConfig::xmlCorvaneConfig (const juce::File& folder)
     fillDefaults (*soundControl, soundDefaults);
     fillDefaults (*displayControl, displayDefaults);
     fillDefaults (*audioControl, audioDefaults);
+    fillDefaults (*tuningSection, tuningDefaults);
 
     root->addChildElement (sound.release());
     root->addChildElement (display.release());
     root->addChildElement (audio.release());
+    root->addChildElement (tuning.release());
 
     // The new file first (written beside it and moved over it, so a failed write
     // changes nothing); only then may the files it replaces go.
@@ -126,7 +142,7 @@ xmlCorvaneConfig::xmlCorvaneConfig (const juce::File& folder)
 
 xmlCorvaneConfig::~xmlCorvaneConfig()
 {
-    soundControl = displayControl = audioControl = nullptr;
+    soundControl = displayControl = audioControl = tuningSection = nullptr;
     root.reset();
 }
 
@@ -160,6 +176,8 @@ void xmlCorvaneConfig::takeOverSettingsFrom (const juce::XmlElement& oldRoot)
             copyKnownKeys (*oldSection, *displayControl, displayDefaults);
         else if (oldSection->hasTagName ("AUDIOCONTROL"))
             copyKnownKeys (*oldSection, *audioControl, audioDefaults);
+        else if (oldSection->hasTagName ("TUNING"))
+            copyKnownKeys (*oldSection, *tuningSection, tuningDefaults);
     }
 }
 
@@ -174,6 +192,8 @@ void xmlCorvaneConfig::copyKnownKeys (const juce::XmlElement& from, juce::XmlEle
             to.setAttribute (key, from.getIntAttribute (key));
         else if (std::holds_alternative<double> (defaultValue))
             setDouble (to, key, from.getDoubleAttribute (key));
+        else if (std::holds_alternative<juce::String> (defaultValue))
+            to.setAttribute (key, from.getStringAttribute (key));
         else
             to.setAttribute (key, from.getBoolAttribute (key) ? 1 : 0);
     }

@@ -8,8 +8,9 @@
 /**
     The settings of the tuner: one XML tree in memory and one file on disk.
 
-    The tree's root "CORVANECONFIG" holds the three sections "SOUNDCONTROL",
-    "DISPLAYCONTROL" and "AUDIOCONTROL". Writers set attributes on a section and
+    The tree's root "CORVANECONFIG" holds the four sections "SOUNDCONTROL",
+    "DISPLAYCONTROL", "AUDIOCONTROL" and "TUNING" (a file without the last gets
+    it with its defaults: standard tuning at 440 Hz). Writers set attributes on a section and
     call save(), which rewrites the whole file. At construction the object takes
     over every earlier settings file of its folder (keeping only known keys),
     deletes those files and writes the current version's file.
@@ -20,7 +21,7 @@
 class xmlCorvaneConfig : public juce::Component
 {
 public:
-    using DefaultValue = std::variant<int, double, bool>;
+    using DefaultValue = std::variant<int, double, bool, juce::String>;
     using KeyList = std::vector<std::pair<juce::String, DefaultValue>>;
 
     /** Reads, migrates and rewrites the settings file in `folder`
@@ -38,6 +39,7 @@ public:
     juce::XmlElement* getSoundControl() const { return getSection ("SOUNDCONTROL"); }
     juce::XmlElement* getDisplayControl() const { return getSection ("DISPLAYCONTROL"); }
     juce::XmlElement* getAudioControl() const { return getSection ("AUDIOCONTROL"); }
+    juce::XmlElement* getTuning() const { return getSection ("TUNING"); }
 
     const juce::File& getConfigFolder() const { return configFolder; }
     const juce::File& getConfigFile() const { return configFile; }
@@ -56,6 +58,7 @@ public:
     static const KeyList soundDefaults;
     static const KeyList displayDefaults;
     static const KeyList audioDefaults;
+    static const KeyList tuningDefaults;
 
 private:
     /** Takes over the settings of every earlier settings file in the folder;
@@ -71,6 +74,7 @@ private:
     juce::XmlElement* soundControl = nullptr;
     juce::XmlElement* displayControl = nullptr;
     juce::XmlElement* audioControl = nullptr;
+    juce::XmlElement* tuningSection = nullptr;
     bool folderUsable = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (xmlCorvaneConfig)

@@ -2,6 +2,7 @@
 // one JSON line per analysis pass. See README.md for the options.
 
 #include "OfflineAnalyser.h"
+#include "TuningOptions.h"
 
 #include <iostream>
 
@@ -10,7 +11,9 @@ namespace
 const char* const usageText =
     "usage: corvane-analyze [--block N] [--fft-order P] [--average N]\n"
     "                       [--threshold V | --adaptive-frames N] [--hum 50|60]\n"
+    "                       [--tuning NAME|NOTES] [--a4 HZ] [--capo N]\n"
     "                       [--picture FILE.png [--show-fft] [--show-spectrum] [--show-threshold] [--show-values]] FILE.wav\n"
+    "       corvane-analyze --list-tunings\n"
     "       corvane-analyze --help\n";
 
 int usage (const char* message)
@@ -33,6 +36,7 @@ bool parseInt (const char* text, int low, int high, int& value)
 int main (int argc, char** argv)
 {
     corvane::OfflineOptions options;
+    corvane::TuningOptions tuningOptions;
     bool haveFile = false;
 
     for (int i = 1; i < argc; ++i)
@@ -47,6 +51,21 @@ int main (int argc, char** argv)
                          "JSON line per analysis pass. Thresholds are adaptive unless --threshold is given.\n\n"
                       << usageText;
             return 0;
+        }
+        if (arg == "--list-tunings")
+        {
+            corvane::TuningOptions::listPresets (std::cout);
+            return 0;
+        }
+        if (std::string error; tuningOptions.take (arg.toStdString(), hasValue ? value : nullptr, error))
+        {
+            if (! error.empty())
+            {
+                std::cerr << error << "\n"; // one line
+                return 2;
+            }
+            ++i;
+            continue;
         }
         if (arg == "--block")
         {
@@ -108,6 +127,15 @@ int main (int argc, char** argv)
 
     if (! haveFile)
         return usage ("No input file given");
+
+    std::string tuningError;
+    const auto tuning = tuningOptions.result (tuningError);
+    if (! tuning)
+    {
+        std::cerr << tuningError << "\n";
+        return 2;
+    }
+    options.tuning = *tuning;
 
     corvane::OfflineAnalyser analyser (options, std::cout);
     return analyser.run (std::cerr);

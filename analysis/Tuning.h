@@ -48,7 +48,7 @@ struct Tuning
 {
     static constexpr const char* customName = "Custom";
 
-    std::string name = "Standard"; // a preset's name, or customName
+    std::string name = "Standard";                // a preset's name, or customName
     StringNotes notes { 40, 45, 50, 55, 59, 64 }; // open strings: E2 A2 D3 G3 B3 E4
     bool flats = false;                           // labels spell black keys as flats
     double a4Hz = defaultA4Hz;

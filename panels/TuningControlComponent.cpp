@@ -100,17 +100,17 @@ TuningControlComponent::TuningControlComponent()
     label (capoLabel, "capoLabel", "Capo at fret", 225, 155, 90, 24);
     list (capoList, "capoList", 315, 155, 60);
 
-    group (readoutGroup, "readoutGroup", "Off-tune values", 0, 200, width, 62);
+    group (readoutGroup, "readoutGroup", "Off-tune values", 0, 200, width, 90);
     label (unitLabel, "unitLabel", "Off-tune values in:", 10, 223, 125, 24);
     toggle (hzToggle, "hzToggle", "Hz", 135, 223, 50);
     toggle (centsToggle, "centsToggle", "cents", 185, 223, 70);
-    label (toleranceLabel, "toleranceLabel", "In tune within \xc2\xb1", 255, 223, 100, 24);
-    stepper (toleranceSlider, "toleranceSlider", TuningSettings::lowestInTuneCents, TuningSettings::highestInTuneCents, 0.5, 350, 223);
-    toleranceSlider.setSliderStyle (juce::Slider::IncDecButtons);
-    toleranceSlider.setTextBoxStyle (juce::Slider::TextBoxAbove, true, 55, 0);
+    label (toleranceLabel, "toleranceLabel", juce::String::fromUTF8 ("In tune within \xc2\xb1"), 10, 254, 110, 24);
+    stepper (toleranceSlider, "toleranceSlider", TuningSettings::lowestInTuneCents, TuningSettings::highestInTuneCents, 0.5, 120, 254);
+    toleranceSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, true, 56, 24);
     toleranceSlider.setTextValueSuffix (" c");
+    toleranceSlider.setBounds (120, 254, 120, 24);
 
-    label (messageLabel, "messageLabel", {}, 0, 268, width, 48);
+    label (messageLabel, "messageLabel", {}, 4, 294, width - 8, 44);
     messageLabel.setJustificationType (juce::Justification::topLeft);
     messageLabel.setColour (juce::Label::textColourId, juce::Colours::orange);
 

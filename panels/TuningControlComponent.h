@@ -37,7 +37,7 @@ public:
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void textEditorFocusLost (juce::TextEditor&) override;
 
-    static constexpr int width = 410, height = 320;
+    static constexpr int width = 410, height = 340;
     /** The tuning list's id of "Custom" (presets have 1 .. number of presets). */
     static int customId();
 

@@ -36,7 +36,7 @@ TEST (MainWindow, BuildsSixTabsAndSizesItselfPerTab)
     {
         int tab, w, h;
     };
-    for (auto c : { Case { 1, 558, 295 }, Case { 2, 528, 325 }, Case { 3, 330, 400 }, Case { 4, 300, 260 }, Case { 5, 410, 320 }, Case { 0, 770, 227 } })
+    for (auto c : { Case { 1, 558, 295 }, Case { 2, 528, 325 }, Case { 3, 330, 400 }, Case { 4, 300, 260 }, Case { 5, 410, 340 }, Case { 0, 770, 227 } })
     {
         tabs->setCurrentTabIndex (c.tab);
         EXPECT_EQ (window->getContentBounds(), juce::Rectangle<int> (0, 0, c.w, c.h)) << "tab " << c.tab;

@@ -109,7 +109,7 @@ TEST (ReadableRange, LimitsComeFromTheBandPassAndTheGridAndDecideTheCapo)
     EXPECT_EQ (readable::lowestAnalysisRate, lowestRate);
 
     const auto withLowest = [] (const char* note) { return *Tuning::custom (std::string (note) + ",A2,D3,G3,B3,E4"); };
-    EXPECT_TRUE (readable::isReadable (withLowest ("B1")));  // 61.7 Hz
+    EXPECT_TRUE (readable::isReadable (withLowest ("B1")));   // 61.7 Hz
     EXPECT_FALSE (readable::isReadable (withLowest ("A#1"))); // 58.3 Hz
     EXPECT_EQ (readable::whyUnreadable (withLowest ("A#1")), "A#1 (58.3 Hz) is below the lowest note the tuner can read (B1, 61.7 Hz)");
     const auto withHighest = [] (const char* note) { return *Tuning::custom (std::string ("E2,A2,D3,G3,B3,") + note); };
@@ -123,8 +123,13 @@ TEST (ReadableRange, LimitsComeFromTheBandPassAndTheGridAndDecideTheCapo)
         int highestCapo;
     };
     const Case cases[] = {
-        { "Standard", 440, 1 }, { "Standard", 480, 0 }, { "Half step down", 440, 2 }, { "DADGAD", 440, 3 },
-        { "Drop C", 440, 3 },   { "Drop C", 400, -1 },  { "Open C", 415, 2 },
+        { "Standard", 440, 1 },
+        { "Standard", 480, 0 },
+        { "Half step down", 440, 2 },
+        { "DADGAD", 440, 3 },
+        { "Drop C", 440, 3 },
+        { "Drop C", 400, -1 },
+        { "Open C", 415, 2 },
     };
     for (const auto& c : cases)
     {

@@ -1,12 +1,14 @@
 #include "CandidateGrids.h"
 
+#include <cmath>
+#include <vector>
+
 namespace corvane
 {
 
 namespace
 {
-// Offsets from the grid base (nominal - 13 Hz), in tenths of a hertz. Dividing an
-// exact integer by 10 rounds once, giving the long double nearest to the decimal.
+// Offsets from the grid base (target - 13 Hz), in tenths of a hertz.
 std::vector<int> offsetsInTenths()
 {
     std::vector<int> t;
@@ -18,27 +20,41 @@ std::vector<int> offsetsInTenths()
     return t;
 }
 
-std::vector<std::vector<long double>> makeGrids()
+std::array<long double, candidatesPerString> makeOffsets()
 {
-    const auto offsets = offsetsInTenths();
-    std::vector<std::vector<long double>> grids;
-    for (int s = 0; s < numStrings; ++s)
-    {
-        const long long baseTenths = 10LL * ((long long) stringNominalHz[s] - 13);
-        std::vector<long double> grid;
-        grid.reserve (offsets.size());
-        for (int o : offsets)
-            grid.push_back ((long double) (baseTenths + o) / 10.0L);
-        grids.push_back (std::move (grid));
-    }
-    return grids;
+    const auto tenths = offsetsInTenths();
+    std::array<long double, candidatesPerString> offsets {};
+    const long long baseTenths = (long long) (10.0L * gridLowestOffsetHz);
+    for (size_t i = 0; i < offsets.size(); ++i)
+        offsets[i] = (long double) (baseTenths + tenths[i]) / 10.0L; // an exact integer divided once: the nearest long double
+    return offsets;
 }
 } // namespace
 
-const std::vector<std::vector<long double>>& candidateGrids()
+const std::array<long double, candidatesPerString>& candidateOffsets()
 {
-    static const auto grids = makeGrids();
-    return grids;
+    static const auto offsets = makeOffsets();
+    return offsets;
+}
+
+CountedCandidates countedCandidates (const StringTargets& targets, int s)
+{
+    const auto& offsets = candidateOffsets();
+    const auto counts = [&] (int k) {
+        const long double f = targets[(size_t) s] + offsets[(size_t) k];
+        const long double own = std::fabs (f - targets[(size_t) s]);
+        for (int other = 0; other < numStrings; ++other)
+            if (std::fabs (f - targets[(size_t) other]) < own)
+                return false;
+        return true;
+    };
+
+    CountedCandidates c;
+    while (c.first < targetCandidateIndex && ! counts (c.first))
+        ++c.first;
+    while (c.last > targetCandidateIndex && ! counts (c.last))
+        --c.last;
+    return c;
 }
 
 } // namespace corvane

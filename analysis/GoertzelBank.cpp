@@ -13,29 +13,33 @@ long double GoertzelBank::coefficientFor (long double f, double analysisRate)
     return 2.0L * cosl (f * (long double) 6.283185307179586 / (long double) analysisRate);
 }
 
-void GoertzelBank::build (double analysisRate, long double pixelsPerHz, int lowestShownHz)
+void GoertzelBank::build (double analysisRate, long double pixelsPerHz, int lowestShownHz, const StringTargets& targets)
 {
     const auto xOf = [&] (long double f) { return (float) (pixelsPerHz * (f - lowestShownHz)); };
-
-    if (! bins.empty())
+    const auto& offsets = candidateOffsets();
+    const size_t count = (size_t) (numStrings * candidatesPerString);
+    if (bins.size() != count)
     {
-        for (auto& bin : bins)
-        {
-            bin.xPosition = xOf (bin.frequency);
-            bin.coefficient = coefficientFor (bin.frequency, analysisRate);
-            bin.s1 = bin.s2 = bin.power = 0;
-        }
-        for (size_t i = 0; i < probes.size(); ++i)
-            tuneProbe (i, 0, analysisRate);
-        return;
+        bins.clear();
+        bins.resize (count);
     }
+    if (probes.size() != (size_t) numStrings)
+        probes.assign ((size_t) numStrings, GoertzelBin {});
 
-    const auto& grids = candidateGrids();
-    bins.reserve ((size_t) (numStrings * candidatesPerString));
-    for (int s = 0; s < numStrings; ++s)
-        for (long double f : grids[(size_t) s])
-            bins.push_back ({ (int32_t) stringNominalHz[s], xOf (f), f, coefficientFor (f, analysisRate), 0, 0, 0 });
-    probes.assign ((size_t) numStrings, GoertzelBin {});
+    for (size_t b = 0; b < count; ++b)
+    {
+        auto& bin = bins[b];
+        bin.stringIndex = (int32_t) (b / candidatesPerString);
+        bin.frequency = targets[(size_t) bin.stringIndex] + offsets[b % candidatesPerString];
+        bin.xPosition = xOf (bin.frequency);
+        bin.coefficient = coefficientFor (bin.frequency, analysisRate);
+        bin.s1 = bin.s2 = bin.power = 0;
+    }
+    for (size_t i = 0; i < probes.size(); ++i)
+    {
+        probes[i].s1 = probes[i].s2 = probes[i].power = 0;
+        tuneProbe (i, 0, analysisRate);
+    }
 }
 
 void GoertzelBank::tuneProbe (size_t i, long double hz, double analysisRate) noexcept

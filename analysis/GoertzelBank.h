@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tuning.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -7,7 +9,7 @@
 /** One candidate filter: a Goertzel recurrence tuned to one frequency of a string's grid. */
 struct GoertzelBin
 {
-    int32_t stringNominalHz = 0; // the string this candidate belongs to
+    int32_t stringIndex = 0;     // the string this candidate belongs to (0..5)
     float xPosition = 0.0f;      // display column of the candidate
     long double frequency = 0;   // Hz
     long double coefficient = 0; // 2 cos (2 pi frequency / analysis rate)
@@ -23,8 +25,9 @@ namespace corvane
 class GoertzelBank
 {
 public:
-    /** Creates the bins, or updates them in place when they exist; states are cleared. */
-    void build (double analysisRate, long double pixelsPerHz, int lowestShownHz);
+    /** Creates the bins around the strings' targets, or updates them in place when
+        they exist (no allocation then); states are cleared. */
+    void build (double analysisRate, long double pixelsPerHz, int lowestShownHz, const StringTargets& targets = Tuning {}.targets());
 
     /** Clears s1, s2 and power of every bin (start of a new frame). */
     void clearStates() noexcept;
@@ -51,7 +54,7 @@ public:
 
     /** One extra filter per string, outside the grids, that the analysis tunes to
         the second partial of the string's latest reading (numStrings of them,
-        stringNominalHz 0, frequency 0 while off). */
+        frequency 0 while off). */
     std::vector<GoertzelBin> probes;
 
     static long double coefficientFor (long double frequency, double analysisRate);

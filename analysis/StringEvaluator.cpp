@@ -12,16 +12,19 @@
 namespace corvane
 {
 
-void StringEvaluator::build (const std::array<long double, numStrings>& thresholds, int averageLength)
+void StringEvaluator::build (const std::array<long double, numStrings>& thresholds, int averageLength, const Tuning& tuning)
 {
     noCalcsInAverage = averageLength;
     stringStates.clear();
 
+    const auto targets = tuning.targets();
     for (int i = 0; i < numStrings; ++i)
     {
         StringState s;
-        s.best.stringNominalHz = (int32_t) stringNominalHz[i];
-        s.name = stringNames[i];
+        s.best.stringIndex = i;
+        s.name = tuning.label (i);
+        s.targetHz = targets[(size_t) i];
+        s.counted = countedCandidates (targets, i);
         s.threshold = thresholds[(size_t) i];
         s.recentOffsets.assign ((size_t) noCalcsInAverage, 0.0L);
         stringStates.push_back (std::move (s));
@@ -95,18 +98,16 @@ void StringEvaluator::evaluate (std::vector<GoertzelBin>& readyBins, const std::
         auto& bin = readyBins[(size_t) b];
         bin.power = (bin.s2 * bin.s2 + bin.s1 * bin.s1) - bin.coefficient * bin.s2 * bin.s1;
 
-        int owner = -1;
-        for (int i = 0; i < numStrings; ++i)
-            if (stringStates[(size_t) i].best.stringNominalHz == bin.stringNominalHz)
-                owner = i;
-        if (owner < 0)
+        const int owner = bin.stringIndex;
+        if (owner < 0 || owner >= numStrings)
             continue;
 
         auto& s = stringStates[(size_t) owner];
         if (firstBin[(size_t) owner] < 0)
             firstBin[(size_t) owner] = b;
         const int index = binCount[(size_t) owner]++;
-        if (bin.power > s.best.power) // strictly: equal powers keep the lower candidate
+        const bool counts = index >= s.counted.first && index <= s.counted.last;
+        if (counts && bin.power > s.best.power) // strictly: equal powers keep the lower candidate
         {
             s.best = bin;
             s.bestIndex = index;
@@ -123,7 +124,7 @@ void StringEvaluator::evaluate (std::vector<GoertzelBin>& readyBins, const std::
     {
         for (size_t i = 0; i < counts.size(); ++i)
         {
-            counts[i] = stringStates[i].best.power >= stringStates[i].threshold;
+            counts[i] = ! atNeighbourCut (stringStates[i]) && stringStates[i].best.power >= stringStates[i].threshold;
             stringStates[i].overtoneOf = -1;
         }
     }
@@ -140,7 +141,7 @@ std::array<bool, numStrings> StringEvaluator::applyAdaptiveRules (const std::vec
     for (size_t i = 0; i < counts.size(); ++i)
     {
         const auto& s = stringStates[i];
-        counts[i] = adaptive::sounds (s.best.power, s.bestIndex, candidatesPerString, s.threshold);
+        counts[i] = ! atNeighbourCut (s) && adaptive::sounds (s.best.power, s.bestIndex, candidatesPerString, s.threshold);
         // A broadband attack lifts the frame's floor over the floor held so far.
         const bool floorRose = frameFloors[i] >= HumRule::onsetRatio * heldFloors[i];
         humReadings[i] = { s.best.frequency, s.best.power, candidateStep (readyBins, (int) i), floorRose };
@@ -157,6 +158,13 @@ std::array<bool, numStrings> StringEvaluator::applyAdaptiveRules (const std::vec
         counts[i] = counts[i] && overtoneOf[i] < 0;
     }
     return counts;
+}
+
+bool StringEvaluator::atNeighbourCut (const StringState& s) noexcept
+{
+    // A peak where a neighbour's target cuts the grid is the slope of the
+    // neighbour's tone, not this string's.
+    return (s.counted.cutBelow() && s.bestIndex == s.counted.first) || (s.counted.cutAbove() && s.bestIndex == s.counted.last);
 }
 
 long double StringEvaluator::candidateStep (const std::vector<GoertzelBin>& readyBins, int string) const
@@ -183,7 +191,7 @@ void StringEvaluator::updateAdaptiveThresholds (const std::vector<GoertzelBin>& 
         if (binCount[i] == 0)
             continue;
         // A string's candidates are contiguous in the bank (GoertzelBank builds them so).
-        assert (firstBin[i] + binCount[i] <= (int) readyBins.size() && readyBins[(size_t) (firstBin[i] + binCount[i] - 1)].stringNominalHz == stringStates[i].best.stringNominalHz);
+        assert (firstBin[i] + binCount[i] <= (int) readyBins.size() && readyBins[(size_t) (firstBin[i] + binCount[i] - 1)].stringIndex == (int32_t) i);
         frameFloors[i] = adaptive::frameFloor (readyBins.data() + firstBin[i], binCount[i], stringStates[i].bestIndex, exclusionHz, &outsideLobe[i]);
     }
 
@@ -223,10 +231,10 @@ void StringEvaluator::show (StringState& s, bool counts, long double pixelsPerHz
     s.detected = true;
     // A typed or measured threshold shows the offset as the tuner always computed
     // it, in single precision; adaptive mode keeps the long double difference.
-    const long double offset = adaptive ? s.best.frequency - (long double) s.best.stringNominalHz
-                                        : (long double) ((float) s.best.frequency - (float) s.best.stringNominalHz);
+    const long double offset = adaptive ? s.best.frequency - s.targetHz
+                                        : (long double) ((float) s.best.frequency - (float) s.targetHz);
     s.meanOffset = shownValue::add (s.recentOffsets, noCalcsInAverage, offset);
-    s.indicatorX = (double) (float) (((long double) s.best.stringNominalHz + s.meanOffset - lowestShownHz) * pixelsPerHz);
+    s.indicatorX = (double) (float) ((s.targetHz + s.meanOffset - lowestShownHz) * pixelsPerHz);
 }
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AdaptiveThreshold.h"
+#include "CandidateGrids.h"
 #include "GoertzelBank.h"
 #include "GuitarStrings.h"
 #include "HumRule.h"
@@ -13,7 +14,8 @@
 struct StringState
 {
     GoertzelBin best;                               // strongest candidate of the last pass
-    std::string name;                               // "E2" ..
+    std::string name;                               // the string's note in the tuning: "E2", "D2", "Eb4" ..
+    long double targetHz = 0;                       // the note's frequency: off-tune values are measured from it
     long double threshold = 0;                      // minimum power for a detection
     bool detected = false;                          // the last pass detected the string
     bool indicatorShown = false;                    // the display draws a live indicator
@@ -23,6 +25,7 @@ struct StringState
     corvane::adaptive::FloorHistory adaptiveWindow; // noise floors of the latest frames (adaptive mode)
     int bestIndex = 0;                              // grid index of `best`
     int overtoneOf = -1;                            // the lower string whose overtone this reading is, or -1
+    corvane::CountedCandidates counted;             // the part of the grid that counts for the string
 };
 
 namespace corvane
@@ -46,8 +49,9 @@ namespace corvane
 class StringEvaluator
 {
 public:
-    /** Rebuilds the six records: averages start from `noCalcsInAverage` zeros. */
-    void build (const std::array<long double, numStrings>& thresholds, int noCalcsInAverage);
+    /** Rebuilds the six records for a tuning's targets and labels: averages start
+        from `noCalcsInAverage` zeros. */
+    void build (const std::array<long double, numStrings>& thresholds, int noCalcsInAverage, const Tuning& tuning = {});
 
     /** One pass over the bins of a completed frame: fills each bin's power and
         updates the records. `secondPartialPowers` holds each string's power at
@@ -86,6 +90,8 @@ private:
                                                      const std::array<long double, numStrings>& secondPartialPowers);
     /** The mean distance from a string's best candidate to its neighbours. */
     long double candidateStep (const std::vector<GoertzelBin>& readyBins, int string) const;
+    /** The strongest candidate sits where a neighbouring string's target cuts this string's grid. */
+    static bool atNeighbourCut (const StringState& s) noexcept;
     void show (StringState& s, bool counts, long double pixelsPerHz, int lowestShownHz) const;
     int floorFrames() const;
     void resetFloorHistories();

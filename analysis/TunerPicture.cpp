@@ -29,20 +29,13 @@ TunerPicture::TunerPicture (juce::Image& target)
     juce::Graphics g (image);
     labelFont = g.getCurrentFont();
     labelFontHeight = labelFont.getHeight();
-    halfLabelWidth = (int) (labelFont.getStringWidthFloat ("D3") * 0.5f);
 }
 
-void TunerPicture::buildStringLabels (const FrequencyScale& scale)
+void TunerPicture::buildStringLabels (const FrequencyScale& scale, const std::vector<StringState>& states)
 {
-    const bool update = stringLabels.size() == (size_t) numStrings;
-    for (int i = 0; i < numStrings; ++i)
-    {
-        const float x = (float) (scale.pixelsPerHz * ((float) stringNominalHz[i] - (float) scale.lowestShownHz));
-        if (update)
-            stringLabels[(size_t) i].x = x;
-        else
-            stringLabels.push_back ({ x, stringNames[i] });
-    }
+    stringLabels.clear();
+    for (const auto& s : states)
+        stringLabels.push_back ({ (float) (scale.pixelsPerHz * (s.targetHz - (long double) scale.lowestShownHz)), s.name });
 }
 
 juce::Colour TunerPicture::indicatorColour (long double offset)
@@ -51,6 +44,21 @@ juce::Colour TunerPicture::indicatorColour (long double offset)
     const auto red = (juce::uint8) ((int) (d * 19.0) & 0xff);
     const auto green = (juce::uint8) ((int) (128 - d * 9.0) & 0xff);
     return juce::Colour (red, green, (juce::uint8) 0, (juce::uint8) 255);
+}
+
+juce::Colour TunerPicture::indicatorColourCents (long double cents, double inTuneCents)
+{
+    const double beyond = std::fabs ((double) cents) - inTuneCents;
+    const double redness = beyond <= 0.0 ? 0.0 : std::min (1.0, beyond / (fullRedCents - inTuneCents));
+    return juce::Colour ((juce::uint8) juce::roundToInt (255.0 * redness), (juce::uint8) juce::roundToInt (128.0 * (1.0 - redness)),
+                         (juce::uint8) 0, (juce::uint8) 255);
+}
+
+juce::String TunerPicture::centsText (long double cents)
+{
+    // A sign only where the rounded value has one: "0.0 c" in tune.
+    const auto number = formatFixed (cents, 1);
+    return (number.startsWithChar ('-') || number == "0.0" ? "" : "+") + number + " c";
 }
 
 juce::String TunerPicture::offTuneNumber (long double offset)
@@ -74,14 +82,14 @@ void TunerPicture::draw (const DisplaySwitches& show, const FrequencyScale& scal
     g.fillAll (juce::Colours::white);
 
     if (stringLabels.size() != (size_t) numStrings)
-        buildStringLabels (scale);
+        buildStringLabels (scale, states);
 
     drawStringLabels (g);
     yield();
 
     if (show.showIndicators && ! show.impulseTestMode)
     {
-        drawIndicators (g, scale, states, show.showStringsOffTuneValues);
+        drawIndicators (g, scale, states, show);
         yield();
     }
 
@@ -139,11 +147,12 @@ void TunerPicture::drawStringLabels (juce::Graphics& g)
     for (auto& label : stringLabels)
     {
         g.drawArrow ({ label.x, rows.top, label.x, rows.middle }, arrowThickness, arrowheadWidth, arrowheadLength);
-        g.drawSingleLineText (label.label, (int) (label.x - (float) halfLabelWidth), (int) std::ceil (labelFontHeight), juce::Justification::left);
+        const float halfWidth = 0.5f * labelFont.getStringWidthFloat (label.label);
+        g.drawSingleLineText (label.label, (int) (label.x - halfWidth), (int) std::ceil (labelFontHeight), juce::Justification::left);
     }
 }
 
-void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scale, std::vector<StringState>& states, bool offTuneValues)
+void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scale, std::vector<StringState>& states, const DisplaySwitches& show)
 {
     const auto rows = arrowRows();
 
@@ -152,7 +161,8 @@ void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scal
         auto& s = states[i];
         auto& fade = fadingIndicators[i];
         const float xL = stringLabels[i].x;
-        const auto colour = indicatorColour (s.meanOffset);
+        const auto colour = show.offTuneInCents ? indicatorColourCents (centsFrom (s.targetHz, s.targetHz + s.meanOffset), show.inTuneCents)
+                                                : indicatorColour (s.meanOffset);
 
         if (! s.detected && s.overtoneOf >= 0 && (size_t) s.overtoneOf < states.size())
         {
@@ -169,7 +179,7 @@ void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scal
             s.indicatorShown = true;
             g.setColour (colour);
             g.drawArrow ({ xL, rows.foot, (float) s.indicatorX, rows.middle }, arrowThickness, arrowheadWidth, arrowheadLength);
-            drawIndicatorText (g, s, xL, offTuneValues);
+            drawIndicatorText (g, s, xL, show);
             continue;
         }
 
@@ -195,7 +205,7 @@ void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scal
                                                                            : juce::roundToInt (fade.alpha * 255.0f);
         g.setColour (juce::Colour (fade.colour).withAlpha ((juce::uint8) alphaByte));
         g.drawArrow ({ fade.x1, fade.y1, fade.x2, fade.y2 }, arrowThickness, arrowheadWidth, arrowheadLength);
-        drawIndicatorText (g, s, xL, offTuneValues);
+        drawIndicatorText (g, s, xL, show);
     }
 }
 
@@ -212,11 +222,17 @@ void TunerPicture::drawOvertone (juce::Graphics& g, const FrequencyScale& scale,
     g.drawSingleLineText (text, textX, (int) baseline(), juce::Justification::left);
 }
 
-void TunerPicture::drawIndicatorText (juce::Graphics& g, const StringState& s, float labelX, bool offTuneValues)
+void TunerPicture::drawIndicatorText (juce::Graphics& g, const StringState& s, float labelX, const DisplaySwitches& show)
 {
     const int baseY = (int) baseline();
     juce::String text, centredPart;
-    if (offTuneValues)
+    if (show.offTuneInCents)
+    {
+        // Choosing cents is choosing to read them: shown whether or not the
+        // off-tune values are switched on.
+        text = centredPart = centsText (centsFrom (s.targetHz, s.targetHz + s.meanOffset));
+    }
+    else if (show.showStringsOffTuneValues)
     {
         centredPart = offTuneNumber (s.meanOffset);
         text = centredPart + " Hz";

@@ -23,6 +23,8 @@ struct DisplaySwitches
     bool showStringsOffTuneValues = false;
     bool showThreshold = false;
     bool impulseTestMode = false; // suppresses the string arrows
+    bool offTuneInCents = false;  // the text under an arrow is its cents ("+3.2 c") and its colour follows them
+    double inTuneCents = 2.0;     // within ± this an arrow is plain green (cents only)
 };
 
 /**
@@ -43,18 +45,27 @@ class TunerPicture
 public:
     explicit TunerPicture (juce::Image& target);
 
-    /** Columns of the six string marks for the current range. */
-    void buildStringLabels (const FrequencyScale& scale);
+    /** The six string marks: each string's note at its target's column in the
+        current range (after a change of range or tuning). */
+    void buildStringLabels (const FrequencyScale& scale, const std::vector<StringState>& states);
 
     /** Draws one pass. `fftMagnitudes` may be null when the spectrum is off. */
     void draw (const DisplaySwitches& show, const FrequencyScale& scale, const double* fftMagnitudes,
                const std::vector<GoertzelBin>& readyBins, std::vector<StringState>& states);
 
-    /** Colour of an indicator for an off-tune value. */
+    /** Colour of an indicator for an off-tune value in Hz. */
     static juce::Colour indicatorColour (long double offset);
 
     /** An overtone of a lower string is drawn in this dimmed grey, with "3×E2" under it. */
     static juce::Colour overtoneColour() { return juce::Colours::grey.withAlpha (0.45f); }
+
+    /** Colour of an indicator for an off-tune value in cents: plain green within
+        ± inTuneCents, then shading to full red at fullRedCents. */
+    static juce::Colour indicatorColourCents (long double cents, double inTuneCents);
+    static constexpr double fullRedCents = 50.0;
+
+    /** The text under an arrow in cents ("+3.2 c", "0.0 c", "-12.5 c"). */
+    static juce::String centsText (long double cents);
 
     /** The number under an arrow with off-tune values on ("+0.3", "0.0", "-1.0");
         " Hz" follows it in the picture. */
@@ -92,8 +103,8 @@ private:
 
     void updateFftHistory (const FrequencyScale&, const double* magnitudes);
     void drawStringLabels (juce::Graphics&);
-    void drawIndicators (juce::Graphics&, const FrequencyScale&, std::vector<StringState>&, bool offTuneValues);
-    void drawIndicatorText (juce::Graphics&, const StringState&, float labelX, bool offTuneValues);
+    void drawIndicators (juce::Graphics&, const FrequencyScale&, std::vector<StringState>&, const DisplaySwitches&);
+    void drawIndicatorText (juce::Graphics&, const StringState&, float labelX, const DisplaySwitches&);
     void drawOvertone (juce::Graphics&, const FrequencyScale&, const StringState& s, const StringState& lower, float labelX);
     void drawFft (juce::Graphics&, const FrequencyScale&, const double* magnitudes, bool maxMarker);
     void drawPowers (juce::Graphics&, const DisplaySwitches&, const std::vector<GoertzelBin>&, const std::vector<StringState>&);
@@ -101,7 +112,6 @@ private:
     juce::Image& image;
     juce::Font labelFont;
     float labelFontHeight = 0;
-    int halfLabelWidth = 0;
     std::deque<StringLabel> stringLabels;
 
     std::deque<int> fftMaxBinHistory { 0, 0, 0 };

@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "engine/UserAlerts.h"
 #include "engine/tuneComponent.h"
+#include "panels/TuningControlComponent.h"
 #include "panels/aboutPage.h"
 #include "panels/displayControlComponent.h"
 #include "panels/guitarStringSoundsControl.h"
@@ -44,6 +45,8 @@ corvaneFirstClass::corvaneFirstClass()
     displayControlPanel = displayPanel;
     audioControlPanel = std::make_shared<zorAudioControlComponent> (config, lookAndFeel);
     helpPanel = std::make_shared<aboutPage>();
+    auto tuning = std::make_shared<TuningControlComponent>();
+    tuningPanel = tuning;
 
     tabs->addTab ("Tune", tabColour, globalTuneComponent.get(), false);
     tabs->addTab ("Sound Control", tabColour, soundControlPanel.get(), false);
@@ -52,6 +55,7 @@ corvaneFirstClass::corvaneFirstClass()
     tabs->addTab ("Audio Control", tabColour, audioControlPanel.get(), false);
     tabs->addTab ("Help", tabColour, helpPanel.get(), false);
     colourLabels (helpPanel.get());
+    tabs->addTab ("Tuning", tabColour, tuningPanel.get(), false);
 
     tabs->getTabbedButtonBar().setCurrentTabIndex (0, true);
 
@@ -70,6 +74,7 @@ corvaneFirstClass::corvaneFirstClass()
     audioControlPanel->resized();
     setLookAndFeel (lookAndFeel.get());
     displayPanel->loadSettings();
+    tuning->loadSettings();
 }
 
 corvaneFirstClass::~corvaneFirstClass()
@@ -83,6 +88,7 @@ corvaneFirstClass::~corvaneFirstClass()
     clearContentComponent();
 
     helpPanel.reset();
+    tuningPanel.reset();
     displayControlPanel.reset();
     soundControlPanel.reset();
     audioControlPanel.reset();
@@ -118,6 +124,7 @@ juce::Rectangle<int> corvaneFirstClass::contentSizeForTab (int tabIndex, bool po
         case 2: return portrait ? juce::Rectangle<int> (0, 0, 346, 468) : juce::Rectangle<int> (0, 0, 528, 325);
         case 3: return { 0, 0, 330, 400 };
         case 4: return { 0, 0, 300, 260 };
+        case 5: return { 0, 0, TuningControlComponent::width, TuningControlComponent::height };
         default: return {};
     }
 }

@@ -8,7 +8,7 @@
 
 /**
     The main window: builds the settings, the engine and the panels, shows them in
-    five tabs and sizes itself to the tab shown. Message thread only.
+    six tabs and sizes itself to the tab shown. Message thread only.
 */
 class corvaneFirstClass : public juce::DocumentWindow
 {
@@ -46,6 +46,7 @@ private:
     std::shared_ptr<juce::Component> soundControlPanel;
     std::shared_ptr<juce::Component> displayControlPanel;
     std::shared_ptr<juce::Component> helpPanel;
+    std::shared_ptr<juce::Component> tuningPanel;
     int currentTab = 0;
     static constexpr int tabBarDepth = 27;
     juce::Rectangle<int> contentBounds;

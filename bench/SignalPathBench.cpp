@@ -79,4 +79,17 @@ static void BM_WholePathOneSecond (benchmark::State& state)
 }
 BENCHMARK (BM_WholePathOneSecond)->Arg (44100)->Arg (96000)->Unit (benchmark::kMillisecond);
 
+/** A change of tuning as the engine makes it under its locks: new grids and
+    coefficients in both banks, fresh string records, the shown range. */
+static void BM_TuningChange (benchmark::State& state)
+{
+    TunerAnalysis analysis;
+    setUp (analysis, 48000, false);
+    const Tuning tunings[] = { *Tuning::preset ("Drop D"), *Tuning::preset ("Drop C") };
+    int next = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (analysis.setTuning (tunings[next++ & 1]));
+}
+BENCHMARK (BM_TuningChange)->Unit (benchmark::kMicrosecond);
+
 BENCHMARK_MAIN();

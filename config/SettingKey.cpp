@@ -55,6 +55,8 @@ bool SettingKey::allows (double value) const
 
 std::optional<SettingKey::Value> SettingKey::read (const juce::String& stored) const
 {
+    if (std::holds_alternative<juce::String> (defaultValue))
+        return Value (stored);
     if (std::holds_alternative<bool> (defaultValue))
     {
         const auto first = stored.trimStart()[0];

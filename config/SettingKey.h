@@ -8,13 +8,13 @@
 
 /**
     One key of a settings section: its name, its default value (whose type, int,
-    double or bool, is the key's type) and, for numbers, the values its control
+    double, bool or text, is the key's type) and, for numbers, the values its control
     allows. A stored value outside them is not taken: the default stands in.
     (Global, as xmlCorvaneConfig: the application class bears the program's name.)
 */
 struct SettingKey
 {
-    using Value = std::variant<int, double, bool>;
+    using Value = std::variant<int, double, bool, juce::String>;
 
     juce::String name;
     Value defaultValue;
@@ -29,7 +29,7 @@ struct SettingKey
         too large to read. Ints are read from the text's leading integer
         ("7 frames" is 7), doubles from its leading number; bools are true when
         the first non-blank character is one of 1, t, T, y, Y, as the framework
-        reads them. */
+        reads them. Texts are taken as they are: their reader checks them. */
     std::optional<Value> read (const juce::String& stored) const;
 
     bool allows (double value) const;

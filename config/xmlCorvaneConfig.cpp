@@ -1,5 +1,7 @@
 #include "xmlCorvaneConfig.h"
 
+#include "TuningSettings.h"
+
 #include "SettingsFiles.h"
 #include "ThresholdSettings.h"
 
@@ -22,6 +24,8 @@ void setTyped (juce::XmlElement& e, const juce::String& key, const SettingKey::V
         e.setAttribute (key, *i);
     else if (auto* d = std::get_if<double> (&v))
         xmlCorvaneConfig::setDouble (e, key, *d);
+    else if (auto* s = std::get_if<juce::String> (&v))
+        e.setAttribute (key, *s);
     else
         e.setAttribute (key, std::get<bool> (v) ? 1 : 0);
 }
@@ -105,10 +109,22 @@ const xmlCorvaneConfig::KeyList xmlCorvaneConfig::audioDefaults {
     { "use60HzFilter", false },
 };
 
+// The tuning's keys: TuningSettings reads them and checks how they fit together
+// (a custom tuning's notes, a capo the tuning allows).
+const xmlCorvaneConfig::KeyList xmlCorvaneConfig::tuningDefaults {
+    { "tuning", juce::String ("Standard") },
+    { "customNotes", juce::String ("E2,A2,D3,G3,B3,E4") },
+    { "a4Hz", 440.0, corvane::lowestA4Hz, corvane::highestA4Hz },
+    { "capo", 0, 0, corvane::highestCapo },
+    { "offTuneUnit", juce::String ("Hz") },
+    { "inTuneCents", 2.0, corvane::TuningSettings::lowestInTuneCents, corvane::TuningSettings::highestInTuneCents },
+};
+
 const std::vector<xmlCorvaneConfig::SectionKeys> xmlCorvaneConfig::sections {
     { "SOUNDCONTROL", soundDefaults },
     { "DISPLAYCONTROL", displayDefaults },
     { "AUDIOCONTROL", audioDefaults },
+    { "TUNING", tuningDefaults },
 };
 
 void xmlCorvaneConfig::setDouble (juce::XmlElement& section, const juce::String& key, double value)

@@ -12,7 +12,8 @@
     The settings of the tuner: one XML tree in memory and one file on disk.
 
     The tree's root "CORVANECONFIG" holds the sections "SOUNDCONTROL",
-    "DISPLAYCONTROL" and "AUDIOCONTROL". Writers set attributes on a section and
+    "DISPLAYCONTROL", "AUDIOCONTROL" and "TUNING" (a file without the last gets
+    it with its defaults: standard tuning at 440 Hz). Writers set attributes on a section and
     call save(), which rewrites the whole file.
 
     At construction the object reads the current version's file and takes over
@@ -57,6 +58,7 @@ public:
     juce::XmlElement* getSoundControl() const { return getSection ("SOUNDCONTROL"); }
     juce::XmlElement* getDisplayControl() const { return getSection ("DISPLAYCONTROL"); }
     juce::XmlElement* getAudioControl() const { return getSection ("AUDIOCONTROL"); }
+    juce::XmlElement* getTuning() const { return getSection ("TUNING"); }
 
     const juce::File& getConfigFolder() const { return configFolder; }
     const juce::File& getConfigFile() const { return configFile; }
@@ -75,6 +77,7 @@ public:
     static const KeyList soundDefaults;
     static const KeyList displayDefaults;
     static const KeyList audioDefaults;
+    static const KeyList tuningDefaults;
 
     /** A section's tag and keys. A new section is one more entry here. */
     struct SectionKeys

@@ -82,10 +82,10 @@ void SignalPath::setSpectrumEnabled (bool enabled)
     restartFrame();
 }
 
-void SignalPath::rebuildBanks (long double pixelsPerHz, int lowestShownHz)
+void SignalPath::rebuildBanks (long double pixelsPerHz, int lowestShownHz, const StringTargets& targets)
 {
-    bankA.build (analysisRate, pixelsPerHz, lowestShownHz);
-    bankB.build (analysisRate, pixelsPerHz, lowestShownHz);
+    bankA.build (analysisRate, pixelsPerHz, lowestShownHz, targets);
+    bankB.build (analysisRate, pixelsPerHz, lowestShownHz, targets);
 }
 
 void SignalPath::restartFrame()

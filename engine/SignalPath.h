@@ -69,8 +69,8 @@ public:
     /** Allocates or frees the two FFT input buffers (zero-filled). */
     void setSpectrumEnabled (bool enabled);
 
-    /** Builds or updates both banks for the current analysis rate. */
-    void rebuildBanks (long double pixelsPerHz, int lowestShownHz);
+    /** Builds or updates both banks for the current analysis rate and the strings' targets. */
+    void rebuildBanks (long double pixelsPerHz, int lowestShownHz, const StringTargets& targets);
 
     /** Discards the frame being filled; the next sample starts a new one. */
     void restartFrame();

@@ -1,5 +1,8 @@
 #include "TunerAnalysis.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace corvane
 {
 
@@ -21,9 +24,9 @@ bool TunerAnalysis::setSampleRate (double deviceRate)
 
     const double analysisRate = signalPath.getAnalysisRate();
     const int nyquist = (int) (uint16_t) (analysisRate * 0.5);
-    if (scale.highestShownHz > analysisRate * 0.5)
-        scale.highestShownHz = nyquist;
-    scale.updatePixelsPerHz();
+    if (userHighestHz > analysisRate * 0.5)
+        userHighestHz = nyquist;
+    applyShownRange();
 
     rebuildBanks();
     updateFrameResolution();
@@ -39,14 +42,14 @@ void TunerAnalysis::updateFrameResolution()
 
 void TunerAnalysis::rebuildBanks()
 {
-    signalPath.rebuildBanks (scale.pixelsPerHz, scale.lowestShownHz);
+    signalPath.rebuildBanks (scale.pixelsPerHz, scale.lowestShownHz, tuning.targets());
     setAdaptiveWindowBuffers (noOfFullAudioRecordBuffersInCalcs);
     buildStringStates();
 }
 
 void TunerAnalysis::buildStringStates()
 {
-    evaluator.build (thresholds, noCalcsInAverage);
+    evaluator.build (thresholds, noCalcsInAverage, tuning);
 }
 
 void TunerAnalysis::setFftOrder (int order)
@@ -88,12 +91,56 @@ bool TunerAnalysis::setShownFrequencyRange (int low, int high)
     if (! (high > low && low > 0 && high <= limit))
         return false;
 
-    scale.lowestShownHz = low;
+    userLowestHz = low;
+    userHighestHz = high;
+    applyShownRange();
+    rebuildBanks();
+    signalPath.restartFrame();
+    return true;
+}
+
+void TunerAnalysis::applyShownRange()
+{
+    // Only grids beyond the default range widen the picture: a range the user
+    // narrowed on purpose stays as it is for every tuning whose grids lie within
+    // the default one (standard tuning among them).
+    const FrequencyScale defaults;
+    int low = userLowestHz, high = userHighestHz;
+    for (int s = 0; s < numStrings; ++s)
+    {
+        const auto target = tuning.targetHz (s);
+        const int gridLow = (int) std::floor (target + gridLowestOffsetHz);
+        const int gridHigh = (int) std::ceil (target + gridHighestOffsetHz);
+        if (gridLow < defaults.lowestShownHz)
+            low = std::min (low, gridLow);
+        if (gridHigh > defaults.highestShownHz)
+            high = std::max (high, gridHigh);
+    }
+    const double analysisRate = signalPath.getAnalysisRate();
+    if (analysisRate > 0)
+        high = std::min (high, (int) (analysisRate * 0.5));
+
+    scale.lowestShownHz = std::max (1, low);
     scale.highestShownHz = high;
     scale.updateShownBins();
     scale.updatePixelsPerHz();
-    rebuildBanks();
-    signalPath.restartFrame();
+}
+
+bool TunerAnalysis::setTuning (const Tuning& t)
+{
+    if (! readable::isReadable (t))
+        return false;
+    tuning = t;
+    applyShownRange();
+    if (signalPath.getAnalysisRate() > 0)
+    {
+        rebuildBanks();
+        signalPath.restartFrame();
+    }
+    else
+    {
+        buildStringStates();
+    }
     return true;
 }
 

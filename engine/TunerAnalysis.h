@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReadableRange.h"
 #include "SignalPath.h"
 #include "analysis/BackgroundMeasurement.h"
 #include "analysis/CandidateGrids.h"
@@ -35,9 +36,20 @@ public:
         for an order outside 1..26, leaving the spectrum off. */
     void setSpectrumEnabled (bool enable);
 
-    /** Changes the shown range when low and high are valid for the analysis rate;
-        rebuilds the banks and the string records. */
+    /** Changes the user's shown range when low and high are valid for the
+        analysis rate; rebuilds the banks and the string records. The range shown
+        is the user's, widened as far as the tuning's grids need (see shownRange). */
     bool setShownFrequencyRange (int low, int high);
+
+    /** Targets, labels and candidate grids for a readable tuning (see
+        readable::isReadable; false, with nothing changed, for any other). Rebuilds
+        the banks in place, the string records and the shown range, and restarts
+        the frame. */
+    bool setTuning (const Tuning& tuning);
+    const Tuning& getTuning() const { return tuning; }
+    /** The range the user chose (what the picture shows when the grids fit in it). */
+    int getUserLowestHz() const { return userLowestHz; }
+    int getUserHighestHz() const { return userHighestHz; }
 
     /** Per-string records, with these thresholds and `noCalcsInAverage` entries to average. */
     void buildStringStates();
@@ -60,6 +72,14 @@ public:
     int noOfFullAudioRecordBuffersInCalcs = 3;
 
 private:
+    /** The user's range widened to hold every string's grid, within half the
+        analysis rate; applied to the scale. */
+    void applyShownRange();
+
+    Tuning tuning;
+    int userLowestHz = FrequencyScale {}.lowestShownHz;
+    int userHighestHz = FrequencyScale {}.highestShownHz;
+
     /** The scale's bin figures and the evaluator's main-lobe width for the current
         analysis rate and frame length. */
     void updateFrameResolution();

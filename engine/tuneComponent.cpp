@@ -60,6 +60,7 @@ tuneComponent::tuneComponent (std::shared_ptr<xmlCorvaneConfig> settings,
     analysis.signalPath.setFrameListener (this);
     analysis.signalPath.setAnalysisSampleSink (&filteredFeedSink);
     picture.yield = [] { sched_yield(); }; // the drawing runs on the analysis thread
+    loadTuningSettings();
 }
 
 tuneComponent::~tuneComponent()

@@ -6,6 +6,7 @@
 #include "analysis/BackgroundMeasurement.h"
 #include "engine/TunerAnalysis.h"
 #include "analysis/TunerPicture.h"
+#include "config/TuningSettings.h"
 #include "config/xmlCorvaneConfig.h"
 #include "recorder/AudioRecorderControl.h"
 #include "recorder/audioRecorderThread.h"
@@ -93,6 +94,17 @@ public:
         the analysis thread does after each wake-up); false when none was ready. */
     bool processReadyFrame();
 
+    // ---- tuning (Tuning panel) ------------------------------------------------------
+    /** Applies the "TUNING" settings section (bad values become defaults). */
+    void loadTuningSettings();
+    /** Applies and stores a tuning, reference pitch, capo and readout; nothing
+        changes when the tuning cannot be read, and the message says why (empty
+        on success). */
+    juce::String setTuningSettings (const corvane::TuningSettings& settings);
+    const corvane::TuningSettings& getTuningSettings() const { return tuningSettings; }
+    /** Empty, or the sentence telling that the chosen hum filter weakens strings of the tuning. */
+    juce::String humNotchWarning() const;
+
     // ---- reference tones (Sound Control panel) ------------------------------------
     void setStringTones (const corvane::ToneSynth::ToneStates& states);
     void fadeAllTones (bool fadeOut);
@@ -113,7 +125,7 @@ public:
     void putRecorderOnDevice();
 
     /** The Sound Control panel, held weakly: told when a rate change ends the tones. */
-    void setSoundControlPanel (std::weak_ptr<SoundPanelHooks> panel) { soundControlPanel = std::move (panel); }
+    void setSoundControlPanel (std::weak_ptr<SoundPanelHooks> panel);
 
     /** The Display Control panel, held weakly: calls are skipped once it is gone. */
     void setDisplayPanel (std::weak_ptr<DisplayPanelHooks> panel) { displayPanel = std::move (panel); }
@@ -144,8 +156,11 @@ public:
     bool isMeasuringBackground() const { return background.isRunning(); }
     std::shared_ptr<zorNotModalProgressWindow> getCalibrationProgressWindow() const { return calibrationProgressWindow; }
     bool isAdaptive() const { return analysis.evaluator.isAdaptive(); }
-    int getLowestShownHz() const { return analysis.scale.lowestShownHz; }
-    int getHighestShownHz() const { return analysis.scale.highestShownHz; }
+    /** The range the user chose (the picture widens it when a tuning needs more). */
+    int getLowestShownHz() const { return analysis.getUserLowestHz(); }
+    int getHighestShownHz() const { return analysis.getUserHighestHz(); }
+    int getPictureLowestHz() const { return analysis.scale.lowestShownHz; }
+    int getPictureHighestHz() const { return analysis.scale.highestShownHz; }
     double getAnalysisSampleRate() const { return analysis.signalPath.getAnalysisRate(); }
     int getNoCalcsInAverage() const { return analysis.noCalcsInAverage; }
     bool isSpectrumEnabled() const { return analysis.signalPath.isSpectrumEnabled(); }
@@ -160,6 +175,8 @@ public:
     std::atomic<bool> showThreshold { false };
     std::atomic<bool> showFFTMaxIndictr { false };
     std::atomic<bool> showStringsOffTuneValues { false };
+    std::atomic<bool> offTuneInCents { false };
+    std::atomic<double> inTuneCents { 2.0 };
     std::atomic<bool> use50HzFilter { false };
     // The signal path holds the two that the audio thread reads; these are the
     // same atomics under the engine's names, so there is one truth.
@@ -195,6 +212,7 @@ private:
     void deviceRestarted();
     void monitorInput (const juce::AudioSourceChannelInfo&) noexcept;
     std::array<long double, corvane::numStrings> thresholdsFromSettings() const;
+    void applyTuningSettings (const corvane::TuningSettings& settings);
     juce::XmlElement* displaySettings() const { return config != nullptr ? config->getDisplayControl() : nullptr; }
 
     std::shared_ptr<xmlCorvaneConfig> config;
@@ -209,6 +227,7 @@ private:
     bool audioStateFileExisted = false;
 
     corvane::TunerAnalysis analysis;
+    corvane::TuningSettings tuningSettings; // message thread
     corvane::BackgroundMeasurement background;
     std::shared_ptr<zorNotModalProgressWindow> calibrationProgressWindow;
 

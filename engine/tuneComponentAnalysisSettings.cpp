@@ -53,7 +53,7 @@ bool tuneComponent::setShownFrequencyRange (int low, int high)
     analysis.thresholds = thresholdsFromSettings();
     if (! analysis.setShownFrequencyRange (low, high))
         return false;
-    picture.buildStringLabels (analysis.scale);
+    picture.buildStringLabels (analysis.scale, analysis.evaluator.stringStates);
     return true;
 }
 

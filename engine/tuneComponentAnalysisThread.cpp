@@ -114,6 +114,8 @@ void tuneComponent::drawDisplay()
     show.showFFTMaxIndictr = showFFTMaxIndictr;
     show.showStringsOffTuneValues = showStringsOffTuneValues;
     show.showThreshold = showThreshold;
+    show.offTuneInCents = offTuneInCents;
+    show.inTuneCents = inTuneCents;
     show.impulseTestMode = analysis.signalPath.impulseTestMode;
 
     picture.draw (show, analysis.scale, analysis.signalPath.fftReadBuffer(), analysis.signalPath.readyBins(),

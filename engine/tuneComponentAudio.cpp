@@ -41,7 +41,7 @@ bool tuneComponent::setSampleRate (double rate)
 
         analysis.thresholds = thresholdsFromSettings();
         analysis.setSampleRate (rate);
-        picture.buildStringLabels (analysis.scale);
+        picture.buildStringLabels (analysis.scale, analysis.evaluator.stringStates);
         sampleRateKnown = true;
         // The adaptive list is filled once; later rates refill it (below).
         adaptiveChoicesPending = displaySettingsLoaded.load() && ! adaptiveChoicesShown.load();

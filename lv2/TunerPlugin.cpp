@@ -22,11 +22,6 @@ long double powerFromDb (float db)
 }
 } // namespace
 
-double TunerPlugin::equalTemperedHz (int midiNote)
-{
-    return 440.0 * std::pow (2.0, (midiNote - 69) / 12.0);
-}
-
 TunerPlugin::TunerPlugin (double rate)
     : sampleRate (rate),
       passPerFrame (analysis, [this] { takeReadings(); })
@@ -142,9 +137,9 @@ void TunerPlugin::takeReadings() noexcept
             r.hz = r.cents = 0;
             continue;
         }
-        const double hz = (double) ((long double) s.best.stringNominalHz + s.meanOffset);
-        r.hz = (float) hz;
-        r.cents = (float) (1200.0 * std::log2 (hz / equalTemperedHz (stringMidiNotes[i])));
+        // Offsets are from the string's exact equal-tempered target.
+        r.hz = (float) (s.targetHz + s.meanOffset);
+        r.cents = (float) centsFrom (s.targetHz, s.targetHz + s.meanOffset);
     }
 }
 

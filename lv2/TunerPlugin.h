@@ -59,9 +59,6 @@ public:
     const std::array<StringReading, numStrings>& getReadings() const { return readings; }
     const TunerAnalysis& getAnalysis() const { return analysis; }
 
-    /** Exact equal-tempered frequency of a MIDI note (A4 = 69 = 440 Hz). */
-    static double equalTemperedHz (int midiNote);
-
 private:
     void configure();
     void readControls() noexcept;

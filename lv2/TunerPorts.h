@@ -121,7 +121,4 @@ constexpr PortDescription readingTemplates[readingsPerString] = {
     { "cents", "offset", PortKind::controlOut, 0, -300, 300, "cent" },
 };
 
-/** The MIDI note of each open string (E2 A2 D3 G3 B3 E4). */
-constexpr int stringMidiNotes[numStrings] = { 40, 45, 50, 55, 59, 64 };
-
 } // namespace corvane::lv2

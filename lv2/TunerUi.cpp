@@ -8,6 +8,7 @@
 
 #include "TunerPorts.h"
 #include "analysis/TunerPicture.h"
+#include "analysis/Tuning.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
@@ -138,12 +139,14 @@ private:
         passPeriod = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (frameLength / analysisRate));
         switches.showSpectrum = false; // the candidate powers stay inside the plug-in
         states.resize (numStrings);
+        const Tuning standard;
+        const auto targets = standard.targets();
         for (int i = 0; i < numStrings; ++i)
         {
-            states[(size_t) i].best.stringNominalHz = (int32_t) stringNominalHz[i];
-            states[(size_t) i].name = stringNames[i];
+            states[(size_t) i].targetHz = targets[(size_t) i];
+            states[(size_t) i].name = standard.label (i);
         }
-        picture.buildStringLabels (scale);
+        picture.buildStringLabels (scale, states);
 
         if (parent != 0)
         {
@@ -164,7 +167,7 @@ private:
             if (! s.detected)
                 continue; // keeps the last offset and column for the fading arrow
             const double hz = values[readingPort (i, Reading::frequency)];
-            s.meanOffset = (long double) (hz - stringNominalHz[i]); // the Tune tab's offsets are from the marks
+            s.meanOffset = (long double) hz - s.targetHz; // the Tune tab's offsets are from the targets
             s.indicatorX = (hz - scale.lowestShownHz) * (double) scale.pixelsPerHz;
         }
         picture.draw (switches, scale, nullptr, noBins, states);

@@ -302,6 +302,17 @@ void guitarStringSoundsControl::layOut (bool portrait)
     setSize (portrait ? 300 : 558, portrait ? 430 : 295);
 }
 
+void guitarStringSoundsControl::showTuning (const corvane::Tuning& tuning)
+{
+    // The component ids stay the standard names: settings and tests find the buttons by them.
+    for (int k = 0; k < corvane::numStrings; ++k)
+    {
+        const juce::String label (tuning.label (k));
+        stringLabels[(size_t) k].setText (label, juce::dontSendNotification);
+        stringToggles[(size_t) k].setButtonText ("Play guitar string " + label + " sound");
+    }
+}
+
 void guitarStringSoundsControl::resetStringButtons()
 {
     for (auto& b : stringToggles)

@@ -42,6 +42,7 @@ public:
     void sliderValueChanged (juce::Slider*) override;
 
     void resetStringButtons() override;
+    void showTuning (const corvane::Tuning& tuning) override;
     void showRecordingGain (bool isAuto);
 
     /** The panel's layout for a display shape (portrait: narrower than tall). */

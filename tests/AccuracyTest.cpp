@@ -63,7 +63,7 @@ TEST (Accuracy, CleanTonesWithinFiveHertzOfEveryString)
         for (int s = 0; s < numStrings; ++s)
             for (double offset : offsets)
             {
-                const double truth = stringNominalHz[s] + offset;
+                const double truth = (double) Tuning {}.targetHz (s) + offset;
                 const double error = std::abs (estimate (rate, s, test::sine (truth, rate, 1.2)) - truth);
                 errors.record (s, error);
                 EXPECT_LE (error, allowedError[s]) << rate << " Hz device, " << truth << " Hz tone";
@@ -79,7 +79,7 @@ TEST (Accuracy, HumIsRemovedByTheMatchingNotch)
             for (int s = 0; s < numStrings; ++s)
                 for (double offset : { -4.03, 0.07, 3.76 })
                 {
-                    const double truth = stringNominalHz[s] + offset;
+                    const double truth = (double) Tuning {}.targetHz (s) + offset;
                     auto signal = test::sine (truth, rate, 1.2, 0.2);
                     test::mixInto (signal, hum (humHz, rate, 1.2));
                     const double error = std::abs (estimate (rate, s, signal, humHz) - truth);
@@ -95,7 +95,7 @@ TEST (Accuracy, PlucksAndAStrumOfAllStrings)
     WorstErrors errors;
     for (int s = 0; s < numStrings; ++s)
     {
-        const double truth = stringNominalHz[s] - 1.43;
+        const double truth = (double) Tuning {}.targetHz (s) - 1.43;
         const double error = std::abs (estimate (rate, s, test::pluck (truth, rate, 1.5, 0.6, 1.5)) - truth);
         errors.record (s, error);
         EXPECT_LE (error, allowedError[s]) << "pluck at " << truth;
@@ -107,13 +107,13 @@ TEST (Accuracy, PlucksAndAStrumOfAllStrings)
     const double strumOffsets[numStrings] = { 0.83, -2.14, 1.27, -0.42, 3.18, -1.66 };
     std::vector<float> strum (std::size_t (1.5 * rate), 0.0f);
     for (int s = 0; s < numStrings; ++s)
-        test::mixInto (strum, test::pluck (stringNominalHz[s] + strumOffsets[s], rate, 1.5, 0.15, 1.0, 1));
+        test::mixInto (strum, test::pluck ((double) Tuning {}.targetHz (s) + strumOffsets[s], rate, 1.5, 0.15, 1.0, 1));
 
     test::AnalysisHarness h (rate);
     h.feed (strum);
     for (int s = 0; s < numStrings; ++s)
     {
-        const double truth = stringNominalHz[s] + strumOffsets[s];
+        const double truth = (double) Tuning {}.targetHz (s) + strumOffsets[s];
         const double error = std::abs ((double) h.string (s).best.frequency - truth);
         errors.record (s, error);
         EXPECT_LE (error, allowedError[s]) << "strum, string " << stringNames[s];

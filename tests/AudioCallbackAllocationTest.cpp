@@ -93,6 +93,15 @@ TEST (AudioCallback, AllocatesNothing)
     runBlocks (100);
     engine->setStringTones ({ true, true, false, false, false, true });
     runBlocks (100);
+    // New tunings while tones sound and frames flow: the banks are retuned in
+    // place and the tones move to their new targets.
+    for (const char* name : { "Drop D", "DADGAD", "Open G", "Standard" })
+    {
+        auto settings = engine->getTuningSettings();
+        settings.tuning = *corvane::Tuning::preset (name);
+        ASSERT_TRUE (engine->setTuningSettings (settings).isEmpty()) << name;
+        runBlocks (60);
+    }
     engine->setMuteOutput (true);
     runBlocks (10);
     engine->setMuteOutput (false);

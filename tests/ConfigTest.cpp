@@ -3,6 +3,7 @@
 // file or folder that cannot be written.
 
 #include "config/SettingsFiles.h"
+#include "config/TuningSettings.h"
 #include "config/xmlCorvaneConfig.h"
 #include "TestFolders.h"
 
@@ -537,4 +538,93 @@ TEST (Settings, TheDeviceStateFileIsReadOnlyWhenItIsARegularFileOfBoundedSize)
     EXPECT_TRUE (files::writeXmlFile (setup, state));
     EXPECT_TRUE (state.isSymbolicLink());
     EXPECT_EQ (files::readXmlFile (target).root->getStringAttribute ("deviceType"), "ALSA");
+}
+
+TEST (TuningSettingsFile, StartsInStandardTuningAndRoundTripsEveryKey)
+{
+    TempFolder home;
+    const auto folder = home / "corvane";
+    {
+        xmlCorvaneConfig config (folder);
+        const auto first = corvane::TuningSettings::read (*config.getTuning());
+        EXPECT_EQ (first.tuning, corvane::Tuning {});
+        EXPECT_EQ (first.unit, corvane::OffTuneUnit::hz);
+        EXPECT_EQ (first.inTuneCents, 2.0);
+
+        corvane::TuningSettings s;
+        s.tuning = *corvane::Tuning::preset ("DADGAD");
+        s.tuning.a4Hz = 442.5;
+        s.tuning.capo = 2;
+        s.unit = corvane::OffTuneUnit::cents;
+        s.inTuneCents = 3.5;
+        s.write (*config.getTuning());
+        config.save();
+    }
+    {
+        xmlCorvaneConfig config (folder);
+        const auto back = corvane::TuningSettings::read (*config.getTuning());
+        EXPECT_EQ (back.tuning.name, "DADGAD");
+        EXPECT_EQ (back.tuning.a4Hz, 442.5);
+        EXPECT_EQ (back.tuning.capo, 2);
+        EXPECT_EQ (back.unit, corvane::OffTuneUnit::cents);
+        EXPECT_EQ (back.inTuneCents, 3.5);
+
+        auto custom = corvane::TuningSettings {};
+        custom.tuning = *corvane::Tuning::custom ("Eb2,A2,D3,G3,B3,Eb4");
+        custom.write (*config.getTuning());
+        config.save();
+    }
+    xmlCorvaneConfig config (folder);
+    const auto back = corvane::TuningSettings::read (*config.getTuning());
+    EXPECT_EQ (back.tuning.name, corvane::Tuning::customName);
+    EXPECT_EQ (back.tuning.labelLine(), "Eb2 A2 D3 G3 B3 Eb4");
+}
+
+TEST (TuningSettingsFile, ABadValueFallsBackToItsDefaultAndLeavesTheRestAsItWas)
+{
+    struct Case
+    {
+        const char* key;
+        const char* stored;
+        const char* readBack;
+    };
+    const Case cases[] = {
+        { "tuning", "Drop Q", "Standard" },
+        { "tuning", "", "Standard" },
+        { "a4Hz", "abc", "440.0" },
+        { "a4Hz", "399.9", "440.0" },
+        { "a4Hz", "", "440.0" },
+        { "a4Hz", "440.05", "440.0" },
+        { "capo", "8", "0" },
+        { "capo", "-1", "0" },
+        { "capo", "1.5", "0" },
+        { "capo", "3", "0" }, // drop D at 415 Hz with E4 on top reads two frets at most
+        { "offTuneUnit", "furlongs", "Hz" },
+        { "inTuneCents", "0", "2.0" },
+        { "inTuneCents", "lots", "2.0" },
+        { "customNotes", "E2,A2", "E2,A2,D3,G3,B3,E4" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.key) + "=\"" + c.stored + "\"");
+        TempFolder home;
+        const auto folder = home / "corvane";
+        folder.createDirectory();
+        folder.getChildFile ("config_9.6.2.Xml").replaceWithText (juce::String ("<?xml version=\"1.0\"?>\n<CORVANECONFIG>\n  <DISPLAYCONTROL fftOrder=\"10\"/>\n") + "  <TUNING tuning=\"Drop D\" customNotes=\"D2,A2,D3,G3,B3,D4\" a4Hz=\"415.0\" capo=\"1\" offTuneUnit=\"cents\" inTuneCents=\"4.0\"/>\n" + "</CORVANECONFIG>\n");
+        xmlCorvaneConfig config (folder);
+        auto* tuning = config.getTuning();
+        ASSERT_NE (tuning, nullptr);
+        tuning->setAttribute (c.key, c.stored);
+        corvane::TuningSettings::read (*tuning);
+
+        EXPECT_EQ (tuning->getStringAttribute (c.key), c.readBack);
+        const std::pair<const char*, const char*> kept[] = { { "tuning", "Drop D" }, { "customNotes", "D2,A2,D3,G3,B3,D4" }, { "a4Hz", "415.0" }, { "capo", "1" }, { "offTuneUnit", "cents" }, { "inTuneCents", "4.0" } };
+        for (auto [key, value] : kept)
+        {
+            if (juce::String (key) == c.key)
+                continue;
+            EXPECT_EQ (tuning->getStringAttribute (key), value) << key;
+        }
+        EXPECT_EQ (config.getDisplayControl()->getIntAttribute ("fftOrder"), 10);
+    }
 }

@@ -88,7 +88,7 @@ TEST (AdaptiveDetection, APluckIsFollowedUntilItHasDecayed30dBAndLightsNoOtherSt
     for (const auto& level : levels)
         for (int played = 0; played < numStrings; ++played)
         {
-            const double hz = stringNominalHz[played] + 0.7;
+            const double hz = (double) Tuning {}.targetHz (played) + 0.7;
             auto signal = test::pinkNoise (rate, onset + decaySeconds + 1.0, level.noiseDbfs, (unsigned) played + 7);
             auto note = test::pluck (hz, rate, decaySeconds + 1.0, test::fromDbfs (level.peakDbfs), decayPerSecond, 3);
             note.insert (note.begin(), (size_t) (onset * rate), 0.0f);
@@ -175,7 +175,7 @@ TEST (AdaptiveDetection, EveryStringOfAStrumIsDetectedAndReadAccurately)
     {
         // A downstroke: each string 20 ms after the one above it.
         const double start = strumStart + 0.02 * s;
-        auto note = test::pluck (stringNominalHz[s] + offsets[s], rate, strumStart + strumSeconds - start, 0.12, 0.8, 1);
+        auto note = test::pluck ((double) Tuning {}.targetHz (s) + offsets[s], rate, strumStart + strumSeconds - start, 0.12, 0.8, 1);
         note.insert (note.begin(), (size_t) (start * rate), 0.0f);
         note.resize (signal.size());
         test::mixInto (signal, note);
@@ -190,7 +190,7 @@ TEST (AdaptiveDetection, EveryStringOfAStrumIsDetectedAndReadAccurately)
         {
             if (p.detected[(size_t) s] && p.start >= strumStart + 0.1)
             {
-                ASSERT_NEAR ((double) p.frequency[(size_t) s], stringNominalHz[s] + offsets[s], 0.1) << stringNames[s];
+                ASSERT_NEAR ((double) p.frequency[(size_t) s], (double) Tuning {}.targetHz (s) + offsets[s], 0.1) << stringNames[s];
             }
         }
     }
@@ -208,7 +208,7 @@ TEST (AdaptiveDetection, AStrumOfStringsRichInOvertonesLightsEveryString)
     for (int s = 0; s < numStrings; ++s)
     {
         const double start = strumStart + 0.025 * s;
-        const double hz = stringNominalHz[s] + offsets[s];
+        const double hz = (double) Tuning {}.targetHz (s) + offsets[s];
         std::vector<float> note ((size_t) ((strumStart + strumSeconds - start) * rate));
         for (size_t i = 0; i < note.size(); ++i)
         {
@@ -244,7 +244,7 @@ TEST (AdaptiveDetection, AtEveryFrameLengthNoiseStaysDarkAndLongEnoughFramesFind
                 EXPECT_LE (detectionRate (quiet, s, 0, 1e9), 0.01) << rate << " Hz, order " << order << ", " << stringNames[s];
 
             const int played = d3;
-            auto tone = test::sine (stringNominalHz[played] + 1.3, rate, seconds, 0.1);
+            auto tone = test::sine ((double) Tuning {}.targetHz (played) + 1.3, rate, seconds, 0.1);
             test::mixInto (tone, noise);
             const auto toned = runAdaptive (tone, { rate, order, 0, 3 });
             const double found = detectionRate (toned, played, 0.0, 1e9);

@@ -213,7 +213,7 @@ struct BlockCounter : juce::AudioIODeviceCallback
 TEST_F (EngineOnJack, AnalysisKeepsUpThroughRepeatedReconfiguration)
 {
     // The message thread reshapes the analysis (shown range, spectrum on and off,
-    // frame length) over and over while the device hands over frames. Each change
+    // frame length, tuning) over and over while the device hands over frames. Each change
     // comes while a pass waits for its locks: a frame was handed over and the
     // message loop does not run, so the analysis thread has seen the frame ready
     // and waits for the message-manager lock. The change restarts the frame and
@@ -241,6 +241,7 @@ TEST_F (EngineOnJack, AnalysisKeepsUpThroughRepeatedReconfiguration)
     };
 
     const int ranges[][2] = { { 60, 375 }, { 69, 343 }, { 75, 300 }, { 100, 360 }, { 65, 200 } };
+    const char* const tunings[] = { "Drop D", "Standard", "Drop C", "Open G" };
     int changesWithoutFollowingPass = 0;
     for (int change = 0; change < 120; ++change)
     {
@@ -251,6 +252,9 @@ TEST_F (EngineOnJack, AnalysisKeepsUpThroughRepeatedReconfiguration)
         ASSERT_TRUE (engine.setShownFrequencyRange (range[0], range[1]));
         engine.setSpectrumEnabled (change % 3 != 0);
         engine.setFftOrder (5);
+        auto tuning = engine.getTuningSettings();
+        tuning.tuning = *corvane::Tuning::preset (tunings[change % 4]);
+        ASSERT_TRUE (engine.setTuningSettings (tuning).isEmpty());
         ASSERT_TRUE (device.waitForBlocks (3)); // the restarted frame ends in the next block
 
         const int passes = engine.getPassCount();

@@ -95,7 +95,7 @@ double lastFrameEnergy (int deviceRate, bool use60Hz, bool humFilterOn, const st
         return -1.0;
     path.setSpectrumEnabled (true);
     const FrequencyScale scale;
-    path.rebuildBanks (scale.pixelsPerHz, scale.lowestShownHz);
+    path.rebuildBanks (scale.pixelsPerHz, scale.lowestShownHz, Tuning {}.targets());
 
     double energy = -1.0;
     for (size_t start = 0; start < input.size(); start += 512)

@@ -109,13 +109,15 @@ TEST_P (Lv2PluginAtRate, ReadsA2AndPassesTheInputThrough)
 
 INSTANTIATE_TEST_SUITE_P (SupportedRates, Lv2PluginAtRate, ::testing::ValuesIn (supportedDeviceRates));
 
-TEST_F (Lv2Plugin, CentsAreFromTheExactNoteNotTheWholeHertzMark)
+TEST_F (Lv2Plugin, CentsAreFromTheExactNoteNotAWholeHertzMark)
 {
-    // E2 is 82.407 Hz; its mark on the picture is 82 Hz. 82.4 Hz is in tune.
+    // E2 is 82.407 Hz: 0.3 Hz above it is +6.3 cents (from a whole-hertz 82 Hz
+    // it would be +14.8).
+    constexpr double e2 = 82.4068892282175;
     HostedInstance tuner (host, 48000);
-    feed (tuner, test::sine (82.4, 48000, 4.0, 0.3));
-    expectOnlySounding (tuner, 0, 82.4);
-    EXPECT_NEAR (shown (tuner, 0).cents, 1200.0 * std::log2 (82.4 / 82.4068892282175), 0.05);
+    feed (tuner, test::sine (e2 + 0.3, 48000, 4.0, 0.3));
+    expectOnlySounding (tuner, 0, e2 + 0.3);
+    EXPECT_NEAR (shown (tuner, 0).cents, 1200.0 * std::log2 ((e2 + 0.3) / e2), 0.05);
 }
 
 TEST_F (Lv2Plugin, ReadingsGoBackToZeroWhenTheStringStops)

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-TEST (MainWindow, BuildsFiveTabsAndSizesItselfPerTab)
+TEST (MainWindow, BuildsSixTabsAndSizesItselfPerTab)
 {
     if (std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
         GTEST_SKIP() << "needs the JACK dummy server that ./corvane.sh test starts";
@@ -25,8 +25,8 @@ TEST (MainWindow, BuildsFiveTabsAndSizesItselfPerTab)
     EXPECT_TRUE (globalTuneComponent->isAnalysisThreadRunning());
 
     auto* tabs = window->getTabs();
-    ASSERT_EQ (tabs->getNumTabs(), 5);
-    const juce::StringArray names { "Tune", "Sound Control", "Display Control", "Audio Control", "Help" };
+    ASSERT_EQ (tabs->getNumTabs(), 6);
+    const juce::StringArray names { "Tune", "Sound Control", "Display Control", "Audio Control", "Help", "Tuning" };
     EXPECT_EQ (tabs->getTabNames(), names);
     EXPECT_EQ (tabs->getTabBarDepth(), 27);
     EXPECT_EQ (tabs->getTabBackgroundColour (2), juce::Colour (0xff20072b));
@@ -36,7 +36,7 @@ TEST (MainWindow, BuildsFiveTabsAndSizesItselfPerTab)
     {
         int tab, w, h;
     };
-    for (auto c : { Case { 1, 558, 295 }, Case { 2, 528, 325 }, Case { 3, 330, 400 }, Case { 4, 300, 260 }, Case { 0, 770, 227 } })
+    for (auto c : { Case { 1, 558, 295 }, Case { 2, 528, 325 }, Case { 3, 330, 400 }, Case { 4, 300, 260 }, Case { 5, 410, 340 }, Case { 0, 770, 227 } })
     {
         tabs->setCurrentTabIndex (c.tab);
         EXPECT_EQ (window->getContentBounds(), juce::Rectangle<int> (0, 0, c.w, c.h)) << "tab " << c.tab;

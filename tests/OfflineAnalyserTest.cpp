@@ -54,8 +54,9 @@ std::vector<juce::var> passes (const std::string& output)
 TEST (OfflineAnalyser, ReportsTheStringOfARecordedTone)
 {
     TempFolder dir;
-    // Channel 0 carries the E2 tone, channel 1 something else that must be ignored.
-    const auto file = writeWav (dir / "e2.wav", 44100, { corvane::test::sine (82.3, 44100, 2.0), corvane::test::sine (196.0, 44100, 2.0) });
+    // Channel 0 carries the E2 tone (0.3 Hz above 82.41 Hz), channel 1 something else that must be ignored.
+    const double e2 = (double) corvane::Tuning {}.targetHz (0);
+    const auto file = writeWav (dir / "e2.wav", 44100, { corvane::test::sine (e2 + 0.3, 44100, 2.0), corvane::test::sine (196.0, 44100, 2.0) });
     corvane::OfflineOptions options;
     options.input = file;
     options.threshold = 10.0;
@@ -73,7 +74,9 @@ TEST (OfflineAnalyser, ReportsTheStringOfARecordedTone)
     ASSERT_EQ (strings.size(), 6);
     EXPECT_EQ (strings[0]["name"].toString(), "E2");
     EXPECT_TRUE ((bool) strings[0]["detected"]);
-    EXPECT_NEAR ((double) strings[0]["hz"], 82.3, 1e-4);
+    EXPECT_NEAR ((double) strings[0]["hz"], e2 + 0.3, 1e-4);
+    EXPECT_NEAR ((double) strings[0]["target_hz"], 82.406889, 1e-6);
+    EXPECT_NEAR ((double) strings[0]["cents"], 1200 * std::log2 ((e2 + 0.3) / e2), 2e-3);
     EXPECT_NEAR ((double) strings[0]["offset"], 0.3, 1e-4);
     EXPECT_DOUBLE_EQ ((double) strings[0]["threshold"], 10.0);
     EXPECT_FALSE ((bool) strings[3]["detected"]) << "channel 1 leaked into the analysis";
@@ -229,7 +232,8 @@ TEST (OfflineAnalyser, CommandLineReportsUsageErrorsAndRuns)
 TEST (OfflineAnalyser, DrawsTheTunerPictureAfterTheLastPass)
 {
     TempFolder dir;
-    const auto file = writeWav (dir / "b3.wav", 48000, { corvane::test::sine (249.0, 48000, 2.0) });
+    const double b3 = (double) corvane::Tuning {}.targetHz (4);
+    const auto file = writeWav (dir / "b3.wav", 48000, { corvane::test::sine (b3 + 2.0, 48000, 2.0) });
     corvane::OfflineOptions options;
     options.input = file;
     options.threshold = 1.0;
@@ -250,8 +254,8 @@ TEST (OfflineAnalyser, DrawsTheTunerPictureAfterTheLastPass)
     EXPECT_EQ (image.getWidth(), 770);
     EXPECT_EQ (image.getHeight(), 200);
 
-    // B3 at +2 Hz: its arrow starts at the B3 mark (247 Hz) in the colour for 2 Hz.
-    const float markX = (float) ((247 - 69) * 770.0 / 274.0);
+    // B3 at +2 Hz: its arrow starts at the B3 mark (246.94 Hz) in the colour for 2 Hz.
+    const float markX = (float) ((b3 - 69) * 770.0 / 274.0);
     const auto expected = corvane::TunerPicture::indicatorColour (2.0L);
     bool found = false;
     for (int y = 150; y < 175 && ! found; ++y)
@@ -260,10 +264,103 @@ TEST (OfflineAnalyser, DrawsTheTunerPictureAfterTheLastPass)
     EXPECT_TRUE (found);
 
     // The FFT curve is drawn too: its black peak stands near 249 Hz.
-    const int peakX = juce::roundToInt ((249 - 69) * 770.0 / 274.0);
+    const int peakX = juce::roundToInt ((b3 + 2.0 - 69) * 770.0 / 274.0);
     bool black = false;
     for (int y = 0; y < 100 && ! black; ++y)
         for (int x = peakX - 6; x <= peakX + 6; ++x)
             black = black || image.getPixelAt (x, y).getBrightness() < 0.3f;
     EXPECT_TRUE (black);
+}
+
+namespace
+{
+struct ProcessResult
+{
+    int status;
+    juce::String out;
+};
+
+ProcessResult runAnalyser (const juce::StringArray& arguments)
+{
+    juce::StringArray command { CORVANE_ANALYZE_BINARY };
+    command.addArray (arguments);
+    juce::ChildProcess p;
+    if (! p.start (command))
+        return { -1, {} };
+    const auto out = p.readAllProcessOutput();
+    p.waitForProcessToFinish (10000);
+    return { (int) p.getExitCode(), out };
+}
+} // namespace
+
+TEST (OfflineAnalyser, ReadsATuningsStringsByTheirNotesInHertzAndCents)
+{
+    TempFolder dir;
+    // 73.0 Hz in drop D is D2 (73.42 Hz) 0.42 Hz flat: the nearest candidate is 0.4 Hz below it.
+    const auto file = writeWav (dir / "d2.wav", 48000, { corvane::test::sine (73.0, 48000, 2.0) });
+    const auto run = [&] (const juce::StringArray& options) {
+        auto args = options;
+        args.add (file.getFullPathName());
+        const auto r = runAnalyser (args);
+        EXPECT_EQ (r.status, 0) << r.out;
+        return passes (r.out.toStdString()).back()["strings"];
+    };
+
+    const auto dropD = run ({ "--tuning", "Drop D", "--average", "1" });
+    EXPECT_EQ (dropD[0]["name"].toString(), "D2");
+    EXPECT_TRUE ((bool) dropD[0]["detected"]);
+    EXPECT_NEAR ((double) dropD[0]["target_hz"], 73.416192, 1e-6);
+    EXPECT_NEAR ((double) dropD[0]["offset"], -0.4, 1e-6);
+    EXPECT_NEAR ((double) dropD[0]["cents"], 1200 * std::log2 ((73.416192 - 0.4) / 73.416192), 1e-3);
+    EXPECT_EQ (dropD[5]["name"].toString(), "E4");
+
+    // The same notes typed, at another pitch with a capo: the targets follow.
+    const auto custom = run ({ "--tuning", "D2,A2,D3,G3,B3,D4", "--a4", "442", "--capo", "2" });
+    EXPECT_EQ (custom[0]["name"].toString(), "E2");
+    EXPECT_NEAR ((double) custom[0]["target_hz"], 442.0 * std::pow (2.0, (40 - 69) / 12.0), 1e-6);
+    EXPECT_EQ (custom[5]["name"].toString(), "E4");
+
+    // Standard tuning by default: the names are those of the standard strings,
+    // and 73.0 Hz is far below E2.
+    const auto standard = run ({});
+    EXPECT_EQ (standard[0]["name"].toString(), "E2");
+    EXPECT_NEAR ((double) standard[0]["target_hz"], 82.406889, 1e-6);
+    EXPECT_LT ((double) standard[0]["offset"], -9.0);
+
+    const auto list = runAnalyser ({ "--list-tunings" });
+    EXPECT_EQ (list.status, 0);
+    EXPECT_EQ (juce::StringArray::fromLines (list.out.trim()).size(), 13);
+    EXPECT_TRUE (list.out.contains ("Half step down: Eb2 Ab2 Db3 Gb3 Bb3 Eb4\n"));
+}
+
+TEST (OfflineAnalyser, RefusesBadTuningOptionsWithOneLine)
+{
+    TempFolder dir;
+    const auto file = writeWav (dir / "e2.wav", 48000, { corvane::test::sine (82.4, 48000, 0.5) }).getFullPathName();
+    const juce::StringArray bad[] = {
+        { "--tuning", "Drop Q", file },
+        { "--tuning", "D2,A2,D3,G3,B3", file },
+        { "--tuning", "A#1,A2,D3,G3,B3,E4", file }, // below the readable range
+        { "--a4", "399.9", file },
+        { "--a4", "440Hz", file },
+        { "--a4", "", file },
+        { "--a4", "440.05", file },
+        { "--capo", "8", file },
+        { "--capo", "-1", file },
+        { "--capo", "2", file }, // E4 with a capo at fret 2 is out of range
+        { "--capo", "1", "--a4", "480", file },
+        { file, "--tuning" },
+    };
+    for (const auto& args : bad)
+    {
+        juce::StringArray command { CORVANE_ANALYZE_BINARY };
+        command.addArray (args);
+        juce::ChildProcess p;
+        ASSERT_TRUE (p.start (command, juce::ChildProcess::wantStdErr));
+        const auto err = p.readAllProcessOutput();
+        ASSERT_TRUE (p.waitForProcessToFinish (10000));
+        EXPECT_EQ (p.getExitCode(), 2u) << args.joinIntoString (" ");
+        EXPECT_FALSE (err.startsWith ("{")) << args.joinIntoString (" ") << ": " << err;
+        EXPECT_EQ (juce::StringArray::fromLines (err.trim()).size(), 1) << args.joinIntoString (" ") << ": " << err;
+    }
 }

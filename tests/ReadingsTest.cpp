@@ -17,6 +17,9 @@ using namespace corvane;
 
 namespace
 {
+/** The strings' exact targets in standard tuning at 440 Hz. */
+const StringTargets standardTargets = Tuning {}.targets();
+
 constexpr double rate = 48000;
 constexpr int e2 = 0, a2 = 1, d3 = 2, g3 = 3, b3 = 4, e4 = 5;
 
@@ -56,7 +59,7 @@ std::vector<PassRecord> runAdaptive (const std::vector<float>& signal, const Run
             r.detected[s] = states[s].detected;
             r.overtone[s] = states[s].overtoneOf >= 0;
             r.reading[s] = states[s].best.frequency;
-            r.shown[s] = stringNominalHz[s] + states[s].meanOffset;
+            r.shown[s] = standardTargets[s] + states[s].meanOffset;
         }
         passes.push_back (r);
     };
@@ -173,7 +176,7 @@ TEST (Readings, APluckRightAfterAStartIsFoundAtOnce)
     for (double peak : { 0.3, 0.05 })
         for (int played = 0; played < numStrings; ++played)
         {
-            const double hz = stringNominalHz[played] + 0.4;
+            const double hz = standardTargets[played] + 0.4;
             // The tuner starts 50 ms before the pluck.
             auto signal = pink (3.55, -60, (unsigned) played + 3);
             mix (signal, pluck (hz, 3.5, peak, plainPartials, pluckAt, 1.0, (unsigned) played));
@@ -308,7 +311,7 @@ TEST (Readings, OvertonesOfTheLowStringsAreNotReadAsStrings)
     for (const auto& c : { Alone { e2, { b3, e4 }, false }, Alone { a2, { e4 }, false }, Alone { e2, { b3, e4 }, true },
                            Alone { a2, { e4 }, true } })
     {
-        const double hz = stringNominalHz[c.played] + 0.3;
+        const double hz = standardTargets[c.played] + 0.3;
         auto signal = pink (5, -60, 31);
         mix (signal, pluck (hz, 4.0, 0.3, c.rich ? richPartials : pickupPartials, 0.5, 0.8, 32));
         const auto passes = runAdaptive (signal);
@@ -345,8 +348,8 @@ TEST (Readings, OvertonesOfTheLowStringsAreNotReadAsStrings)
     for (const auto& c : { Together { e2, b3, -0.6 }, Together { e2, e4, 0.5 }, Together { a2, e4, -0.4 } })
     {
         auto signal = pink (5, -60, 33);
-        mix (signal, pluck (stringNominalHz[c.low] + 0.3, 4.0, 0.3, pickupPartials, 0.5, 0.8, 34));
-        mix (signal, pluck (stringNominalHz[c.high] + c.highOffset, 4.0, 0.2, plainPartials, 0.5, 1.0, 35));
+        mix (signal, pluck (standardTargets[c.low] + 0.3, 4.0, 0.3, pickupPartials, 0.5, 0.8, 34));
+        mix (signal, pluck (standardTargets[c.high] + c.highOffset, 4.0, 0.2, plainPartials, 0.5, 1.0, 35));
         const auto passes = runAdaptive (signal);
         const double shown = detectionRate (passes, c.high, 0.6, 4.5);
         std::printf ("%s with %s played: %s shown in %.1f %% of its sustain\n", stringNames[c.low], stringNames[c.high],
@@ -363,7 +366,7 @@ TEST (Readings, OvertonesOfTheLowStringsAreNotReadAsStrings)
     {
         auto signal = pink (5, -60, 40 + (unsigned) strum);
         for (int s = 0; s < numStrings; ++s)
-            mix (signal, pluck (stringNominalHz[s] + strumOffsets[strum][s], 4.5 - 0.02 * s, 0.08, strongPartials, 0.5 + 0.02 * s, 0.7, (unsigned) (50 + s)));
+            mix (signal, pluck (standardTargets[s] + strumOffsets[strum][s], 4.5 - 0.02 * s, 0.08, strongPartials, 0.5 + 0.02 * s, 0.7, (unsigned) (50 + s)));
         const auto passes = runAdaptive (signal);
         for (int s = 0; s < numStrings; ++s)
             kept += detectionRate (passes, s, 0.7, 4.5) >= 0.9 ? 1 : 0;
@@ -380,7 +383,7 @@ TEST (Readings, TheShownValueFollowsAPegTurnWithinTwoPasses)
     for (double step : { 0.6, -0.6, 1.5, -3.0 })
         for (int s : { e2, d3, b3 })
         {
-            const double from = stringNominalHz[s] - 0.8, to = from + step;
+            const double from = standardTargets[s] - 0.8, to = from + step;
             std::vector<float> signal ((size_t) (seconds * rate));
             double phase = 0;
             for (size_t i = 0; i < signal.size(); ++i)
@@ -415,7 +418,7 @@ TEST (Readings, TheShownValueFollowsAPegTurnWithinTwoPasses)
     // A steady note in noise: the shown value stays as still as the average of five.
     for (double noise : { -50.0, -35.0 })
     {
-        auto signal = test::sine (stringNominalHz[g3] + 0.25, rate, 20, 0.05);
+        auto signal = test::sine (standardTargets[g3] + 0.25, rate, 20, 0.05);
         mix (signal, pink (20, noise, 61));
         const auto passes = runAdaptive (signal);
         double sum = 0, squares = 0, largestJump = 0, previous = 0;

@@ -9,40 +9,43 @@
 
 using namespace corvane;
 
-TEST (CandidateGrids, CoverEachStringWithFineStepsNearNominal)
+TEST (CandidateGrids, CoverEachTargetWithFineStepsNearIt)
 {
-    const auto& grids = candidateGrids();
-    ASSERT_EQ (grids.size(), 6u);
-    for (int s = 0; s < numStrings; ++s)
-    {
-        const auto& g = grids[(size_t) s];
-        const long double nominal = stringNominalHz[s];
-        ASSERT_EQ (g.size(), 126u);
-        EXPECT_EQ (g.front(), nominal - 13);
-        EXPECT_EQ (g[nominalCandidateIndex], nominal);
-        EXPECT_EQ (g.back(), nominal + 12);
-        EXPECT_EQ (g[14], (10 * (nominal - 13) + 81) / 10.0L); // nominal - 4.9, nearest long double
-        for (size_t i = 1; i < g.size(); ++i)
-            ASSERT_LT (g[i - 1], g[i]);
-    }
-    const auto& e2 = grids[0];
-    EXPECT_EQ (e2[3], 72.0L);
-    EXPECT_EQ (e2[4], 72.5L);
-    EXPECT_EQ (e2[13], 77.0L);
-    EXPECT_EQ (e2[113], 87.0L);
-    EXPECT_EQ (e2[114], 87.5L);
-    EXPECT_EQ (e2[124], 93.0L);
+    const auto& o = candidateOffsets();
+    EXPECT_EQ (o.front(), -13.0L);
+    EXPECT_EQ (o[targetCandidateIndex], 0.0L);
+    EXPECT_EQ (o.back(), 12.0L);
+    EXPECT_EQ (o[14], -4.9L); // the long double nearest -4.9
+    EXPECT_EQ (o[113], 5.0L);
+    for (size_t i = 1; i < o.size(); ++i)
+        ASSERT_LT (o[i - 1], o[i]);
+    const long double steps[][2] = { { 3, -10.0L }, { 4, -9.5L }, { 13, -5.0L }, { 114, 5.5L }, { 124, 11.0L } };
+    for (auto [index, offset] : steps)
+        EXPECT_EQ (o[(size_t) index], offset) << (int) index;
 }
 
-TEST (GoertzelBank, EveryCandidateIsTunedToItsOwnFrequency)
+TEST (GoertzelBank, EveryCandidateIsTunedToItsOwnFrequencyAroundItsStringsTarget)
 {
+    const auto targets = Tuning {}.targets();
     GoertzelBank bank;
-    bank.build (750.0, 770.0L / 274.0L, 69);
+    bank.build (750.0, 770.0L / 274.0L, 69, targets);
     ASSERT_EQ (bank.bins.size(), 756u);
-    for (const auto& bin : bank.bins)
+    for (size_t b = 0; b < bank.bins.size(); ++b)
+    {
+        const auto& bin = bank.bins[b];
+        ASSERT_EQ (bin.stringIndex, (int) (b / 126));
+        ASSERT_EQ (bin.frequency, targets[b / 126] + candidateOffsets()[b % 126]);
         ASSERT_EQ (bin.coefficient, 2.0L * cosl (bin.frequency * (long double) 6.283185307179586 / 750.0L)) << (double) bin.frequency;
-    EXPECT_EQ (bank.bins[5 * 126 + 43].frequency, 328.0L);
-    EXPECT_FLOAT_EQ (bank.bins[0].xPosition, 0.0f);
+    }
+    EXPECT_NEAR ((double) bank.bins[5 * 126 + 43].frequency, 327.628, 1e-3);
+    EXPECT_FLOAT_EQ (bank.bins[0].xPosition, (float) ((targets[0] - 13 - 69) * 770.0L / 274.0L));
+
+    // A new tuning moves the bins in place.
+    const auto* before = bank.bins.data();
+    const auto dropD = Tuning::preset ("Drop D")->targets();
+    bank.build (750.0, 770.0L / 274.0L, 69, dropD);
+    EXPECT_EQ (bank.bins.data(), before);
+    EXPECT_EQ (bank.bins[targetCandidateIndex].frequency, dropD[0]);
 }
 
 TEST (StringEvaluator, AToneAtAQuarterOfTheAnalysisRateLeavesE4Alone)
@@ -52,23 +55,24 @@ TEST (StringEvaluator, AToneAtAQuarterOfTheAnalysisRateLeavesE4Alone)
     h.feed (test::sine (187.5, 48000, 1.5));
     ASSERT_GE (h.passCount(), 3);
     EXPECT_LT (h.string (5).best.power, h.string (3).best.power * 1e-3L);
-    EXPECT_NE (h.string (5).best.frequency, 328.0L);
+    EXPECT_NE (h.string (5).best.frequency, Tuning {}.targetHz (5) + candidateOffsets()[43]);
 }
 
-TEST (StringEvaluator, FindsAClean823HzToneAndComputesTheOffsetInSinglePrecision)
+TEST (StringEvaluator, FindsACleanToneAndComputesTheOffsetFromTheExactTargetInSinglePrecision)
 {
     test::AnalysisHarness h (48000);
     h.analysis.thresholds.fill (1e-3L);
     h.analysis.noCalcsInAverage = 1;
     h.analysis.buildStringStates();
-    h.feed (test::sine (82.3, 48000, 1.5));
+    const long double e2 = 82.406889228217482L; // 440 × 2^(-29/12)
+    EXPECT_NEAR ((double) h.string (0).targetHz, (double) e2, 1e-12);
+    h.feed (test::sine ((double) e2 + 0.3, 48000, 1.5));
 
     ASSERT_GE (h.passCount(), 3);
-    EXPECT_EQ (h.string (0).best.frequency, (long double) candidateGrids()[0][66]);
-    EXPECT_NEAR ((double) h.string (0).best.frequency, 82.3, 1e-12);
+    EXPECT_EQ (h.string (0).best.frequency, h.string (0).targetHz + candidateOffsets()[66]);
     EXPECT_TRUE (h.string (0).detected);
-    EXPECT_EQ (h.string (0).meanOffset, (long double) (82.3f - 82.0f));
-    EXPECT_NEAR ((double) h.string (0).meanOffset, 0.30000305, 1e-8);
+    EXPECT_EQ (h.string (0).meanOffset, (long double) ((float) h.string (0).best.frequency - (float) h.string (0).targetHz));
+    EXPECT_NEAR ((double) h.string (0).meanOffset, 0.3, 1e-5);
 }
 
 TEST (StringEvaluator, ChoosesOnlyGridValues)
@@ -79,7 +83,8 @@ TEST (StringEvaluator, ChoosesOnlyGridValues)
         int string;
         std::vector<long double> allowed;
     };
-    for (const auto& c : { Case { 92.2, 0, { 92.0L, 93.0L } }, Case { 328.0, 5, { 328.0L } } })
+    const auto t = Tuning {}.targets();
+    for (const auto& c : { Case { (double) t[0] + 9.8, 0, { t[0] + 9.5L, t[0] + 10.0L } }, Case { (double) t[5] - 2.0, 5, { t[5] - 2.0L } } })
     {
         test::AnalysisHarness h (44100);
         h.feed (test::sine (c.hz, 44100, 1.2));
@@ -121,8 +126,8 @@ TEST (StringEvaluator, AveragesTheLatestDetectionsRestartsWhenThePitchMovesAndDr
 
     StringEvaluator e;
     e.build (thresholds, 3);
-    const int at821 = 64; // E2 grid index of 82.1 Hz: offset +0.1
-    evaluateWith (e, bank, at821, 10);
+    const int atPlusTenth = 64; // E2 grid index of offset +0.1
+    evaluateWith (e, bank, atPlusTenth, 10);
     EXPECT_NEAR ((double) e.stringStates[0].meanOffset, 0.1 / 3.0, 1e-6); // near the zeros of the start: averaged with them
 
     // A reading that leaves the spread of the averaged ones restarts the average.
@@ -146,10 +151,10 @@ TEST (StringEvaluator, AveragesTheLatestDetectionsRestartsWhenThePitchMovesAndDr
     }
     EXPECT_TRUE (e.stringStates[0].recentOffsets.empty());
 
-    const int at80 = 43; // 80.0 Hz: offset -2
+    const int at80 = 43; // offset -2
     evaluateWith (e, bank, at80, 10);
     EXPECT_NEAR ((double) e.stringStates[0].meanOffset, -2.0, 1e-6);
-    EXPECT_FLOAT_EQ ((float) e.stringStates[0].indicatorX, (float) ((80.0L - 69) * 770.0L / 274.0L));
+    EXPECT_FLOAT_EQ ((float) e.stringStates[0].indicatorX, (float) ((e.stringStates[0].targetHz - 2 - 69) * 770.0L / 274.0L));
 
     // With one entry to average, the value is the last detection's offset.
     e.build (thresholds, 1);
@@ -291,8 +296,8 @@ TEST (StringEvaluator, RightAfterAStartTheFloorIsTheQuietestFrameAndNotAPlucksAt
     const auto firstFrame = [&] (long double e2Peak) {
         for (auto& bin : flat.bank.bins)
         {
-            bin.s1 = bin.stringNominalHz == 82 ? 10.0L : bin.stringNominalHz == 330 ? 0.5L
-                                                                                    : 1.0L;
+            bin.s1 = bin.stringIndex == 0 ? 10.0L : bin.stringIndex == 5 ? 0.5L
+                                                                         : 1.0L;
             bin.s2 = 0;
         }
         flat.bank.bins[63].s1 = sqrtl (e2Peak);

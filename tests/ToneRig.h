@@ -75,7 +75,7 @@ struct ToneRig
 inline double toneSine (int string, double rate, long n)
 {
     constexpr double twoPi = 6.283185307179586;
-    return std::sin (twoPi * (double) stringNominalHz[string] * (double) n / rate);
+    return std::sin (twoPi * (double) (float) Tuning {}.targetHz (string) * (double) n / rate);
 }
 
 /** The raised-cosine ramp in closed form. */

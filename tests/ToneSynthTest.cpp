@@ -10,14 +10,15 @@ using namespace corvane::test;
 
 TEST (ToneOscillators, IncrementsAt44100HzAndFirstSampleAtPhaseZero)
 {
-    const float expected[numStrings] = { 0.011683020f, 0.015672345f, 0.020943953f,
-                                         0.027925270f, 0.035191536f, 0.047017034f };
+    // Standard tuning at 440 Hz: 82.41, 110, 146.83, 196.00, 246.94 and 329.63 Hz.
+    const float expected[numStrings] = { 0.011740993f, 0.015672345f, 0.020920070f,
+                                         0.027924944f, 0.035183225f, 0.046963971f };
     ToneRig rig;
     for (int s = 0; s < numStrings; ++s)
     {
         SCOPED_TRACE (stringNames[s]);
         const auto oscillator = rig.synth.getOscillator (s);
-        EXPECT_EQ (oscillator.frequency, (float) stringNominalHz[s]);
+        EXPECT_EQ (oscillator.frequency, (float) Tuning {}.targetHz (s));
         // The listed values are rounded to nine decimals; one float step off is
         // at least 9e-10 here.
         EXPECT_NEAR (oscillator.phaseIncrement, expected[s], 5.01e-10);
@@ -323,7 +324,7 @@ TEST (ToneSynth, ANewRateEndsEveryToneAtOnceAndTheNextStartsAtPhaseZero)
 
         rig.rate = newRate;
         for (int s = 0; s < numStrings; ++s)
-            EXPECT_NEAR (rig.synth.getOscillator (s).phaseIncrement, 6.283185307179586 * stringNominalHz[s] / newRate, 1e-8);
+            EXPECT_NEAR (rig.synth.getOscillator (s).phaseIncrement, 6.283185307179586 * (double) (float) Tuning {}.targetHz (s) / newRate, 1e-8);
         rig.synth.setStringTones (tonesOn ({ E2 }));
         const auto transition = rig.play (rig.block);
         EXPECT_EQ (transition.front(), 0.0f);

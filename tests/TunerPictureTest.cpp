@@ -14,7 +14,7 @@ struct PictureFixture
     PictureFixture()
     {
         analysis.setSampleRate (48000); // 750 Hz analysis, order 8: bins 24 .. 117
-        picture.buildStringLabels (analysis.scale);
+        picture.buildStringLabels (analysis.scale, analysis.evaluator.stringStates);
         magnitudes.assign (512, 0.0);
     }
 
@@ -25,7 +25,7 @@ struct PictureFixture
         auto& s = string (i);
         s.detected = true;
         s.meanOffset = offset;
-        s.indicatorX = (double) (float) ((stringNominalHz[i] + offset - 69) * analysis.scale.pixelsPerHz);
+        s.indicatorX = (double) (float) ((string (i).targetHz + offset - 69) * analysis.scale.pixelsPerHz);
     }
 
     void draw (DisplaySwitches show = {})
@@ -247,11 +247,11 @@ TEST (TunerPicture, WritesTheOffTuneValueUnderTheArrowOnlyWithTheOptionOn)
         f.detect (c.string, c.offset);
         const float markX = f.picture.getStringLabels()[(size_t) c.string].x;
 
-        const auto textRow = [&] (const juce::String& text, const juce::String& centredPart) {
+        const auto textRow = [&] (const juce::String& text, const juce::String& centredPart, juce::Colour colour = {}) {
             juce::Image expected (juce::Image::ARGB, 770, 200, true);
             juce::Graphics g (expected);
             g.fillAll (juce::Colours::white);
-            g.setColour (TunerPicture::indicatorColour (c.offset));
+            g.setColour (colour.isTransparent() ? TunerPicture::indicatorColour (c.offset) : colour);
             const int x = std::max (0, (int) (markX - 0.5f * g.getCurrentFont().getStringWidthFloat (centredPart)));
             g.drawSingleLineText (text, x, 196, juce::Justification::left);
             return expected;
@@ -279,5 +279,31 @@ TEST (TunerPicture, WritesTheOffTuneValueUnderTheArrowOnlyWithTheOptionOn)
         show.showStringsOffTuneValues = false;
         f.draw (show);
         EXPECT_EQ (differingPixels (f.image, withName), 0);
+
+        // In cents the cents are written, with or without the option, in the cents colour.
+        const auto& s = f.string (c.string);
+        const auto cents = centsFrom (s.targetHz, s.targetHz + c.offset);
+        const auto centsText = TunerPicture::centsText (cents);
+        show.offTuneInCents = true;
+        show.inTuneCents = 2.0;
+        f.draw (show);
+        EXPECT_EQ (differingPixels (f.image, textRow (centsText, centsText, TunerPicture::indicatorColourCents (cents, 2.0))), 0) << centsText;
     }
+}
+
+TEST (TunerPicture, CentsReadOutWithOneDecimalAndShadeFromGreenBeyondTheToleranceToRedAt50)
+{
+    EXPECT_EQ (TunerPicture::centsText (3.24L), "+3.2 c");
+    EXPECT_EQ (TunerPicture::centsText (-9.46L), "-9.5 c");
+    EXPECT_EQ (TunerPicture::centsText (0.04L), "0.0 c");
+    struct Case
+    {
+        long double cents;
+        double tolerance;
+        juce::uint8 r, g;
+    };
+    for (auto c : { Case { 0, 2, 0, 128 }, Case { -2, 2, 0, 128 }, Case { 1.9L, 1, 5, 126 }, Case { 26, 2, 128, 64 },
+                    Case { -50, 2, 255, 0 }, Case { 80, 2, 255, 0 }, Case { 10, 10, 0, 128 } })
+        EXPECT_EQ (TunerPicture::indicatorColourCents (c.cents, c.tolerance), juce::Colour (c.r, c.g, (juce::uint8) 0))
+            << (double) c.cents << " c within " << c.tolerance;
 }

@@ -22,8 +22,26 @@ ToneSynth::ToneSynth()
 {
     // Until a device rate is known the oscillators have their frequencies but no
     // increments: a tone switched on that early stays silent.
+    const auto standard = Tuning {}.targets();
     for (int s = 0; s < numStrings; ++s)
-        toneOscillators[(size_t) s].start ((float) stringNominalHz[s], 0.0);
+    {
+        toneHz[(size_t) s] = (float) standard[(size_t) s];
+        toneOscillators[(size_t) s].start (toneHz[(size_t) s], 0.0);
+    }
+}
+
+void ToneSynth::setToneFrequencies (const StringTargets& targets)
+{
+    const std::lock_guard<std::mutex> guard (toneLock);
+    for (int s = 0; s < numStrings; ++s)
+    {
+        // A sounding tone moves to its new pitch from the phase it reached: no click.
+        auto& oscillator = toneOscillators[(size_t) s];
+        const float phase = oscillator.phase;
+        toneHz[(size_t) s] = (float) targets[(size_t) s];
+        oscillator.start (toneHz[(size_t) s], sampleRate);
+        oscillator.phase = phase;
+    }
 }
 
 void ToneSynth::setStringTones (const ToneStates& states)
@@ -155,7 +173,7 @@ bool ToneSynth::buildToneOscillators (double newRate)
     endTonesAtOnce();
     sampleRate = newRate;
     for (int s = 0; s < numStrings; ++s)
-        toneOscillators[(size_t) s].start ((float) stringNominalHz[s], sampleRate);
+        toneOscillators[(size_t) s].start (toneHz[(size_t) s], sampleRate);
     return true;
 }
 
@@ -201,7 +219,7 @@ std::vector<double> ToneSynth::getFadeRamp() const
 
 void ToneSynth::restartOscillator (int string)
 {
-    toneOscillators[(size_t) string].start ((float) stringNominalHz[string], sampleRate);
+    toneOscillators[(size_t) string].start (toneHz[(size_t) string], sampleRate);
     renderedInTransition[(size_t) string] = false; // it no longer continues that transition
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ToneOscillator.h"
-#include "analysis/GuitarStrings.h"
+#include "analysis/Tuning.h"
 
 #include <array>
 #include <atomic>
@@ -78,6 +78,10 @@ public:
         there are active tones; for a level change without a transition. */
     void recomputeToneAmplitude();
 
+    /** The frequencies the six tones play (the tuning's targets; standard tuning at
+        440 Hz until set). Sounding tones move to theirs without a break. */
+    void setToneFrequencies (const StringTargets& targets);
+
     /** Rebuilds fadeRamp for device blocks of numSamples; the same count again does
         nothing. The next transition takes the new length. */
     void buildFadeRamp (int numSamples);
@@ -150,6 +154,7 @@ private:
     void addSteadyTones (float* channel0, int numSamples) noexcept;
 
     std::array<ToneOscillator, numStrings> toneOscillators;
+    std::array<float, numStrings> toneHz {};
     ToneList activeTones;
     ToneStates toneStates {};
     double sampleRate = 0.0;

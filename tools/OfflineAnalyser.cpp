@@ -50,7 +50,7 @@ std::string OfflineAnalyser::passToJson (int pass, double time, const std::vecto
     {
         const auto& s = states[i];
         line += (i > 0 ? "," : "");
-        line += "{\"name\":\"" + s.name + "\",\"detected\":" + (s.detected ? "true" : "false") + ",\"hz\":" + fixedTrimmed (s.best.frequency, 6) + ",\"power\":" + scientific (s.best.power) + ",\"threshold\":" + scientific (s.threshold) + ",\"offset\":" + fixedTrimmed (s.meanOffset, 6);
+        line += "{\"name\":\"" + s.name + "\",\"detected\":" + (s.detected ? "true" : "false") + ",\"hz\":" + fixedTrimmed (s.best.frequency, 6) + ",\"power\":" + scientific (s.best.power) + ",\"threshold\":" + scientific (s.threshold) + ",\"offset\":" + fixedTrimmed (s.meanOffset, 6) + ",\"target_hz\":" + fixedTrimmed (s.targetHz, 6) + ",\"cents\":" + fixedTrimmed (centsFrom (s.targetHz, s.targetHz + s.meanOffset), 3);
         if (s.overtoneOf >= 0 && (size_t) s.overtoneOf < states.size())
             line += ",\"overtone_of\":\"" + states[(size_t) s.overtoneOf].name + "\"";
         line += "}";
@@ -110,6 +110,11 @@ int OfflineAnalyser::run (std::ostream& err)
     analysis.signalPath.use60HzFilter = options.humHz == 60;
     analysis.setFftOrder (options.fftOrder);
     analysis.setSampleRate (sampleRate);
+    if (! analysis.setTuning (options.tuning))
+    {
+        err << readable::whyUnreadable (options.tuning) << "\n";
+        return 2;
+    }
     analysis.evaluator.setAdaptive (! options.threshold.has_value());
 
     if (options.picture != juce::File())
@@ -117,7 +122,7 @@ int OfflineAnalyser::run (std::ostream& err)
         if (options.show.spectrumEnabled)
             analysis.setSpectrumEnabled (true);
         picture = std::make_unique<TunerPicture> (pictureImage);
-        picture->buildStringLabels (analysis.scale);
+        picture->buildStringLabels (analysis.scale, analysis.evaluator.stringStates);
         picture->draw (options.show, analysis.scale, analysis.signalPath.fftReadBuffer(), analysis.signalPath.readyBins(),
                        analysis.evaluator.stringStates);
     }

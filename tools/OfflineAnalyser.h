@@ -21,6 +21,7 @@ struct OfflineOptions
     std::optional<double> threshold; // one fixed threshold for all strings
     int adaptiveFrames = 3;          // adaptive mode (used when no threshold is given)
     int humHz = 0;                   // 0, 50 or 60
+    Tuning tuning;                   // standard at 440 Hz unless chosen
     juce::File picture;              // when set: the tuner picture after the last pass, as PNG
     DisplaySwitches show { false, false, true, false, false, false, false };
 };

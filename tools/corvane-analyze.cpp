@@ -3,6 +3,7 @@
 
 #include "OfflineAnalyser.h"
 #include "StrictNumber.h"
+#include "TuningOptions.h"
 
 #include <iostream>
 #include <limits>
@@ -14,7 +15,9 @@ namespace
 const char* const usageText =
     "usage: corvane-analyze [--block N] [--fft-order P] [--average N]\n"
     "                       [--threshold V | --adaptive-frames N] [--hum 50|60]\n"
+    "                       [--tuning NAME|NOTES] [--a4 HZ] [--capo N]\n"
     "                       [--picture FILE.png [--show-fft] [--show-spectrum] [--show-threshold] [--show-values]] FILE.wav\n"
+    "       corvane-analyze --list-tunings\n"
     "       corvane-analyze --help\n";
 
 int usage (const std::string& message)
@@ -47,6 +50,7 @@ Problem readWhole (const char* option, const char* value, int low, int high, int
 int main (int argc, char** argv)
 {
     corvane::OfflineOptions options;
+    corvane::TuningOptions tuningOptions;
     bool haveFile = false;
     bool optionsEnded = false; // after "--" every argument is a file name
 
@@ -72,6 +76,21 @@ int main (int argc, char** argv)
                          "JSON line per analysis pass. Thresholds are adaptive unless --threshold is given.\n\n"
                       << usageText;
             return 0;
+        }
+        else if (arg == "--list-tunings")
+        {
+            corvane::TuningOptions::listPresets (std::cout);
+            return 0;
+        }
+        else if (corvane::TuningOptions::isTuningOption (arg))
+        {
+            std::string error;
+            tuningOptions.take (arg, value(), error);
+            if (! error.empty())
+            {
+                std::cerr << error << "\n"; // one line
+                return 2;
+            }
         }
         else if (arg == "--block")
             problem = readWhole ("--block", value(), 1, 1 << 20, options.blockSize);
@@ -122,6 +141,15 @@ int main (int argc, char** argv)
 
     if (! haveFile)
         return usage ("No input file given");
+
+    std::string tuningError;
+    const auto tuning = tuningOptions.result (tuningError);
+    if (! tuning)
+    {
+        std::cerr << tuningError << "\n";
+        return 2;
+    }
+    options.tuning = *tuning;
 
     corvane::OfflineAnalyser analyser (options, std::cout);
     return analyser.run (std::cerr);

@@ -58,4 +58,12 @@ capture_tab 100 558 sound-control.png
 capture_tab 205 528 display-control.png
 capture_tab 305 330 audio-control.png
 capture_tab 380 300 help.png
+# The Tuning tab with drop D chosen from its list (the fourth item), then back to standard.
+capture_tab 430 410 tuning.png
+xdotool mousemove --window "$WID" 95 67 click 1; sleep 0.5
+xdotool mousemove --window "$WID" 54 158 click 1
+wait_for 5 bash -c "! xdotool search --onlyvisible --class corvane 2>/dev/null | grep -qv '^$WID\$'" || true
+xdotool key Escape # a list still open is closed
+sleep 2 # the list's fade-out
+snapshot "$OUT/tuning.png"
 echo "Screenshots in $OUT"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end, as a player would: the real program on the test display and the
-# test JACK server (./corvane.sh test provides both), an 82.3 Hz tone played into
-# its input, the E2 arrow checked on a screenshot, then the "strings off tune
+# test JACK server (./corvane.sh test provides both), an 82.71 Hz tone (E2 at
+# 440 Hz, 82.41 Hz, plus 0.3 Hz) played into its input, the E2 arrow checked on a screenshot, then the "strings off tune
 # values (Hz)" switch clicked, found in the settings file, and its value found
 # written under the E2 arrow.
 set -euo pipefail
@@ -31,7 +31,7 @@ python3 - "$WORK/e2.wav" <<'PY'
 import math, struct, sys, wave
 with wave.open(sys.argv[1], "wb") as w:
     w.setnchannels(1); w.setsampwidth(2); w.setframerate(48000)
-    w.writeframes(b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * 82.3 * i / 48000))) for i in range(48000 * 30)))
+    w.writeframes(b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * 82.71 * i / 48000))) for i in range(48000 * 30)))
 PY
 
 "$APP" > "$WORK/app.log" 2>&1 &
@@ -45,8 +45,8 @@ PLAY_PID=$!
 wait_for 10 bash -c "jack_lsp | grep -q '^jack-play-$PLAY_PID:out_1$'" || fail "jack-play did not start"
 jack_connect "jack-play-$PLAY_PID:out_1" Corvane:in_1
 
-# The E2 arrow runs from the E2 mark (column 36.5) up to 82.3 Hz (column 37.4);
-# a quarter of the way up its shaft it is 4 pixels wide around column 37. For
+# The E2 arrow runs from the E2 mark (column 37.7) up to 82.71 Hz (column 38.5);
+# a quarter of the way up its shaft it is 4 pixels wide around column 38. For
 # +0.3 Hz its colour is red (int)(0.3 * 19) = 5, green (int)(128 - 0.3 * 9) = 125.
 # Five passes are averaged (about 1.7 s): until they have settled the arrow has
 # another colour, so screenshots are taken until it shows this one.

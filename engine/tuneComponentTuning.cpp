@@ -1,0 +1,77 @@
+// The tuning: which notes the strings are tuned to, at which reference pitch,
+// with which capo, and how off-tune values are shown. Message thread.
+
+#include "tuneComponent.h"
+
+#include "engine/HumNotchResponse.h"
+#include "engine/ReadableRange.h"
+
+using namespace corvane;
+
+void tuneComponent::loadTuningSettings()
+{
+    auto* section = config != nullptr ? config->getTuning() : nullptr;
+    if (section == nullptr)
+        return;
+    const auto stored = TuningSettings::read (*section); // bad values come back as defaults
+    config->save();
+    applyTuningSettings (stored);
+}
+
+juce::String tuneComponent::setTuningSettings (const TuningSettings& settings)
+{
+    const auto why = readable::whyUnreadable (settings.tuning);
+    if (! why.empty())
+        return why;
+
+    applyTuningSettings (settings);
+    if (auto* section = config != nullptr ? config->getTuning() : nullptr)
+    {
+        settings.write (*section);
+        config->save();
+    }
+    return {};
+}
+
+void tuneComponent::applyTuningSettings (const TuningSettings& settings)
+{
+    offTuneInCents = settings.unit == OffTuneUnit::cents;
+    inTuneCents = settings.inTuneCents;
+
+    if (settings.tuning != analysis.getTuning())
+    {
+        // The new grids' coefficients are computed here, under both locks, in the
+        // banks' own storage (no allocation): the analysis pass waits for
+        // analysisLock, and the audio thread, which only tries signalPathLock,
+        // skips the analysis of the blocks that arrive meanwhile. The frame
+        // restarts, so no frame mixes the old grids with the new.
+        const juce::ScopedLock analysisGuard (analysisLock);
+        const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+        analysis.thresholds = thresholdsFromSettings();
+        analysis.setTuning (settings.tuning);
+        picture.buildStringLabels (analysis.scale, analysis.evaluator.stringStates);
+    }
+    tones.setToneFrequencies (settings.tuning.targets()); // under the tones' own lock
+    tuningSettings = settings;
+    if (auto panel = soundControlPanel.lock())
+        panel->showTuning (settings.tuning);
+}
+
+void tuneComponent::setSoundControlPanel (std::weak_ptr<SoundPanelHooks> panel)
+{
+    soundControlPanel = std::move (panel);
+    if (auto p = soundControlPanel.lock())
+        p->showTuning (analysis.getTuning());
+}
+
+juce::String tuneComponent::humNotchWarning() const
+{
+    if (! humFilterOn.load())
+        return {};
+    const int mainsHz = use60HzFilter.load() ? 60 : 50;
+    const auto* rate = findRateConfig (analysis.signalPath.getDeviceRate());
+    const double analysisRate = rate != nullptr ? rate->analysisRate : readable::lowestAnalysisRate;
+    const auto* notch = rate != nullptr ? (mainsHz == 60 ? rate->hum60 : rate->hum50)
+                                        : (mainsHz == 60 ? &humFilter750Hz60 : &humFilter750Hz50);
+    return humNotchWarningFor (analysis.getTuning(), *notch, analysisRate, mainsHz);
+}

@@ -1,0 +1,141 @@
+// The Tuning tab: choosing a tuning, the reference pitch field, the capo list,
+// the readout, refusals and the hum filter's warning.
+
+#include "app/Globals.h"
+#include "engine/tuneComponent.h"
+#include "panels/TuningControlComponent.h"
+#include "NoDeviceManager.h"
+#include "TestFolders.h"
+
+#include <gtest/gtest.h>
+
+using corvane::test::NoDeviceManager;
+
+namespace
+{
+/** The panel wired to an engine without a device, as the main window wires them. */
+struct TuningPanelFixture
+{
+    TuningPanelFixture()
+    {
+        config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
+        globalTuneComponent = std::make_shared<tuneComponent> (config, std::make_shared<NoDeviceManager>(), home / "corvane");
+        globalTuneComponent->setSampleRate (48000.0);
+        panel = std::make_unique<TuningControlComponent>();
+        panel->loadSettings();
+    }
+
+    ~TuningPanelFixture()
+    {
+        panel.reset();
+        globalTuneComponent.reset();
+    }
+
+    juce::String stored (const char* key) const
+    {
+        auto xml = juce::XmlDocument::parse (config->getConfigFile());
+        return xml->getChildByName ("TUNING")->getStringAttribute (key);
+    }
+
+    void choose (juce::ComboBox& list, const juce::String& text)
+    {
+        for (int i = 0; i < list.getNumItems(); ++i)
+            if (list.getItemText (i) == text)
+                list.setSelectedId (list.getItemId (i), juce::sendNotificationSync);
+    }
+
+    void typeA4 (const juce::String& text)
+    {
+        panel->a4Field.setText (text, false);
+        panel->textEditorReturnKeyPressed (panel->a4Field);
+    }
+
+    const corvane::Tuning& tuning() { return engine().getTuningSettings().tuning; }
+    tuneComponent& engine() { return *globalTuneComponent; }
+
+    corvane::test::TempFolder home;
+    std::shared_ptr<xmlCorvaneConfig> config;
+    std::unique_ptr<TuningControlComponent> panel;
+};
+} // namespace
+
+TEST (TuningPanel, ChoosingATuningRetunesTheAnalysisAndIsSaved)
+{
+    TuningPanelFixture f;
+    EXPECT_EQ (f.panel->tuningList.getText(), "Standard");
+    EXPECT_EQ (f.panel->tuningNotesLabel.getText(), "E2 A2 D3 G3 B3 E4");
+    EXPECT_EQ (f.panel->a4Field.getText(), "440.0");
+    EXPECT_EQ (f.panel->capoList.getNumItems(), 2); // E4 on top: frets 0 and 1
+
+    f.choose (f.panel->tuningList, "DADGAD");
+    EXPECT_EQ (f.tuning().name, "DADGAD");
+    EXPECT_EQ (f.engine().getAnalysis().evaluator.stringStates[4].name, "A3");
+    EXPECT_NEAR ((double) f.engine().getAnalysis().evaluator.stringStates[4].targetHz, 220.0, 1e-9);
+    EXPECT_EQ (f.stored ("tuning"), "DADGAD");
+    EXPECT_EQ (f.panel->capoList.getNumItems(), 4); // D4 on top: frets 0 to 3
+
+    f.choose (f.panel->capoList, "3");
+    EXPECT_EQ (f.tuning().capo, 3);
+    EXPECT_EQ (f.tuning().label (0), "F2");
+    // Back to standard: the capo goes to the highest fret it allows.
+    f.choose (f.panel->tuningList, "Standard");
+    EXPECT_EQ (f.tuning().capo, 1);
+    EXPECT_EQ (f.stored ("capo"), "1");
+
+    // A note chosen in the custom lists makes a custom tuning.
+    f.choose (f.panel->noteLists[0], "C#2");
+    EXPECT_EQ (f.tuning().name, corvane::Tuning::customName);
+    EXPECT_EQ (f.panel->tuningList.getText(), "Custom");
+    EXPECT_EQ (f.stored ("customNotes"), "C#2,A2,D3,G3,B3,E4");
+
+    // The readout.
+    f.panel->centsToggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (f.engine().offTuneInCents.load());
+    EXPECT_EQ (f.stored ("offTuneUnit"), "cents");
+    f.panel->toleranceSlider.setValue (5.0, juce::sendNotificationSync);
+    EXPECT_EQ (f.engine().inTuneCents.load(), 5.0);
+    EXPECT_EQ (f.stored ("inTuneCents"), "5.0");
+}
+
+TEST (TuningPanel, BadReferencePitchesAreRefusedAndTheFieldRestored)
+{
+    TuningPanelFixture f;
+    for (const char* bad : { "abc", "", "399.9", "480.5", "440.05", "0", "-440" })
+    {
+        f.typeA4 (bad);
+        EXPECT_EQ (f.tuning().a4Hz, 440.0) << bad;
+        EXPECT_EQ (f.panel->a4Field.getText(), "440.0") << bad;
+        EXPECT_TRUE (f.panel->messageLabel.getText().contains ("400.0 to 480.0")) << bad;
+    }
+    EXPECT_EQ (f.stored ("a4Hz"), "440.0");
+
+    f.typeA4 ("442.5");
+    EXPECT_EQ (f.tuning().a4Hz, 442.5);
+    EXPECT_EQ (f.stored ("a4Hz"), "442.5");
+    EXPECT_NEAR ((double) f.engine().getAnalysis().evaluator.stringStates[1].targetHz, 110.625, 1e-9);
+    f.panel->a4Stepper.setValue (442.6, juce::sendNotificationSync);
+    EXPECT_EQ (f.tuning().a4Hz, 442.6);
+    EXPECT_EQ (f.panel->a4Field.getText(), "442.6");
+}
+
+TEST (TuningPanel, AnUnreadableChoiceIsRefusedWithTheReasonAndTheHumFilterWarns)
+{
+    TuningPanelFixture f;
+    // B1 at A4 = 415 Hz is below what the tuner can read: nothing changes, the
+    // reason is shown.
+    f.choose (f.panel->tuningList, "Drop D");
+    f.typeA4 ("415");
+    f.choose (f.panel->noteLists[0], "B1");
+    EXPECT_EQ (f.tuning().name, "Drop D");
+    EXPECT_EQ (f.panel->noteLists[0].getText(), "D2");
+    EXPECT_EQ (f.panel->messageLabel.getText(), "B1 (58.2 Hz) is below the lowest note the tuner can read (C2, 61.7 Hz)");
+    f.typeA4 ("440");
+
+    // The 60 Hz notch takes D2 down by more than 3 dB: the panel says so.
+    f.engine().humFilterOn = true;
+    f.engine().use60HzFilter = true;
+    f.panel->loadSettings();
+    EXPECT_TRUE (f.panel->messageLabel.getText().contains ("60 Hz hum filter weakens D2")) << f.panel->messageLabel.getText();
+    f.choose (f.panel->tuningList, "Standard");
+    EXPECT_EQ (f.panel->messageLabel.getText(), "");
+}

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# End to end, as a player in drop D would: the real program on the test display
+# and the test JACK server (./corvane.sh test provides both), a 73.0 Hz tone (D2
+# is 73.42 Hz) played into its input, Drop D chosen with the mouse on the Tuning
+# tab, then on the Tune tab the D2 label found (its letter is the "D" of the D3
+# label of standard tuning, not the "E" E2 had) and the D2 arrow leaning
+# to the flat side; then cents chosen and the cents text found under the arrow.
+set -euo pipefail
+
+APP="$1"
+if [ -z "${DISPLAY:-}" ] || [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
+  echo "needs DISPLAY and JACK_DEFAULT_SERVER (./corvane.sh test sets both)" >&2
+  exit 1
+fi
+
+WORK="$(mktemp -d)"
+export HOME="$WORK/home"
+mkdir -p "$HOME"
+APP_PID=""
+PLAY_PID=""
+cleanup() {
+  [ -n "$PLAY_PID" ] && kill "$PLAY_PID" 2>/dev/null || true
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/window-helpers.sh"
+CONFIG="$HOME/.config/corvane/config_9.6.2.Xml"
+
+python3 - "$WORK/d2.wav" <<'PY'
+import math, struct, sys, wave
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(48000)
+    w.writeframes(b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * 73.0 * i / 48000))) for i in range(48000 * 40)))
+PY
+
+"$APP" > "$WORK/app.log" 2>&1 &
+APP_PID=$!
+find_main_window 30 || fail "no main window"
+wait_for 10 bash -c "jack_lsp | grep -q '^Corvane:in_1$'" || fail "no JACK input port named Corvane:in_1"
+jack-play "$WORK/d2.wav" > /dev/null 2>&1 &
+PLAY_PID=$!
+wait_for 10 bash -c "jack_lsp | grep -q '^jack-play-$PLAY_PID:out_1$'" || fail "jack-play did not start"
+jack_connect "jack-play-$PLAY_PID:out_1" Corvane:in_1
+
+# The first letter of a label: 7 columns from where the label's text begins, in
+# picture rows 0 to 17 (window rows 27 to 44), searched within 15 pixels of its mark.
+first_letter() { # screenshot, mark column
+  /usr/bin/convert "$1" -crop 770x18+0+27 +repage txt:- | python3 -c '
+import re, sys
+mark = float(sys.argv[1])
+pixels = {}
+for line in sys.stdin:
+    m = re.match(r"(\d+),(\d+): \((\d+),(\d+),(\d+)", line)
+    if m:
+        x, y, r, g, b = (int(v) for v in m.groups())
+        pixels[(x, y)] = (r, g, b)
+ink = [x for (x, y), c in pixels.items() if abs(x - mark) <= 15 and min(c) < 200]
+start = min(ink)
+print("".join("%d,%d,%d;" % pixels[(x, y)] for y in range(18) for x in range(start, start + 7)))' "$2"
+}
+snapshot "$WORK/standard.png"
+E_LETTER="$(first_letter "$WORK/standard.png" 37.7)"   # E2 at 82.41 Hz, range 69 to 343 Hz
+D_LETTER="$(first_letter "$WORK/standard.png" 218.7)"  # D3 at 146.83 Hz
+[ "$E_LETTER" != "$D_LETTER" ] || fail "the E and D of the standard labels look alike"
+
+# The Tuning tab (the sixth button of the Tune layout's tab bar, 410 pixels wide),
+# its tuning list, and "Drop D", the fourth item of the list that drops below it.
+click_tab 430 410 || fail "the Tuning tab did not open"
+choose_drop_d() {
+  xdotool mousemove --window "$WID" 95 67 click 1
+  sleep 0.5
+  xdotool mousemove --window "$WID" 54 158 click 1
+  grep -q 'tuning="Drop D"' "$CONFIG"
+}
+wait_for 15 choose_drop_d || fail "Drop D was not chosen and saved"
+echo "Drop D chosen and saved"
+
+click_tab 23 770 || fail "the Tune tab did not come back"
+
+# The first label, at D2's mark (column 36.5 of the 60 to 343 Hz range drop D
+# widens the picture to), now begins with a D.
+letters_differ() { # two letters as first_letter prints them: mean difference per channel
+  python3 -c '
+import sys
+a = [int(v) for v in sys.argv[1].replace(";", ",").split(",") if v]
+b = [int(v) for v in sys.argv[2].replace(";", ",").split(",") if v]
+print(int(sum(abs(x - y) for x, y in zip(a, b)) / max(1, min(len(a), len(b)))))' "$1" "$2"
+}
+labels_are_drop_d() {
+  snapshot "$WORK/tune.png" && letter="$(first_letter "$WORK/tune.png" 36.5)" \
+    && [ "$(letters_differ "$letter" "$D_LETTER")" -lt "$(letters_differ "$letter" "$E_LETTER")" ] \
+    && [ "$(letters_differ "$letter" "$D_LETTER")" -le 12 ]
+}
+if ! wait_for 15 labels_are_drop_d; then
+  cp "$WORK/standard.png" "$WORK/tune.png" /tmp/ 2>/dev/null || true
+  fail "the lowest string's label does not begin with D"
+fi
+echo "D2 label shown"
+
+# The D2 arrow rises from the D2 mark (column 36.5 of the 60 to 343 Hz range
+# drop D widens the picture to) towards 73.0 Hz, 1.1 pixels to its left. Its
+# shaft's centre (weighted by how much of each pixel the arrow covers, from the
+# blue channel: the arrow has none, the ground is white) lies further left near
+# the head (rows 125 to 135) than near the foot (rows 165 to 175).
+lean() { # screenshot: centre near the head minus centre near the foot, in pixels
+  /usr/bin/convert "$1" -crop 40x200+16+27 +repage txt:- | python3 -c '
+import re, sys
+sums = {"head": [0.0, 0.0], "foot": [0.0, 0.0]}
+for line in sys.stdin:
+    m = re.match(r"(\d+),(\d+): \((\d+),(\d+),(\d+)", line)
+    if not m:
+        continue
+    x, y, r, g, b = (int(v) for v in m.groups())
+    part = "head" if 125 <= y <= 135 else "foot" if 165 <= y <= 175 else None
+    if part and g > r:
+        w = (255 - b) / 255.0
+        sums[part][0] += w * x; sums[part][1] += w
+if sums["head"][1] < 10 or sums["foot"][1] < 10:
+    print("none"); sys.exit()
+print("%.3f" % (sums["head"][0] / sums["head"][1] - sums["foot"][0] / sums["foot"][1]))'
+}
+leans_flat() {
+  snapshot "$WORK/tune.png" && l="$(lean "$WORK/tune.png")" && [ "$l" != none ] && python3 -c "import sys; sys.exit(0 if $l < -0.25 else 1)"
+}
+wait_for 20 leans_flat || fail "no D2 arrow leaning to the flat side (lean $(lean "$WORK/tune.png"))"
+echo "D2 arrow leans flat by $(lean "$WORK/tune.png") pixels"
+
+# Cents: the text under the arrow ("-9.5 c") reaches right of where "D2" ends.
+text_pixels_right_of_name() { # screenshot: pixels not white in picture columns 47 to 62, rows 183 to 196
+  /usr/bin/convert "$1" -crop 16x14+47+210 +repage txt:- | python3 -c '
+import re, sys
+print(sum(1 for line in sys.stdin if (m := re.search(r"\((\d+),(\d+),(\d+)", line)) and not line.startswith("#") and min(int(v) for v in m.groups()) < 160))'
+}
+[ "$(text_pixels_right_of_name "$WORK/tune.png")" -eq 0 ] || fail "text right of the D2 name before cents were chosen"
+click_tab 430 410 || fail "the Tuning tab did not open again"
+xdotool mousemove --window "$WID" 200 262 click 1
+wait_for 5 grep -q 'offTuneUnit="cents"' "$CONFIG" || fail "cents were not chosen and saved"
+click_tab 23 770 || fail "the Tune tab did not come back"
+cents_shown() {
+  snapshot "$WORK/cents.png" && [ "$(text_pixels_right_of_name "$WORK/cents.png")" -ge 8 ]
+}
+wait_for 10 cents_shown || fail "no cents text under the D2 arrow"
+echo "cents text shown under the D2 arrow"
+cp "$WORK/tune.png" "$WORK/cents.png" "${CORVANE_E2E_KEEP:-$WORK}/" 2>/dev/null || true
+
+kill -TERM "$APP_PID"
+wait "$APP_PID" || true
+APP_PID=""
+if grep -q "Sanitizer" "$WORK/app.log"; then
+  cat "$WORK/app.log" >&2
+  fail "the program reported a sanitizer error"
+fi
+echo "1 passed, 0 failed"

@@ -84,3 +84,25 @@ for line in sys.stdin:
 marks = [(hz - 69) * 770 / 274 for hz in (82, 110, 147, 196, 247, 330)]
 print(sum(1 for m in marks if sum(columns.get(x, 0) for x in range(int(m) - 25, int(m) + 26)) >= 40))'
 }
+
+# One end-to-end run of the program on the test display and the test JACK
+# server: a private work folder and home (WORK, HOME), and the PIDs of what the
+# run starts (APP_PID, PLAY_PID, RECORD_PID), which the exit trap stops, by PID
+# only, before the folder is removed.
+start_private_run() {
+  if [ -z "${DISPLAY:-}" ] || [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
+    fail "needs DISPLAY and JACK_DEFAULT_SERVER (./corvane.sh test sets both)"
+  fi
+  WORK="$(mktemp -d)"
+  export HOME="$WORK/home"
+  mkdir -p "$HOME"
+  APP_PID="" PLAY_PID="" RECORD_PID=""
+  trap end_private_run EXIT
+}
+
+end_private_run() {
+  local pid
+  for pid in $RECORD_PID $PLAY_PID $APP_PID; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}

@@ -39,12 +39,7 @@ start_jalv() { # build dir, jalv options...: runs the plug-in as JACK client $CL
 }
 
 play_a2() { # plays 30 s of 110.3 Hz (peak 9000 / 32768) into the plug-in's input
-  python3 - "$WORK/a2.wav" <<'PY'
-import math, struct, sys, wave
-with wave.open(sys.argv[1], "wb") as w:
-    w.setnchannels(1); w.setsampwidth(2); w.setframerate(48000)
-    w.writeframes(b"".join(struct.pack("<h", int(9000 * math.sin(2 * math.pi * 110.3 * i / 48000))) for i in range(48000 * 30)))
-PY
+  python3 "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/tone-wav.py" "$WORK/a2.wav" 110.3 30 9000
   jack-play "$WORK/a2.wav" > /dev/null 2>&1 &
   PLAY_PID=$!
   wait_for 10 bash -c "jack_lsp | grep -qx 'jack-play-$PLAY_PID:out_1'" || fail "jack-play did not start"

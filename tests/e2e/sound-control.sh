@@ -12,20 +12,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 APP="$1"
 ANALYZE="$2"
 source "$ROOT/tools/window-helpers.sh"
-if [ -z "${DISPLAY:-}" ] || [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
-  fail "needs DISPLAY and JACK_DEFAULT_SERVER (./corvane.sh test sets both)"
-fi
-
-WORK="$(mktemp -d)"
-export HOME="$WORK/home" TMPDIR="$WORK/tmp"
+start_private_run
+export TMPDIR="$WORK/tmp"
 mkdir -p "$HOME/Music" "$TMPDIR"
-APP_PID="" PLAY_PID="" RECORD_PID=""
-cleanup() {
-  for pid in $RECORD_PID $PLAY_PID $APP_PID; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
 
 # WAV facts as "rate channels bits peak hz" (16-bit PCM or 32-bit float; the
 # frequency from the zero crossings after the first 0.1 s).
@@ -53,12 +42,7 @@ print(rate, ch, bits, round(max(abs(v) for v in s), 3) if s else 0, round(hz, 1)
 PY
 }
 
-python3 - "$WORK/a2.wav" <<'PY'
-import math, struct, sys, wave
-with wave.open(sys.argv[1], "wb") as w:
-    w.setnchannels(1); w.setsampwidth(2); w.setframerate(48000)
-    w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 110.4 * i / 48000))) for i in range(48000 * 60)))
-PY
+python3 "$ROOT/tools/tone-wav.py" "$WORK/a2.wav" 110.4 60 8000
 
 "$APP" > "$WORK/app.log" 2>&1 &
 APP_PID=$!

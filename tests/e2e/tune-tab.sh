@@ -7,32 +7,11 @@
 set -euo pipefail
 
 APP="$1"
-if [ -z "${DISPLAY:-}" ] || [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
-  echo "needs DISPLAY and JACK_DEFAULT_SERVER (./corvane.sh test sets both)" >&2
-  exit 1
-fi
-
-WORK="$(mktemp -d)"
-export HOME="$WORK/home"
-mkdir -p "$HOME"
-APP_PID=""
-PLAY_PID=""
-cleanup() {
-  [ -n "$PLAY_PID" ] && kill "$PLAY_PID" 2>/dev/null || true
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/window-helpers.sh"
+start_private_run
 
-python3 - "$WORK/e2.wav" <<'PY'
-import math, struct, sys, wave
-with wave.open(sys.argv[1], "wb") as w:
-    w.setnchannels(1); w.setsampwidth(2); w.setframerate(48000)
-    w.writeframes(b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * 82.71 * i / 48000))) for i in range(48000 * 30)))
-PY
+
+python3 "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/tone-wav.py" "$WORK/e2.wav" 82.71 30 12000
 
 "$APP" > "$WORK/app.log" 2>&1 &
 APP_PID=$!

@@ -106,3 +106,16 @@ end_private_run() {
   wait 2>/dev/null || true
   rm -rf "$WORK"
 }
+
+# Starts the program (its output in $WORK/app.log), waits for its window and its
+# JACK input, and plays a WAV into Corvane:in_1 with jack-play.
+start_program_playing() { # program, WAV file
+  "$1" > "$WORK/app.log" 2>&1 &
+  APP_PID=$!
+  find_main_window 30 || fail "no main window: $(cat "$WORK/app.log")"
+  wait_for 10 bash -c "jack_lsp | grep -q '^Corvane:in_1$'" || fail "no JACK input port named Corvane:in_1"
+  jack-play "$2" > /dev/null 2>&1 &
+  PLAY_PID=$!
+  wait_for 10 bash -c "jack_lsp | grep -q '^jack-play-$PLAY_PID:out_1$'" || fail "jack-play did not start"
+  jack_connect "jack-play-$PLAY_PID:out_1" Corvane:in_1
+}

@@ -13,16 +13,7 @@ start_private_run
 
 python3 "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/tone-wav.py" "$WORK/e2.wav" 82.71 30 12000
 
-"$APP" > "$WORK/app.log" 2>&1 &
-APP_PID=$!
-find_main_window 30 || fail "no main window"
-
-wait_for 10 bash -c "jack_lsp | grep -q '^Corvane:in_1$'" || fail "no JACK input port named Corvane:in_1"
-
-jack-play "$WORK/e2.wav" > /dev/null 2>&1 &
-PLAY_PID=$!
-wait_for 10 bash -c "jack_lsp | grep -q '^jack-play-$PLAY_PID:out_1$'" || fail "jack-play did not start"
-jack_connect "jack-play-$PLAY_PID:out_1" Corvane:in_1
+start_program_playing "$APP" "$WORK/e2.wav"
 
 # The E2 arrow runs from the E2 mark (column 37.7) up to 82.71 Hz (column 38.5);
 # a quarter of the way up its shaft it is 4 pixels wide around column 38. For

@@ -15,14 +15,7 @@ CONFIG="$HOME/.config/corvane/config_9.6.2.Xml"
 
 python3 "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/tone-wav.py" "$WORK/d2.wav" 73.0 40 12000
 
-"$APP" > "$WORK/app.log" 2>&1 &
-APP_PID=$!
-find_main_window 30 || fail "no main window"
-wait_for 10 bash -c "jack_lsp | grep -q '^Corvane:in_1$'" || fail "no JACK input port named Corvane:in_1"
-jack-play "$WORK/d2.wav" > /dev/null 2>&1 &
-PLAY_PID=$!
-wait_for 10 bash -c "jack_lsp | grep -q '^jack-play-$PLAY_PID:out_1$'" || fail "jack-play did not start"
-jack_connect "jack-play-$PLAY_PID:out_1" Corvane:in_1
+start_program_playing "$APP" "$WORK/d2.wav"
 
 # The first letter of a label: 7 columns from where the label's text begins, in
 # picture rows 0 to 17 (window rows 27 to 44), searched within 15 pixels of its mark.

@@ -192,8 +192,15 @@ run_case() {
   if [ -n "$ALERT" ]; then
     local box
     box="$(alert_window "$ALERT")"
-    xdotool key --window "$box" Return
-    wait_for 10 test -z "$(alert_window "$ALERT")" || fail "$name: the warning did not close"
+    # A key that lands before the box takes input is lost: pressed again until
+    # the box closes or the time is up.
+    local deadline=$(( SECONDS + 30 ))
+    until [ -z "$(alert_window "$ALERT")" ]; do
+      [ "$SECONDS" -lt "$deadline" ] || fail "$name: the warning did not close"
+      box="$(alert_window "$ALERT")"
+      [ -n "$box" ] && xdotool key --window "$box" Return 2>/dev/null || true
+      wait_for 3 test -z "$(alert_window "$ALERT")" || true
+    done
   fi
   kill -TERM "$APP_PID"
   local status=0

@@ -18,13 +18,19 @@ cleanup() {
 trap cleanup EXIT
 
 # Started as from a terminal: with the default reaction to Ctrl-C (a background
-# job of a script would otherwise ignore SIGINT).
-python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execvp(sys.argv[1], sys.argv[1:])' \
+# job of a script would otherwise ignore SIGINT), and in a session of its own,
+# so that what the demo starts, and nothing else on the machine, is found by
+# the session's ID (the demo's PID). The JACK server starts a session of its own:
+# it is found as the demo's child.
+python3 -c 'import os, signal, sys; os.setsid(); signal.signal(signal.SIGINT, signal.SIG_DFL); os.execvp(sys.argv[1], sys.argv[1:])' \
   bash "$ROOT/tools/demo.sh" "$APP" > "$WORK/demo.log" 2>&1 &
 DEMO_PID=$!
+DEMO_SID=$DEMO_PID
+demo_runs() { pgrep -s "$DEMO_SID" "$@" > /dev/null; } # [pgrep options]: a process of the demo's session matches
 
 find_main_window 30 || fail "no main window (demo log: $(cat "$WORK/demo.log"))"
-wait_for 10 pgrep -f "jackd -n corvane-demo" || fail "the demo's JACK server is not running"
+wait_for 10 pgrep -P "$DEMO_PID" -x jackd || fail "the demo's JACK server is not running"
+SERVER_PID="$(pgrep -P "$DEMO_PID" -x jackd)"
 APP_PID="$(pgrep -P "$DEMO_PID" -x corvane || true)"
 [ -n "$APP_PID" ] || fail "the tuner is not the demo's child"
 
@@ -46,7 +52,8 @@ kill -INT "$DEMO_PID"
 wait_for 15 bash -c "! kill -0 $DEMO_PID" || fail "the demo did not stop on Ctrl-C"
 DEMO_PID=""
 wait_for 10 bash -c "! kill -0 $APP_PID" || fail "the tuner still runs"
-wait_for 10 bash -c "! pgrep -f 'jackd -n [c]orvane-demo'" || fail "the demo's JACK server still runs"
-wait_for 10 bash -c "! pgrep -x jack-play" || fail "a jack-play still runs"
+wait_for 10 bash -c "! kill -0 $SERVER_PID" || fail "the demo's JACK server still runs"
+wait_for 10 eval '! demo_runs -x jack-play' || fail "the demo's player still runs"
+wait_for 10 eval '! demo_runs' || fail "the demo left processes behind: $(pgrep -a -s "$DEMO_PID")"
 echo "ok: Ctrl-C stopped the tuner, the player and the server"
 echo "1 passed, 0 failed"

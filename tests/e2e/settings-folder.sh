@@ -110,12 +110,12 @@ setup_values() {
   UNTOUCHED=()
 }
 check_values() {
-  local f="$CONF/config_9.6.2.Xml" key want
+  local f="$CONF/config_9.6.2.Xml" key section attr want
   for key in SOUNDCONTROL:outputGain:1.0 SOUNDCONTROL:stringGain:1.0 SOUNDCONTROL:inputGain:0.0 SOUNDCONTROL:recordingGain:0.0 \
              DISPLAYCONTROL:noCalcsInAverage:5 DISPLAYCONTROL:fftOrder:8 DISPLAYCONTROL:E2threshold:0.0; do
-    IFS=: read -r section name want <<< "$key"
-    wait_for 10 test "$(attribute "$f" "$section" "$name")" = "$want" \
-      || fail "$name is $(attribute "$f" "$section" "$name"), not its default $want"
+    IFS=: read -r section attr want <<< "$key"
+    wait_for 10 attribute_is "$f" "$section" "$attr" "$want" \
+      || fail "$attr is $(attribute "$f" "$section" "$attr"), not its default $want"
   done
   # The adaptive window takes the listed length nearest to the default (3 frames).
   local frames
@@ -160,6 +160,22 @@ CASES=(backups nested devices fifo_state values truncated read_only folder_is_fi
 # ---------------------------------------------------------------------------
 
 alert_window() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }
+# Conditions for wait_for, which runs them again on each poll (a condition
+# written as test "$(...)" would be worked out once, before the first poll).
+alert_shown() { [ -n "$(alert_window "$1")" ]; }
+alert_gone() { [ -z "$(alert_window "$1")" ]; }
+attribute_is() { [ "$(attribute "$1" "$2" "$3")" = "$4" ]; } # file section key value
+
+# What a failed case leaves to look at: the program's output, whether it still
+# runs, and the windows on the display.
+case_failed() { # case, message
+  echo "--- $1: program output" >&2
+  cat "$WORK/$1.log" >&2
+  if kill -0 "$APP_PID" 2>/dev/null; then echo "--- the program still runs" >&2; else echo "--- the program has ended" >&2; fi
+  echo "--- windows on $DISPLAY" >&2
+  xwininfo -root -children 2>&1 | grep '"' >&2 || true
+  fail "$1: $2"
+}
 
 run_case() {
   local name="$1"
@@ -172,10 +188,10 @@ run_case() {
 
   "$APP" > "$WORK/$name.log" 2>&1 &
   APP_PID=$!
-  find_main_window "$WINDOW_SECONDS" || { cat "$WORK/$name.log" >&2; fail "$name: no main window within $WINDOW_SECONDS s"; }
+  find_main_window "$WINDOW_SECONDS" || case_failed "$name" "no main window within $WINDOW_SECONDS s"
 
   if [ -n "$ALERT" ]; then
-    wait_for 10 test -n "$(alert_window "$ALERT")" || fail "$name: no \"$ALERT\" warning"
+    wait_for 10 alert_shown "$ALERT" || case_failed "$name" "no \"$ALERT\" warning"
   fi
   "check_$name"
 
@@ -195,11 +211,11 @@ run_case() {
     # A key that lands before the box takes input is lost: pressed again until
     # the box closes or the time is up.
     local deadline=$(( SECONDS + 30 ))
-    until [ -z "$(alert_window "$ALERT")" ]; do
+    until alert_gone "$ALERT"; do
       [ "$SECONDS" -lt "$deadline" ] || fail "$name: the warning did not close"
       box="$(alert_window "$ALERT")"
       [ -n "$box" ] && xdotool key --window "$box" Return 2>/dev/null || true
-      wait_for 3 test -z "$(alert_window "$ALERT")" || true
+      wait_for 3 alert_gone "$ALERT" || true
     done
   fi
   kill -TERM "$APP_PID"

@@ -1,5 +1,6 @@
 #include "AlertBoxes.h"
 #include "CommandLine.h"
+#include "RepaintRate.h"
 #include "corvaneFirstClass.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -87,6 +88,7 @@ public:
                     systemRequestedQuit();
             });
 
+        repaintRate::capDisplayRefreshRates();
         mainWindow = std::make_shared<corvaneFirstClass>();
         splash->deleteAfterDelay (juce::RelativeTime::seconds (0.001), true);
     }

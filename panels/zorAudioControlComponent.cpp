@@ -40,6 +40,7 @@ zorAudioControlComponent::zorAudioControlComponent (std::shared_ptr<xmlCorvaneCo
     probePreprocessing(); // applies the stored preprocessing choice where supported
     placeFilterToggles();
     setSize (600, 400);
+    pollInputMeterOnlyWhenShown (*deviceSelector); // made hidden: a tab shows it when chosen
 
     const bool use50 = readSetting (use50Key);
     selectHumFilter50 (use50);
@@ -73,6 +74,29 @@ void zorAudioControlComponent::colourSelectorLabels (juce::Component& component)
         else if (auto* label = dynamic_cast<juce::Label*> (child))
             if (label->findColour (labelColourId) != labelColour)
                 label->setColour (labelColourId, labelColour);
+    }
+}
+
+void zorAudioControlComponent::visibilityChanged()
+{
+    if (deviceSelector != nullptr)
+        pollInputMeterOnlyWhenShown (*deviceSelector);
+}
+
+void zorAudioControlComponent::pollInputMeterOnlyWhenShown (juce::Component& component)
+{
+    // The meter is the selector's only child that is also a timer.
+    constexpr int meterTicksPerSecond = 20; // the framework's own rate for it
+    for (auto* child : component.getChildren())
+    {
+        if (auto* meter = dynamic_cast<juce::Timer*> (child))
+        {
+            if (isVisible())
+                meter->startTimerHz (meterTicksPerSecond);
+            else
+                meter->stopTimer();
+        }
+        pollInputMeterOnlyWhenShown (*child);
     }
 }
 

@@ -24,6 +24,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
     void buttonClicked (juce::Button*) override;
 
     /** Puts the toggles 15 pixels above and 9 below the selector's lower edge. */
@@ -43,6 +44,10 @@ private:
     bool readSetting (const char* key) const;
     void writeSetting (const char* key, bool value);
     void colourSelectorLabels (juce::Component& component);
+    /** The selector's input level meter wakes the message thread 20 times a
+        second for as long as it exists, shown or not: it polls only while this
+        tab is shown. */
+    void pollInputMeterOnlyWhenShown (juce::Component& component);
 
     std::shared_ptr<zorLookAndFeel> lookAndFeel;
     std::shared_ptr<xmlCorvaneConfig> config;

@@ -196,7 +196,53 @@ std::pair<juce::ComboBox*, int> findItem (juce::Component& selector, const juce:
                 return { box, box->getItemId (i) };
     return { nullptr, 0 };
 }
+
+/** The timers among a component's descendants, and how many of them run. */
+std::pair<int, int> timersRunningOf (juce::Component& component)
+{
+    int timers = 0, running = 0;
+    for (auto* child : component.getChildren())
+    {
+        if (auto* timer = dynamic_cast<juce::Timer*> (child))
+        {
+            ++timers;
+            running += timer->isTimerRunning() ? 1 : 0;
+        }
+        const auto [t, r] = timersRunningOf (*child);
+        timers += t;
+        running += r;
+    }
+    return { timers, running };
+}
 } // namespace
+
+TEST (AudioControlPanel, TheInputMeterPollsOnlyWhileTheTabIsShown)
+{
+    if (std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
+        GTEST_SKIP() << "needs JACK (./corvane.sh test provides it)";
+
+    corvane::test::PrivateJackServer server;
+    ASSERT_TRUE (server.start());
+    corvane::test::TempFolder home;
+    auto config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
+    globalAudioDeviceManager = std::make_shared<juce::AudioDeviceManager>();
+    globalTuneComponent = std::make_shared<tuneComponent> (config, globalAudioDeviceManager, home / "corvane");
+    ASSERT_TRUE (globalTuneComponent->setupAudio());
+
+    // Made as the main window makes it: hidden until its tab is chosen.
+    auto panel = std::make_shared<zorAudioControlComponent> (config, std::make_shared<zorLookAndFeel>());
+    ASSERT_EQ (timersRunningOf (*panel->deviceSelector).first, 1) << "the JACK input has a level meter";
+    EXPECT_EQ (timersRunningOf (*panel->deviceSelector).second, 0) << "a hidden tab's meter polls";
+    for (const bool shown : { true, false, true, false })
+    {
+        panel->setVisible (shown);
+        EXPECT_EQ (timersRunningOf (*panel->deviceSelector).second, shown ? 1 : 0) << (shown ? "shown" : "hidden again");
+    }
+
+    panel.reset();
+    globalTuneComponent.reset();
+    globalAudioDeviceManager.reset();
+}
 
 TEST (AudioControlPanel, ABlockSizeChosenInTheSelectorReachesTheEngineOnJack)
 {

@@ -44,42 +44,15 @@ build() {
   cmake --build "$BUILD_DIR" -j "$(nproc)"
 }
 
-XVFB_PID=""
-JACK_PID=""
+source "$ROOT/tools/private-services.sh"
 
-stop_services() {
-  if [ -n "$JACK_PID" ]; then kill "$JACK_PID" 2>/dev/null || true; wait "$JACK_PID" 2>/dev/null || true; fi
-  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
-}
-
-start_display() {
-  if [ -n "${DISPLAY:-}" ]; then return; fi
-  local n
-  for n in $(seq 90 120); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
-  done
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
-  XVFB_PID=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do
-    if xdpyinfo > /dev/null 2>&1; then return; fi
-    sleep 0.1
-  done
-  echo "Could not start Xvfb on $DISPLAY" >&2
-  exit 1
-}
-
-start_jack() {
+start_test_services() {
+  # A display the caller gives (DISPLAY set) is used as it is.
+  if [ -z "${DISPLAY:-}" ]; then start_private_display || exit 1; fi
   # One fixed private name: nothing else on the machine is touched, and JACK
   # keeps a table of only 8 server names, where a killed server leaves its entry
   # until a server of the same name starts again.
-  export JACK_DEFAULT_SERVER="corvane-test"
-  JACK_NO_AUDIO_RESERVATION=1 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 > "$BUILD_DIR/jackd.log" 2>&1 &
-  JACK_PID=$!
-  if ! jack_wait -w -t 10 > /dev/null; then
-    echo "Could not start the JACK dummy server (see $BUILD_DIR/jackd.log)" >&2
-    exit 1
-  fi
+  start_private_jack corvane-test "$BUILD_DIR/jackd.log" || exit 1
 }
 
 case "${1:-}" in
@@ -97,9 +70,8 @@ case "${1:-}" in
   test)
     build
     bash "$ROOT/tools/check-format.sh"
-    trap stop_services EXIT
-    start_display
-    start_jack
+    trap stop_private_services EXIT
+    start_test_services
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j 1 "${@:2}"
     ;;
   install)

@@ -14,37 +14,23 @@ set -euo pipefail
 
 APP="$(realpath "$1")"
 SECONDS_TO_MEASURE="${2:-40}"
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$ROOT/tools/private-services.sh"
 WORK="$(mktemp -d)"
 export HOME="$WORK/home"
 mkdir -p "$HOME"
 PIDS=()
 cleanup() {
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  wait "${PIDS[@]}" 2>/dev/null || true
+  stop_private_services
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
-for n in $(seq 90 120); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
-done
-Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
-PIDS+=($!)
-export DISPLAY=":$n"
-for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-
-export JACK_DEFAULT_SERVER="corvane-test"
-JACK_NO_AUDIO_RESERVATION=1 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 > "$WORK/jackd.log" 2>&1 &
-PIDS+=($!)
-jack_wait -w -t 10 > /dev/null
-
-python3 - "$WORK/tone.wav" "$((SECONDS_TO_MEASURE + 30))" <<'PY'
-import math, struct, sys, wave
-seconds = int(sys.argv[2])
-with wave.open(sys.argv[1], "wb") as w:
-    w.setnchannels(1); w.setsampwidth(2); w.setframerate(48000)
-    w.writeframes(b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * 196.4 * i / 48000))) for i in range(48000 * seconds)))
-PY
+start_private_display
+start_private_jack corvane-test "$WORK/jackd.log"
+python3 "$ROOT/tools/tone-wav.py" "$WORK/tone.wav" 196.4 "$((SECONDS_TO_MEASURE + 30))"
 
 "$APP" > "$WORK/app.log" 2>&1 &
 APP_PID=$!

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace corvane::test
@@ -43,19 +44,34 @@ struct PrivateJackServer
 
     bool start()
     {
+        // Started in the background by a shell that prints its PID: the server
+        // outlives the shell, and only that process is stopped later.
         juce::ChildProcess starter;
-        return starter.start (juce::StringArray { "sh", "-c", juce::String ("JACK_NO_AUDIO_RESERVATION=1 jackd -n ") + name + " --no-realtime -d dummy -r 48000 -p 512 > /dev/null 2>&1 &" }) && starter.waitForProcessToFinish (5000) && succeeds ("jack_wait -w -t 10");
+        if (! starter.start (juce::StringArray { "sh", "-c", juce::String ("JACK_NO_AUDIO_RESERVATION=1 jackd -n ") + name + " --no-realtime -d dummy -r 48000 -p 512 > /dev/null 2>&1 & echo $!" }))
+            return false;
+        serverPid = starter.readAllProcessOutput().trim().getIntValue();
+        return serverPid > 0 && succeeds ("jack_wait -w -t 10");
     }
 
     void stop()
     {
+        if (serverPid <= 0)
+            return;
         // SIGTERM: jackd leaves cleanly and frees its entry in JACK's server table.
-        const juce::String pattern = juce::String ("jackd -n ") + name;
-        succeeds (juce::StringArray { "pkill", "-TERM", "-f", pattern });
-        pumpUntil ([pattern] { return ! succeeds (juce::StringArray { "pgrep", "-f", pattern }); }, 5000);
+        ::kill (serverPid, SIGTERM);
+        pumpUntil ([this] { return ! runs (serverPid); }, 5000);
+        serverPid = 0;
+    }
+
+    /** True while the process has not ended (one that has ended but is not yet
+        reaped has an empty command line). */
+    static bool runs (int pid)
+    {
+        return juce::File ("/proc/" + juce::String (pid) + "/cmdline").loadFileAsString().isNotEmpty();
     }
 
     juce::String previous;
+    int serverPid = 0;
 };
 
 } // namespace corvane::test

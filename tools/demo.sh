@@ -20,8 +20,9 @@ for tool in jackd jack_wait jack_lsp jack_connect jack-play; do
   command -v "$tool" > /dev/null || { echo "The demo needs $tool (Debian packages jackd2 and jack-tools)." >&2; exit 1; }
 done
 
+source "$ROOT/tools/private-services.sh"
 STATE="$(mktemp -d)"
-JACK_PID="" APP_PID="" LOOP_PID=""
+APP_PID="" LOOP_PID=""
 
 stop_all() {
   trap - EXIT INT TERM
@@ -29,15 +30,7 @@ stop_all() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
   [ -n "$APP_PID" ] && wait "$APP_PID" 2>/dev/null || true
   [ -n "$LOOP_PID" ] && wait "$LOOP_PID" 2>/dev/null || true
-  if [ -n "$JACK_PID" ]; then
-    # SIGTERM lets jackd leave cleanly and free its entry; a server that hangs
-    # on its way out is killed after a few seconds.
-    kill "$JACK_PID" 2>/dev/null || true
-    local deadline=$(( SECONDS + 5 ))
-    while kill -0 "$JACK_PID" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-    kill -KILL "$JACK_PID" 2>/dev/null || true
-    wait "$JACK_PID" 2>/dev/null || true
-  fi
+  stop_private_services
   rm -rf "$STATE"
 }
 trap stop_all EXIT
@@ -53,11 +46,7 @@ cat > "$XDG_CONFIG_HOME/corvane/audioState.Xml" <<'XML'
              audioDeviceRate="48000.0"/>
 XML
 
-export JACK_DEFAULT_SERVER="$SERVER"
-JACK_NO_AUDIO_RESERVATION=1 jackd -n "$SERVER" --no-realtime -d dummy -r 48000 -p 512 > "$STATE/jackd.log" 2>&1 &
-JACK_PID=$!
-if ! jack_wait -w -t 10 > /dev/null; then
-  echo "Could not start the demo's JACK server:" >&2
+if ! start_private_jack "$SERVER" "$STATE/jackd.log"; then
   cat "$STATE/jackd.log" >&2
   exit 1
 fi

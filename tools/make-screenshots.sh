@@ -14,24 +14,19 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 APP="${1:-$ROOT/build/bin/corvane}"
 OUT="$ROOT/docs/guide/images"
 source "$ROOT/tools/window-helpers.sh"
+source "$ROOT/tools/private-services.sh"
 mkdir -p "$OUT"
 
 WORK="$(mktemp -d)"
-XVFB_PID="" DEMO_PID=""
+DEMO_PID=""
 cleanup() {
   [ -n "$DEMO_PID" ] && kill -TERM "$DEMO_PID" 2>/dev/null && wait "$DEMO_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  stop_private_services
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
-for n in $(seq 130 160); do
-  [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] && break
-done
-Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
-XVFB_PID=$!
-export DISPLAY=":$n"
-wait_for 10 xdpyinfo || fail "Xvfb did not start"
+start_private_display || fail "Xvfb did not start"
 
 bash "$ROOT/tools/demo.sh" "$APP" > "$WORK/demo.log" 2>&1 &
 DEMO_PID=$!

@@ -15,7 +15,10 @@ start_private_display() {
   number_file="$(mktemp)"
   # Xvfb takes the first free display number itself and writes it on
   # -displayfd: scripts running side by side never race for one number.
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3> "$number_file" > /dev/null 2>&1 &
+  # -noreset: by default the server resets whenever its last client leaves,
+  # and a program connecting during the reset is turned away ("cannot open
+  # display"); between two test programs that happens about once in 60 starts.
+  Xvfb -displayfd 3 -noreset -screen 0 "$screen" -nolisten tcp 3> "$number_file" > /dev/null 2>&1 &
   PRIVATE_XVFB_PID=$!
   local deadline=$(( SECONDS + 10 ))
   until [ -n "$(tr -d '[:space:]' < "$number_file")" ]; do

@@ -119,3 +119,13 @@ start_program_playing() { # program, WAV file
   wait_for 10 bash -c "jack_lsp | grep -q '^jack-play-$PLAY_PID:out_1$'" || fail "jack-play did not start"
   jack_connect "jack-play-$PLAY_PID:out_1" Corvane:in_1
 }
+
+# Presses Return in a window. xdotool presses through XTEST when the window has
+# the focus; a press whose release never arrives (xdotool stopped in between)
+# leaves the key down on the display, and its auto-repeat then answers every
+# later box at once (seen on a test display kept for a whole run). The release
+# is therefore sent again on its own.
+press_return_in() { # window
+  xdotool key --window "$1" Return 2> /dev/null || true
+  xdotool keyup Return 2> /dev/null || true
+}

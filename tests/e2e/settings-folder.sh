@@ -159,7 +159,7 @@ CASES=(backups nested devices fifo_state values truncated read_only folder_is_fi
 
 # ---------------------------------------------------------------------------
 
-alert_window() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }
+alert_window() { { xdotool search --name "^$1\$" 2> /dev/null || true; } | head -1; }
 # Conditions for wait_for, which runs them again on each poll (a condition
 # written as test "$(...)" would be worked out once, before the first poll).
 alert_shown() { [ -n "$(alert_window "$1")" ]; }
@@ -207,14 +207,13 @@ run_case() {
   # The warning is answered as a user would; then the program quits as asked.
   if [ -n "$ALERT" ]; then
     local box
-    box="$(alert_window "$ALERT")"
     # A key that lands before the box takes input is lost: pressed again until
     # the box closes or the time is up.
     local deadline=$(( SECONDS + 30 ))
     until alert_gone "$ALERT"; do
       [ "$SECONDS" -lt "$deadline" ] || fail "$name: the warning did not close"
       box="$(alert_window "$ALERT")"
-      [ -n "$box" ] && xdotool key --window "$box" Return 2>/dev/null || true
+      [ -z "$box" ] || press_return_in "$box"
       wait_for 3 alert_gone "$ALERT" || true
     done
   fi

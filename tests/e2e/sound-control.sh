@@ -87,7 +87,7 @@ record_and_save() { # seconds of sound to record
   local dialog
   dialog="$(xdotool search --onlyvisible --name "^Save Audio File as" | head -1)"
   # The dialog proposes the temporary file's name in the music folder: accept it.
-  xdotool key --window "$dialog" Return
+  press_return_in "$dialog"
   wait_for 15 test -s "$SAVED" || fail "nothing saved at $SAVED"
   wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Save Audio File as'" || fail "the save dialog stayed open"
 }

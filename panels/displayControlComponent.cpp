@@ -5,6 +5,7 @@
 #include "config/ThresholdSettings.h"
 #include "engine/tuneComponent.h"
 #include "ui/DisplayShape.h"
+#include "ui/Layout.h"
 #include "ui/PanelColours.h"
 
 namespace
@@ -180,7 +181,7 @@ void displayControlComponent::layOut (bool portrait)
 
     if (portrait)
     {
-        setBounds (getX(), getY(), 346, 468);
+        setBounds (getX(), getY(), corvane::layout::displayTabPortrait.width, corvane::layout::displayTabPortrait.height);
         freqRangeGroup.setBounds (0, 298, 320, 136);
         labelLowestFreq.setBounds (5, 314, 189, 24);
         sliderLowestFreq.setBounds (66, 338, 55, 24);
@@ -191,7 +192,7 @@ void displayControlComponent::layOut (bool portrait)
     }
     else
     {
-        setBounds (getX(), getY(), 528, 325);
+        setBounds (getX(), getY(), corvane::layout::displayTab.width, corvane::layout::displayTab.height);
         freqRangeGroup.setBounds (323, 8, 203, 128);
         labelLowestFreq.setBounds (325, 20, 199, 24);
         sliderLowestFreq.setBounds (391, 44, 55, 24);

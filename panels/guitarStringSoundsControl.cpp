@@ -5,6 +5,7 @@
 #include "config/SettingsKeys.h"
 #include "engine/UserAlerts.h"
 #include "ui/DisplayShape.h"
+#include "ui/Layout.h"
 #include "ui/PanelColours.h"
 
 #include <cmath>
@@ -239,7 +240,8 @@ void guitarStringSoundsControl::layOut (bool portrait)
     for (const auto& p : places)
         p.component->setBounds (portrait ? p.portrait : p.landscape);
     recordingLevelSlider.setSliderStyle (portrait ? juce::Slider::LinearHorizontal : juce::Slider::LinearVertical);
-    setSize (portrait ? 300 : 558, portrait ? 430 : 295);
+    const auto size = portrait ? corvane::layout::soundTabPortrait : corvane::layout::soundTab;
+    setSize (size.width, size.height);
 }
 
 void guitarStringSoundsControl::showTuning (const corvane::Tuning& tuning)

@@ -62,7 +62,6 @@ private:
     void showMessage (const juce::String& text);
     void applyA4Field();
     corvane::TuningSettings current() const;
-    tuneComponent* engine() const;
 
     bool showing = false; // widgets being set from settings: their callbacks do nothing
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/zorLookAndFeel.h"
+#include "config/SettingsSection.h"
 #include "config/xmlCorvaneConfig.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -40,12 +41,10 @@ public:
 
 private:
     void selectHumFilter (bool on, bool sixty);
-    bool readSetting (const char* key) const;
-    void writeSetting (const char* key, bool value);
     void colourSelectorLabels (juce::Component& component);
 
     std::shared_ptr<zorLookAndFeel> lookAndFeel;
-    std::shared_ptr<xmlCorvaneConfig> config;
+    SettingsSection settings;
     bool preprocessingSupported = false;
     bool preprocessingSupportedBefore = false;
     bool preprocessingSupportChanged = false;

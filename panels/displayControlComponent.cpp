@@ -126,28 +126,17 @@ void displayControlComponent::layOut (bool portrait)
     showFFTMaxIndictrToggle.setBounds (10, 260, 136, 25);
     stringsOffTuneValuesToggle.setBounds (119, 206, 176, 25);
 
-    if (portrait)
-    {
-        setBounds (getX(), getY(), corvane::layout::displayTabPortrait.width, corvane::layout::displayTabPortrait.height);
-        freqRangeGroup.setBounds (0, 298, 320, 136);
-        labelLowestFreq.setBounds (5, 314, 189, 24);
-        sliderLowestFreq.setBounds (66, 338, 55, 24);
-        lowestFreqValueLabel->setBounds (10, 338, 50, 20);
-        labelHighstFreq.setBounds (5, 370, 221, 24);
-        sliderHighestFreq.setBounds (66, 397, 55, 24);
-        highestFreqValueLabel->setBounds (10, 397, 50, 20);
-    }
-    else
-    {
-        setBounds (getX(), getY(), corvane::layout::displayTab.width, corvane::layout::displayTab.height);
-        freqRangeGroup.setBounds (323, 8, 203, 128);
-        labelLowestFreq.setBounds (325, 20, 199, 24);
-        sliderLowestFreq.setBounds (391, 44, 55, 24);
-        lowestFreqValueLabel->setBounds (335, 44, 50, 24);
-        labelHighstFreq.setBounds (325, 72, 200, 24);
-        sliderHighestFreq.setBounds (391, 99, 55, 24);
-        highestFreqValueLabel->setBounds (335, 99, 50, 24);
-    }
+    const auto size = portrait ? corvane::layout::displayTabPortrait : corvane::layout::displayTab;
+    setBounds (getX(), getY(), size.width, size.height);
+    corvane::ui::placeFor (portrait, {
+                                         { &freqRangeGroup, { 0, 298, 320, 136 }, { 323, 8, 203, 128 } },
+                                         { &labelLowestFreq, { 5, 314, 189, 24 }, { 325, 20, 199, 24 } },
+                                         { &sliderLowestFreq, { 66, 338, 55, 24 }, { 391, 44, 55, 24 } },
+                                         { lowestFreqValueLabel.get(), { 10, 338, 50, 20 }, { 335, 44, 50, 24 } },
+                                         { &labelHighstFreq, { 5, 370, 221, 24 }, { 325, 72, 200, 24 } },
+                                         { &sliderHighestFreq, { 66, 397, 55, 24 }, { 391, 99, 55, 24 } },
+                                         { highestFreqValueLabel.get(), { 10, 397, 50, 20 }, { 335, 99, 50, 24 } },
+                                     });
 }
 
 //==============================================================================
@@ -417,15 +406,11 @@ void displayControlComponent::buttonClicked (juce::Button* button)
                 send (showFFTMaxIndictrToggle, false);
         }
         e->setSpectrumEnabled (s);
-        settings.write (key::showFft, s);
-        settings.save();
     }
     else if (button == &showSpectrumToggle)
     {
         endFilterDisplayWhen (s);
         e->showSpectrum = s;
-        settings.write (key::showSpectrum, s);
-        settings.save();
     }
     else if (button == &showFilterToggle)
     {
@@ -449,29 +434,21 @@ void displayControlComponent::buttonClicked (juce::Button* button)
             send (showIndicatorsToggle, indicatorsStateBeforeFilter);
             noSecondsSoundPerCalcComboBox.setSelectedId (fftOrderBeforeFilter, juce::sendNotificationAsync);
         }
-        settings.write (key::showFilter, s);
-        settings.save();
     }
     else if (button == &showIndicatorsToggle)
     {
         endFilterDisplayWhen (s);
         e->showIndicators = s;
-        settings.write (key::showIndicators, s);
-        settings.save();
     }
     else if (button == &showFFTMaxIndictrToggle)
     {
         if (s && ! showFFTToggle.getToggleState())
             send (showFFTToggle, true);
         e->showFFTMaxIndictr = s;
-        settings.write (key::showFftMaxIndicator, s);
-        settings.save();
     }
     else if (button == &stringsOffTuneValuesToggle)
     {
         e->showStringsOffTuneValues = s;
-        settings.write (key::showOffTuneValues, s);
-        settings.save();
     }
     else if (button == &autoCalibrateButton)
     {
@@ -486,7 +463,23 @@ void displayControlComponent::buttonClicked (juce::Button* button)
     else if (button == &thresholdToggle)
     {
         e->showThreshold = s;
-        settings.write (key::showThreshold, s);
+    }
+
+    // The switches of what is shown are stored ("Adaptive" by the engine, with the thresholds).
+    const std::pair<juce::Button*, const char*> storedSwitches[] = {
+        { &showFFTToggle, key::showFft },
+        { &showSpectrumToggle, key::showSpectrum },
+        { &showFilterToggle, key::showFilter },
+        { &showIndicatorsToggle, key::showIndicators },
+        { &showFFTMaxIndictrToggle, key::showFftMaxIndicator },
+        { &stringsOffTuneValuesToggle, key::showOffTuneValues },
+        { &thresholdToggle, key::showThreshold },
+    };
+    for (const auto& [toggle, name] : storedSwitches)
+    {
+        if (button != toggle)
+            continue;
+        settings.write (name, s);
         settings.save();
     }
 }

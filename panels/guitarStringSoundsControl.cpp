@@ -216,29 +216,22 @@ void guitarStringSoundsControl::resized()
 
 void guitarStringSoundsControl::layOut (bool portrait)
 {
-    struct Place
-    {
-        juce::Component* component;
-        juce::Rectangle<int> portrait, landscape;
-    };
-    const Place places[] = {
-        { &recordGroup, { 0, 266, 296, 78 }, { 296, 90, 120, 176 } },
-        { &rawSoundLabel, { 16, 280, 85, 24 }, { 302, 104, 104, 24 } },
-        { &sourceRawToggle, { 34, 304, 24, 24 }, { 342, 128, 24, 24 } },
-        { &filteredSoundLabel, { 101, 280, 104, 24 }, { 302, 150, 108, 24 } },
-        { &sourceFilteredToggle, { 129, 304, 24, 24 }, { 342, 174, 24, 24 } },
-        { &startLabel, { 208, 280, 48, 24 }, { 303, 200, 48, 24 } },
-        { &startRecordingToggle, { 208, 304, 24, 24 }, { 316, 224, 24, 24 } },
-        { &stopLabel, { 256, 280, 48, 24 }, { 356, 200, 48, 24 } },
-        { &stopRecordingToggle, { 256, 304, 24, 24 }, { 368, 224, 24, 24 } },
-        { &recordLevelGroup, { 0, 345, 296, 86 }, { 417, 90, 135, 176 } },
-        { levelMeter.get(), { 8, 365, 280, 24 }, { 439, 104, 24, 155 } },
-        { recordingValueLabel.get(), { 8, 399, 50, 20 }, { 490, 106, 50, 20 } },
-        { &recordingLevelSlider, { 58, 393, 165, 32 }, { 488, 126, 55, 112 } },
-        { &autoGainToggle, { 231, 397, 60, 24 }, { 485, 237, 60, 24 } },
-    };
-    for (const auto& p : places)
-        p.component->setBounds (portrait ? p.portrait : p.landscape);
+    corvane::ui::placeFor (portrait, {
+                                         { &recordGroup, { 0, 266, 296, 78 }, { 296, 90, 120, 176 } },
+                                         { &rawSoundLabel, { 16, 280, 85, 24 }, { 302, 104, 104, 24 } },
+                                         { &sourceRawToggle, { 34, 304, 24, 24 }, { 342, 128, 24, 24 } },
+                                         { &filteredSoundLabel, { 101, 280, 104, 24 }, { 302, 150, 108, 24 } },
+                                         { &sourceFilteredToggle, { 129, 304, 24, 24 }, { 342, 174, 24, 24 } },
+                                         { &startLabel, { 208, 280, 48, 24 }, { 303, 200, 48, 24 } },
+                                         { &startRecordingToggle, { 208, 304, 24, 24 }, { 316, 224, 24, 24 } },
+                                         { &stopLabel, { 256, 280, 48, 24 }, { 356, 200, 48, 24 } },
+                                         { &stopRecordingToggle, { 256, 304, 24, 24 }, { 368, 224, 24, 24 } },
+                                         { &recordLevelGroup, { 0, 345, 296, 86 }, { 417, 90, 135, 176 } },
+                                         { levelMeter.get(), { 8, 365, 280, 24 }, { 439, 104, 24, 155 } },
+                                         { recordingValueLabel.get(), { 8, 399, 50, 20 }, { 490, 106, 50, 20 } },
+                                         { &recordingLevelSlider, { 58, 393, 165, 32 }, { 488, 126, 55, 112 } },
+                                         { &autoGainToggle, { 231, 397, 60, 24 }, { 485, 237, 60, 24 } },
+                                     });
     recordingLevelSlider.setSliderStyle (portrait ? juce::Slider::LinearHorizontal : juce::Slider::LinearVertical);
     const auto size = portrait ? corvane::layout::soundTabPortrait : corvane::layout::soundTab;
     setSize (size.width, size.height);

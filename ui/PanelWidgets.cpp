@@ -92,6 +92,12 @@ std::unique_ptr<juce::Label> addValueBox (juce::Component& panel, juce::Slider& 
     return box;
 }
 
+void placeFor (bool portrait, std::initializer_list<Place> places)
+{
+    for (const auto& p : places)
+        p.component->setBounds (portrait ? p.portrait : p.landscape);
+}
+
 //==============================================================================
 GainChannel::~GainChannel()
 {

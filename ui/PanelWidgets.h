@@ -45,6 +45,16 @@ double typedNumber (const juce::String& text);
     the panel (the framework's default while the panel has no parent). */
 std::unique_ptr<juce::Label> addValueBox (juce::Component& panel, juce::Slider& slider, juce::Rectangle<int> bounds);
 
+/** Where a widget goes in a portrait and in a landscape display. */
+struct Place
+{
+    juce::Component* component;
+    juce::Rectangle<int> portrait, landscape;
+};
+
+/** Puts each widget where the display's shape wants it. */
+void placeFor (bool portrait, std::initializer_list<Place> places);
+
 /**
     A level: its name, a vertical gain slider from 0 to 1 with its value box
     (two decimals) and a "Mute" toggle under it, stored under two keys of a

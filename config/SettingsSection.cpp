@@ -1,5 +1,8 @@
 #include "SettingsSection.h"
 
+namespace corvane
+{
+
 SettingsSection::SettingsSection (std::shared_ptr<xmlCorvaneConfig> settings, const char* sectionTag)
     : config (std::move (settings)), tag (sectionTag)
 {
@@ -56,3 +59,5 @@ bool SettingsSection::save()
 {
     return config != nullptr && config->save();
 }
+
+} // namespace corvane

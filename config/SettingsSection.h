@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace corvane
+{
+
 /**
     One section of the settings as a panel uses it: read a key, write a key,
     save. Writing changes the tree in memory only; save() writes the file, and a
@@ -36,3 +39,5 @@ private:
     std::shared_ptr<xmlCorvaneConfig> config;
     const char* tag;
 };
+
+} // namespace corvane

@@ -75,7 +75,7 @@ private:
     bool fftStateBeforeFilter = false;
     bool spectrumStateBeforeFilter = false;
     bool indicatorsStateBeforeFilter = false;
-    SettingsSection settings;
+    corvane::SettingsSection settings;
 
 public:
     // The widgets, public so that tests and the main window can reach them.

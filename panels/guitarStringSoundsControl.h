@@ -68,7 +68,7 @@ private:
     std::array<bool, corvane::numStrings> stringButtonStates {};
     bool autoGainState = true;
     std::shared_ptr<AudioRecorderControl> recorderControl;
-    SettingsSection settings;
+    corvane::SettingsSection settings;
     std::shared_ptr<zorLookAndFeel> lookAndFeel;
 
 public:

@@ -44,7 +44,7 @@ private:
     void colourSelectorLabels (juce::Component& component);
 
     std::shared_ptr<zorLookAndFeel> lookAndFeel;
-    SettingsSection settings;
+    corvane::SettingsSection settings;
     bool preprocessingSupported = false;
     bool preprocessingSupportedBefore = false;
     bool preprocessingSupportChanged = false;

@@ -30,7 +30,7 @@ bool BackgroundMeasurement::step (const std::vector<StringState>& states, std::a
         long double sum = 0;
         for (auto v : samples[i])
             sum += v;
-        const long double mean = sum / 100.0L;
+        const long double mean = sum / (long double) passesPerMeasurement;
 
         long double squares = 0;
         for (auto v : samples[i])

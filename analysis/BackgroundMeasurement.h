@@ -9,9 +9,9 @@ namespace corvane
 {
 
 /**
-    Measures the room's background sound over 100 analysis passes: each pass records
-    every string's strongest candidate power; at the end each string's threshold is
-    the mean plus one standard deviation of its 100 values.
+    Measures the room's background sound over passesPerMeasurement (100) analysis
+    passes: each pass records every string's strongest candidate power; at the end
+    each string's threshold is the mean plus one standard deviation of its values.
 */
 class BackgroundMeasurement
 {
@@ -24,7 +24,7 @@ public:
     unsigned getPassCount() const { return passCount; }
 
     /** Fraction done before this pass is recorded: 0.00 .. 0.99. */
-    double progressBeforeStep() const { return passCount / 100.0; }
+    double progressBeforeStep() const { return passCount / (double) passesPerMeasurement; }
 
     /** Records one pass. Returns true when this pass completed the measurement;
         `thresholds` then holds the new per-string thresholds. */
@@ -34,7 +34,7 @@ private:
     bool running = false;
     unsigned passCount = 0;
     std::vector<std::vector<long double>> samples;
-    const long double varianceDivisor = 99.0L;
+    const long double varianceDivisor = (long double) (passesPerMeasurement - 1); // the sample variance
 };
 
 } // namespace corvane

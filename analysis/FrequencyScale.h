@@ -12,14 +12,24 @@ struct TunerPictureSize
     static constexpr int height = 200;
 };
 
+/** The frequency range the picture shows on a first start, and the ends the
+    range can take (the highest at the usual analysis rate of 882 Hz). */
+struct ShownRange
+{
+    static constexpr int defaultLowestHz = 69;
+    static constexpr int defaultHighestHz = 343;
+    static constexpr int lowestHzFloor = 1;
+    static constexpr int highestHzCeiling = 441;
+};
+
 /** The quantities that tie frequencies, FFT bins and display columns together. */
 struct FrequencyScale
 {
     static constexpr int pictureWidth = TunerPictureSize::width;
 
-    int lowestShownHz = 69;
-    int highestShownHz = 343;
-    long double pixelsPerHz = 770.0L / 274.0L;
+    int lowestShownHz = ShownRange::defaultLowestHz;
+    int highestShownHz = ShownRange::defaultHighestHz;
+    long double pixelsPerHz = (long double) pictureWidth / (long double) (ShownRange::defaultHighestHz - ShownRange::defaultLowestHz);
 
     // The names below are kept from the tuner's first version and say less than
     // they hold: read the comments.

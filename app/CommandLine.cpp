@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "ui/Layout.h"
+
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -9,7 +11,7 @@ namespace commandLine
 namespace
 {
 const char* const usage =
-    "usage: corvane [--help | --version]\n"
+    "usage: corvane [--help | --version | --print-layout]\n"
     "\n"
     "Corvane shows, for all six strings of a guitar in standard tuning, whether each\n"
     "string sounds and how far it is off in hertz. Started without options it opens\n"
@@ -17,6 +19,8 @@ const char* const usage =
     "\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n"
+    "  --print-layout  print the window's title, picture size, default frequency\n"
+    "             range and tab sizes as name=value lines and exit\n"
     "\n"
     "Settings: ~/.config/corvane/. User's guide: the Help tab, or man corvane.\n";
 } // namespace
@@ -37,6 +41,12 @@ CommandLineAction parseCommandLine (const std::vector<std::string>& arguments, c
     if (arguments.size() == 1 && first == "--version")
     {
         action.out = "Corvane " + version + "\n";
+        return action;
+    }
+
+    if (arguments.size() == 1 && first == "--print-layout")
+    {
+        action.out = corvane::layout::shellLines (version);
         return action;
     }
 

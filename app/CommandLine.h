@@ -21,7 +21,7 @@ struct CommandLineAction
     std::string err; // for standard error
 };
 
-/** `--help`, `--version`, or nothing: the tuner. Anything else is refused with the usage. */
+/** `--help`, `--version`, `--print-layout`, or nothing: the tuner. Anything else is refused with the usage. */
 CommandLineAction parseCommandLine (const std::vector<std::string>& arguments, const std::string& version);
 
 /** Empty when an X display can be opened; else one line saying why not. */

@@ -9,6 +9,7 @@
 #include "panels/guitarStringSoundsControl.h"
 #include "panels/zorAudioControlComponent.h"
 #include "ui/DisplayShape.h"
+#include "ui/Layout.h"
 #include "ui/PanelColours.h"
 
 namespace
@@ -18,9 +19,7 @@ const juce::Colour tabColour = corvane::colours::panelBackground;
 } // namespace
 
 corvaneFirstClass::corvaneFirstClass()
-    : juce::DocumentWindow (juce::JUCEApplicationBase::getInstance() != nullptr
-                                ? juce::JUCEApplicationBase::getInstance()->getApplicationName() + " v. " + juce::JUCEApplicationBase::getInstance()->getApplicationVersion()
-                                : juce::String ("Corvane v. " JUCE_APPLICATION_VERSION_STRING),
+    : juce::DocumentWindow (corvane::layout::windowTitle (JUCE_APPLICATION_VERSION_STRING),
                             juce::Colours::lightgrey, juce::DocumentWindow::allButtons, true)
 {
     deviceManager = getOrCreateAudioDeviceManager();
@@ -33,7 +32,7 @@ corvaneFirstClass::corvaneFirstClass()
     });
 
     tabs = std::make_shared<zorTabbedComponent> (juce::Component::SafePointer<corvaneFirstClass> (this));
-    tabs->setTabBarDepth (tabBarDepth);
+    tabs->setTabBarDepth (corvane::layout::tabBarDepth);
 
     globalTuneComponent = std::make_shared<tuneComponent> (config, deviceManager);
 
@@ -48,14 +47,14 @@ corvaneFirstClass::corvaneFirstClass()
     auto tuning = std::make_shared<TuningControlComponent>();
     tuningPanel = tuning;
 
-    tabs->addTab ("Tune", tabColour, globalTuneComponent.get(), false);
-    tabs->addTab ("Sound Control", tabColour, soundControlPanel.get(), false);
-    tabs->addTab ("Display Control", tabColour, displayControlPanel.get(), false);
+    tabs->addTab (corvane::layout::tabs[0].name, tabColour, globalTuneComponent.get(), false);
+    tabs->addTab (corvane::layout::tabs[1].name, tabColour, soundControlPanel.get(), false);
+    tabs->addTab (corvane::layout::tabs[2].name, tabColour, displayControlPanel.get(), false);
     colourLabels (displayControlPanel.get());
-    tabs->addTab ("Audio Control", tabColour, audioControlPanel.get(), false);
-    tabs->addTab ("Help", tabColour, helpPanel.get(), false);
+    tabs->addTab (corvane::layout::tabs[3].name, tabColour, audioControlPanel.get(), false);
+    tabs->addTab (corvane::layout::tabs[4].name, tabColour, helpPanel.get(), false);
     colourLabels (helpPanel.get());
-    tabs->addTab ("Tuning", tabColour, tuningPanel.get(), false);
+    tabs->addTab (corvane::layout::tabs[5].name, tabColour, tuningPanel.get(), false);
 
     tabs->getTabbedButtonBar().setCurrentTabIndex (0, true);
 
@@ -65,7 +64,7 @@ corvaneFirstClass::corvaneFirstClass()
 
     contentBounds = contentSizeForTab (0, false);
     setSize (contentBounds.getWidth(), contentBounds.getHeight());
-    centreWithSize (558, 295);
+    centreWithSize (corvane::layout::soundTab.width, corvane::layout::soundTab.height);
     setUsingNativeTitleBar (true);
     setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true);
     setResizable (false, false);
@@ -117,16 +116,11 @@ void corvaneFirstClass::resized()
 
 juce::Rectangle<int> corvaneFirstClass::contentSizeForTab (int tabIndex, bool portrait)
 {
-    switch (tabIndex)
-    {
-        case 0: return { 0, 0, tuneComponent::pictureWidth, tuneComponent::pictureHeight + tabBarDepth };
-        case 1: return portrait ? juce::Rectangle<int> (0, 0, 300, 430) : juce::Rectangle<int> (0, 0, 558, 295);
-        case 2: return portrait ? juce::Rectangle<int> (0, 0, 346, 468) : juce::Rectangle<int> (0, 0, 528, 325);
-        case 3: return { 0, 0, 330, 400 };
-        case 4: return { 0, 0, 300, 260 };
-        case 5: return { 0, 0, TuningControlComponent::width, TuningControlComponent::height };
-        default: return {};
-    }
+    if (tabIndex < 0 || tabIndex >= corvane::layout::numTabs)
+        return {};
+    const auto& tab = corvane::layout::tabs[tabIndex];
+    const auto size = portrait ? tab.portrait : tab.landscape;
+    return { 0, 0, size.width, size.height };
 }
 
 void corvaneFirstClass::tabChanged (int newTabIndex)

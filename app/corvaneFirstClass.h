@@ -48,7 +48,6 @@ private:
     std::shared_ptr<juce::Component> helpPanel;
     std::shared_ptr<juce::Component> tuningPanel;
     int currentTab = 0;
-    static constexpr int tabBarDepth = 27;
     juce::Rectangle<int> contentBounds;
     bool initialised = false;
     int labelColourId = juce::Label::textColourId;

@@ -1,5 +1,6 @@
 #include "TuningSettings.h"
 
+#include "config/SettingsKeys.h"
 #include "config/xmlCorvaneConfig.h"
 #include "engine/ReadableRange.h"
 
@@ -8,12 +9,7 @@ namespace corvane
 
 namespace
 {
-constexpr const char* tuningKey = "tuning";
-constexpr const char* customNotesKey = "customNotes";
-constexpr const char* a4Key = "a4Hz";
-constexpr const char* capoKey = "capo";
-constexpr const char* unitKey = "offTuneUnit";
-constexpr const char* toleranceKey = "inTuneCents";
+namespace key = settingsKeys::tuning;
 
 /** The number a whole attribute spells, or nothing ("440.0" yes, "440 Hz" and "" no). */
 std::optional<double> numberIn (const juce::XmlElement& section, const char* key)
@@ -30,17 +26,17 @@ TuningSettings TuningSettings::read (juce::XmlElement& section)
     TuningSettings s;
     const TuningSettings defaults;
 
-    const auto name = section.getStringAttribute (tuningKey).toStdString();
-    const auto customNotes = Tuning::custom (section.getStringAttribute (customNotesKey).toStdString());
+    const auto name = section.getStringAttribute (key::tuning).toStdString();
+    const auto customNotes = Tuning::custom (section.getStringAttribute (key::customNotes).toStdString());
     if (name == Tuning::customName && customNotes)
         s.tuning = *customNotes;
     else if (const auto preset = Tuning::preset (name))
         s.tuning = *preset;
 
-    if (const auto a4 = numberIn (section, a4Key); a4 && isValidA4 (*a4))
+    if (const auto a4 = numberIn (section, key::a4Hz); a4 && isValidA4 (*a4))
         s.tuning.a4Hz = *a4;
 
-    if (const auto capo = numberIn (section, capoKey); capo && *capo == (int) *capo && *capo >= 0 && *capo <= highestCapo)
+    if (const auto capo = numberIn (section, key::capo); capo && *capo == (int) *capo && *capo >= 0 && *capo <= highestCapo)
         s.tuning.capo = (int) *capo;
 
     if (! readable::isReadable (s.tuning))
@@ -52,29 +48,29 @@ TuningSettings TuningSettings::read (juce::XmlElement& section)
         s.tuning.a4Hz = a4;
     }
 
-    const auto unit = section.getStringAttribute (unitKey);
+    const auto unit = section.getStringAttribute (key::offTuneUnit);
     s.unit = unit == "cents" ? OffTuneUnit::cents : OffTuneUnit::hz;
 
-    if (const auto tolerance = numberIn (section, toleranceKey); tolerance && *tolerance >= lowestInTuneCents && *tolerance <= highestInTuneCents)
+    if (const auto tolerance = numberIn (section, key::inTuneCents); tolerance && *tolerance >= lowestInTuneCents && *tolerance <= highestInTuneCents)
         s.inTuneCents = *tolerance;
 
     // What was bad is now the default: store that. A custom tuning's notes stay
     // stored while a preset is chosen.
     if (! customNotes)
-        section.setAttribute (customNotesKey, Tuning {}.notesText());
+        section.setAttribute (key::customNotes, Tuning {}.notesText());
     s.write (section);
     return s;
 }
 
 void TuningSettings::write (juce::XmlElement& section) const
 {
-    section.setAttribute (tuningKey, juce::String (tuning.name));
+    section.setAttribute (key::tuning, juce::String (tuning.name));
     if (tuning.name == Tuning::customName)
-        section.setAttribute (customNotesKey, juce::String (tuning.notesText()));
-    xmlCorvaneConfig::setDouble (section, a4Key, tuning.a4Hz);
-    section.setAttribute (capoKey, tuning.capo);
-    section.setAttribute (unitKey, unit == OffTuneUnit::cents ? "cents" : "Hz");
-    xmlCorvaneConfig::setDouble (section, toleranceKey, inTuneCents);
+        section.setAttribute (key::customNotes, juce::String (tuning.notesText()));
+    xmlCorvaneConfig::setDouble (section, key::a4Hz, tuning.a4Hz);
+    section.setAttribute (key::capo, tuning.capo);
+    section.setAttribute (key::offTuneUnit, unit == OffTuneUnit::cents ? "cents" : "Hz");
+    xmlCorvaneConfig::setDouble (section, key::inTuneCents, inTuneCents);
 }
 
 } // namespace corvane

@@ -1,14 +1,17 @@
 #include "xmlCorvaneConfig.h"
 
+#include "SettingsKeys.h"
 #include "TuningSettings.h"
 
 #include "SettingsFiles.h"
 #include "ThresholdSettings.h"
+#include "analysis/FrequencyScale.h"
 
 #include <charconv>
 #include <limits>
 
 namespace files = corvane::settingsFiles;
+namespace keys = corvane::settingsKeys;
 
 namespace
 {
@@ -71,14 +74,14 @@ constexpr double anyThreshold = std::numeric_limits<double>::max();
 } // namespace
 
 const xmlCorvaneConfig::KeyList xmlCorvaneConfig::soundDefaults {
-    { "autoGain", true },
-    { "recordingGain", 0.0, 0.0, maxRecordingGain },
-    { "muteStrings", false },
-    { "stringGain", 1.0, 0.0, 1.0 },
-    { "muteInput", true },
-    { "inputGain", 0.0, 0.0, 1.0 },
-    { "muteOutput", false },
-    { "outputGain", 1.0, 0.0, 1.0 },
+    { keys::sound::autoGain, true },
+    { keys::sound::recordingGain, 0.0, 0.0, maxRecordingGain },
+    { keys::sound::muteStrings, false },
+    { keys::sound::stringGain, 1.0, 0.0, 1.0 },
+    { keys::sound::muteInput, true },
+    { keys::sound::inputGain, 0.0, 0.0, 1.0 },
+    { keys::sound::muteOutput, false },
+    { keys::sound::outputGain, 1.0, 0.0, 1.0 },
 };
 
 const xmlCorvaneConfig::KeyList xmlCorvaneConfig::displayDefaults {
@@ -89,42 +92,42 @@ const xmlCorvaneConfig::KeyList xmlCorvaneConfig::displayDefaults {
     { "G3threshold", 0.0, 0.0, anyThreshold },
     { "B3threshold", 0.0, 0.0, anyThreshold },
     { "E4threshold", 0.0, 0.0, anyThreshold },
-    { "noOfFullAudioRecordBuffersInCalcs", 3, 1, maxAdaptiveWindowFrames },
-    { "showIndicators", true },
-    { "showSpectrum", false },
-    { "showFFT", false },
-    { "showThreshold", false },
-    { "showFFTMaxIndictr", false },
-    { "showFilter", false },
-    { "showStringsOffTuneValues", false },
-    { "noCalcsInAverage", 5, 1, maxCalcsInAverage },
-    { "fftOrder", 8, minFftOrderListed, maxFftOrderListed },
-    { "lowestFreq", 69, 1, 69 },
-    { "highestFreq", 343, 343, 441 },
+    { keys::display::adaptiveWindowFrames, 3, 1, maxAdaptiveWindowFrames },
+    { keys::display::showIndicators, true },
+    { keys::display::showSpectrum, false },
+    { keys::display::showFft, false },
+    { keys::display::showThreshold, false },
+    { keys::display::showFftMaxIndicator, false },
+    { keys::display::showFilter, false },
+    { keys::display::showOffTuneValues, false },
+    { keys::display::calcsInAverage, 5, 1, maxCalcsInAverage },
+    { keys::display::fftOrder, 8, minFftOrderListed, maxFftOrderListed },
+    { keys::display::lowestFreq, corvane::ShownRange::defaultLowestHz, corvane::ShownRange::lowestHzFloor, corvane::ShownRange::defaultLowestHz },
+    { keys::display::highestFreq, corvane::ShownRange::defaultHighestHz, corvane::ShownRange::defaultHighestHz, corvane::ShownRange::highestHzCeiling },
 };
 
 const xmlCorvaneConfig::KeyList xmlCorvaneConfig::audioDefaults {
-    { "disableOsAudioPreProcessing", true },
-    { "use50HzFilter", false },
-    { "use60HzFilter", false },
+    { keys::audio::disablePreprocessing, true },
+    { keys::audio::use50HzFilter, false },
+    { keys::audio::use60HzFilter, false },
 };
 
 // The tuning's keys: TuningSettings reads them and checks how they fit together
 // (a custom tuning's notes, a capo the tuning allows).
 const xmlCorvaneConfig::KeyList xmlCorvaneConfig::tuningDefaults {
-    { "tuning", juce::String ("Standard") },
-    { "customNotes", juce::String ("E2,A2,D3,G3,B3,E4") },
-    { "a4Hz", 440.0, corvane::lowestA4Hz, corvane::highestA4Hz },
-    { "capo", 0, 0, corvane::highestCapo },
-    { "offTuneUnit", juce::String ("Hz") },
-    { "inTuneCents", 2.0, corvane::TuningSettings::lowestInTuneCents, corvane::TuningSettings::highestInTuneCents },
+    { keys::tuning::tuning, juce::String ("Standard") },
+    { keys::tuning::customNotes, juce::String ("E2,A2,D3,G3,B3,E4") },
+    { keys::tuning::a4Hz, 440.0, corvane::lowestA4Hz, corvane::highestA4Hz },
+    { keys::tuning::capo, 0, 0, corvane::highestCapo },
+    { keys::tuning::offTuneUnit, juce::String ("Hz") },
+    { keys::tuning::inTuneCents, 2.0, corvane::TuningSettings::lowestInTuneCents, corvane::TuningSettings::highestInTuneCents },
 };
 
 const std::vector<xmlCorvaneConfig::SectionKeys> xmlCorvaneConfig::sections {
-    { "SOUNDCONTROL", soundDefaults },
-    { "DISPLAYCONTROL", displayDefaults },
-    { "AUDIOCONTROL", audioDefaults },
-    { "TUNING", tuningDefaults },
+    { keys::section::sound, soundDefaults },
+    { keys::section::display, displayDefaults },
+    { keys::section::audio, audioDefaults },
+    { keys::section::tuning, tuningDefaults },
 };
 
 void xmlCorvaneConfig::setDouble (juce::XmlElement& section, const juce::String& key, double value)
@@ -160,9 +163,9 @@ xmlCorvaneConfig::xmlCorvaneConfig (const juce::File& folder)
 {
     for (auto& section : sections)
         root->createNewChildElement (section.tag);
-    soundControl = root->getChildByName ("SOUNDCONTROL");
-    displayControl = root->getChildByName ("DISPLAYCONTROL");
-    audioControl = root->getChildByName ("AUDIOCONTROL");
+    soundControl = root->getChildByName (keys::section::sound);
+    displayControl = root->getChildByName (keys::section::display);
+    audioControl = root->getChildByName (keys::section::audio);
 
     // Without a folder the defaults are in force for this run; save() says once
     // that nothing can be stored.
@@ -349,4 +352,24 @@ juce::XmlElement* xmlCorvaneConfig::getSection (const juce::String& tag) const
     if (root == nullptr || ! root->hasTagName (rootTag))
         return nullptr;
     return root->getChildByName (tag);
+}
+
+juce::XmlElement* xmlCorvaneConfig::getSoundControl() const
+{
+    return getSection (keys::section::sound);
+}
+
+juce::XmlElement* xmlCorvaneConfig::getDisplayControl() const
+{
+    return getSection (keys::section::display);
+}
+
+juce::XmlElement* xmlCorvaneConfig::getAudioControl() const
+{
+    return getSection (keys::section::audio);
+}
+
+juce::XmlElement* xmlCorvaneConfig::getTuning() const
+{
+    return getSection (keys::section::tuning);
 }

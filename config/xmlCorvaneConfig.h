@@ -55,10 +55,10 @@ public:
     /** The section with that tag, or nullptr when the settings have no such section. */
     juce::XmlElement* getSection (const juce::String& tag) const;
 
-    juce::XmlElement* getSoundControl() const { return getSection ("SOUNDCONTROL"); }
-    juce::XmlElement* getDisplayControl() const { return getSection ("DISPLAYCONTROL"); }
-    juce::XmlElement* getAudioControl() const { return getSection ("AUDIOCONTROL"); }
-    juce::XmlElement* getTuning() const { return getSection ("TUNING"); }
+    juce::XmlElement* getSoundControl() const;
+    juce::XmlElement* getDisplayControl() const;
+    juce::XmlElement* getAudioControl() const;
+    juce::XmlElement* getTuning() const;
 
     const juce::File& getConfigFolder() const { return configFolder; }
     const juce::File& getConfigFile() const { return configFile; }

@@ -1,17 +1,17 @@
 #include "TuningControlComponent.h"
 
 #include "analysis/formatFixed.h"
-#include "app/Globals.h"
+#include "PanelEngine.h"
 #include "engine/ReadableRange.h"
-#include "engine/tuneComponent.h"
 #include "ui/DisplayShape.h"
 #include "ui/PanelColours.h"
+#include "ui/PanelWidgets.h"
 
 using namespace corvane;
 
 namespace
 {
-const juce::Colour textColour = colours::text;
+using corvane::panels::engine;
 constexpr MidiNote lowestListedNote = 35, highestListedNote = 65; // B1 .. F4: what the tuner can read at 440 Hz
 constexpr double a4Step = 0.1;
 
@@ -28,50 +28,23 @@ int TuningControlComponent::customId()
 
 TuningControlComponent::TuningControlComponent()
 {
+    using namespace corvane::ui;
     const auto group = [this] (juce::GroupComponent& g, const char* id, const juce::String& text, int x, int y, int w, int h) {
-        g.setComponentID (id);
-        g.setText (text);
-        g.setColour (juce::GroupComponent::outlineColourId, colours::groupOutline);
-        g.setColour (juce::GroupComponent::textColourId, textColour);
-        g.setBounds (x, y, w, h);
-        addAndMakeVisible (g);
+        addGroup (*this, g, id, text, { x, y, w, h });
     };
     const auto label = [this] (juce::Label& l, const char* id, const juce::String& text, int x, int y, int w, int h) {
-        l.setComponentID (id);
-        l.setText (text, juce::dontSendNotification);
-        l.setFont (ui::regularFont (15.0f));
-        l.setJustificationType (juce::Justification::centredLeft);
-        l.setColour (juce::Label::textColourId, textColour);
-        l.setBounds (x, y, w, h);
-        addAndMakeVisible (l);
+        addLabel (*this, l, id, text, { x, y, w, h });
     };
     const auto list = [this] (juce::ComboBox& c, const juce::String& id, int x, int y, int w) {
-        c.setComponentID (id);
-        c.setEditableText (false);
-        c.setJustificationType (juce::Justification::centredLeft);
-        c.setColour (juce::ComboBox::textColourId, textColour);
-        c.addListener (this);
-        c.setBounds (x, y, w, 24);
-        addAndMakeVisible (c);
+        addList (*this, c, id, { x, y, w, 24 }, juce::Justification::centredLeft, this);
     };
     const auto toggle = [this] (juce::ToggleButton& b, const char* id, const char* text, int x, int y, int w) {
-        b.setComponentID (id);
+        addToggle (*this, b, id, { x, y, w, 24 }, this);
         b.setButtonText (text);
-        b.setColour (juce::ToggleButton::textColourId, textColour);
         b.setRadioGroupId (1);
-        b.addListener (this);
-        b.setBounds (x, y, w, 24);
-        addAndMakeVisible (b);
     };
     const auto stepper = [this] (juce::Slider& s, const char* id, double low, double high, double step, int x, int y) {
-        s.setComponentID (id);
-        s.setSliderStyle (juce::Slider::IncDecButtons);
-        s.setRange (low, high, step);
-        s.setColour (juce::Slider::textBoxTextColourId, textColour);
-        s.setColour (juce::Slider::textBoxHighlightColourId, colours::accent);
-        s.addListener (this);
-        s.setBounds (x, y, 55, 24);
-        addAndMakeVisible (s);
+        addStepper (*this, s, id, low, high, step, { x, y }, this);
     };
 
     group (tuningGroup, "tuningGroup", "Tuning", 0, 8, width, 118);
@@ -86,15 +59,8 @@ TuningControlComponent::TuningControlComponent()
 
     group (pitchGroup, "pitchGroup", "Reference pitch and capo", 0, 132, width, 62);
     label (a4Label, "a4Label", "A4 (Hz)", 10, 155, 60, 24);
-    a4Field.setComponentID ("a4Field");
-    a4Field.setMultiLine (false);
-    a4Field.setReturnKeyStartsNewLine (false);
-    a4Field.setColour (juce::TextEditor::textColourId, textColour);
-    a4Field.setColour (juce::TextEditor::highlightColourId, colours::accent);
-    a4Field.setJustification (juce::Justification::centred);
+    addValueField (*this, a4Field, "a4Field", { 70, 155, 70, 24 });
     a4Field.addListener (this);
-    a4Field.setBounds (70, 155, 70, 24);
-    addAndMakeVisible (a4Field);
     stepper (a4Stepper, "a4Stepper", lowestA4Hz, highestA4Hz, a4Step, 145, 155);
     a4Stepper.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     label (capoLabel, "capoLabel", "Capo at fret", 225, 155, 90, 24);
@@ -118,11 +84,6 @@ TuningControlComponent::TuningControlComponent()
 }
 
 TuningControlComponent::~TuningControlComponent() = default;
-
-tuneComponent* TuningControlComponent::engine() const
-{
-    return globalTuneComponent.get();
-}
 
 void TuningControlComponent::paint (juce::Graphics& g)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/TuningSettings.h"
+#include "ui/Layout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,7 +38,7 @@ public:
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void textEditorFocusLost (juce::TextEditor&) override;
 
-    static constexpr int width = 410, height = 340;
+    static constexpr int width = corvane::layout::tuningTab.width, height = corvane::layout::tuningTab.height;
     /** The tuning list's id of "Custom" (presets have 1 .. number of presets). */
     static int customId();
 
@@ -61,7 +62,6 @@ private:
     void showMessage (const juce::String& text);
     void applyA4Field();
     corvane::TuningSettings current() const;
-    tuneComponent* engine() const;
 
     bool showing = false; // widgets being set from settings: their callbacks do nothing
 };

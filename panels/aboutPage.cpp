@@ -3,6 +3,7 @@
 #include "MakerDetails.h"
 #include "UserGuide.h"
 #include "ui/DisplayShape.h"
+#include "ui/Layout.h"
 #include "ui/PanelColours.h"
 
 namespace
@@ -54,7 +55,7 @@ aboutPage::aboutPage()
     addAndMakeVisible (guideLink);
 
     aboutLabel.setText (juce::String ("Corvane") + "\nVer. " + JUCE_APPLICATION_VERSION_STRING, juce::dontSendNotification);
-    setSize (300, 260);
+    setSize (corvane::layout::helpTab.width, corvane::layout::helpTab.height);
 }
 
 void aboutPage::paint (juce::Graphics& g)

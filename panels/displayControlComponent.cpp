@@ -1,17 +1,20 @@
 #include "displayControlComponent.h"
 
+#include "PanelEngine.h"
+#include "analysis/FrequencyScale.h"
 #include "analysis/formatFixed.h"
-#include "app/Globals.h"
+#include "config/SettingsKeys.h"
 #include "config/ThresholdSettings.h"
-#include "engine/tuneComponent.h"
 #include "ui/DisplayShape.h"
+#include "ui/Layout.h"
 #include "ui/PanelColours.h"
+#include "ui/PanelWidgets.h"
 
 namespace
 {
-const juce::Colour panelColour = corvane::colours::panelBackground;
-const juce::Colour accent = corvane::colours::accent;
-const juce::Colour textColour = corvane::colours::text;
+namespace key = corvane::settingsKeys::display;
+using corvane::ShownRange;
+using corvane::panels::engine;
 
 int nyquistOf (double analysisRate)
 {
@@ -25,85 +28,41 @@ double selectedSeconds (const juce::ComboBox& list)
 }
 } // namespace
 
-displayControlComponent::displayControlComponent (std::shared_ptr<xmlCorvaneConfig> settings, std::shared_ptr<zorLookAndFeel> laf)
-    : lookAndFeel (std::move (laf)), config (std::move (settings))
+displayControlComponent::displayControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> laf)
+    : lookAndFeel (std::move (laf)), settings (std::move (config), corvane::settingsKeys::section::display)
 {
-    const auto group = [this] (juce::GroupComponent& g, const char* id, const juce::String& text, int x, int y, int w, int h) {
-        g.setComponentID (id);
-        g.setText (text);
-        g.setColour (juce::GroupComponent::outlineColourId, juce::Colours::blue);
-        g.setColour (juce::GroupComponent::textColourId, textColour);
-        g.setBounds (x, y, w, h);
-        addAndMakeVisible (g);
-    };
+    using namespace corvane::ui;
     const auto toggle = [this] (juce::ToggleButton& b, const char* id, const char* text, int x, int y, int w, int h, int focusOrder) {
-        b.setComponentID (id);
+        addToggle (*this, b, id, { x, y, w, h }, this);
         b.setButtonText (text);
-        b.setColour (juce::ToggleButton::textColourId, textColour);
-        b.addListener (this);
-        b.setBounds (x, y, w, h);
         if (focusOrder > 0)
             b.setExplicitFocusOrder (focusOrder);
-        addAndMakeVisible (b);
     };
     const auto label = [this] (juce::Label& l, const char* id, const juce::String& text, int x, int y, int w, int h) {
-        l.setComponentID (id);
-        l.setText (text, juce::dontSendNotification);
-        l.setFont (corvane::ui::regularFont (15.0f));
-        l.setJustificationType (juce::Justification::centredLeft);
-        l.setEditable (false, false, false);
-        l.setColour (juce::Label::textColourId, textColour);
-        l.setColour (juce::TextEditor::textColourId, juce::Colours::black);
-        l.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
-        l.setBounds (x, y, w, h);
-        addAndMakeVisible (l);
+        addLabel (*this, l, id, text, { x, y, w, h });
     };
-    const auto slider = [this] (juce::Slider& s, const char* id, int x, int y, double low, double high, int focusOrder) {
-        s.setComponentID (id);
-        s.setRange (low, high, 1.0);
-        s.setSliderStyle (juce::Slider::IncDecButtons);
+    const auto stepper = [this] (juce::Slider& s, const char* id, int x, int y, int low, int high, int focusOrder) {
+        addStepper (*this, s, id, low, high, 1.0, { x, y }, this);
         s.setTextBoxStyle (juce::Slider::NoTextBox, false, 56, 24);
-        s.setColour (juce::Slider::textBoxTextColourId, textColour);
-        s.setColour (juce::Slider::textBoxHighlightColourId, accent);
-        s.addListener (this);
-        s.setBounds (x, y, 55, 24);
         s.setExplicitFocusOrder (focusOrder);
-        addAndMakeVisible (s);
     };
     const auto list = [this] (juce::ComboBox& c, const char* id, int x, int y) {
-        c.setComponentID (id);
-        c.setEditableText (false);
-        c.setJustificationType (juce::Justification::centredRight);
+        addList (*this, c, id, { x, y, 86, 24 }, juce::Justification::centredRight, this);
         c.setTextWhenNothingSelected ({});
         c.setTextWhenNoChoicesAvailable ("(no choices)");
-        c.addListener (this);
-        c.setColour (juce::ComboBox::textColourId, textColour);
-        c.setBounds (x, y, 86, 24);
-        addAndMakeVisible (c);
     };
 
-    group (freqRangeGroup, "freqRangeGroupComponent", "Frequency range", 0, 298, 320, 136);
-    group (showGroup, "ShowGroupComponent", "Show", 0, 190, 320, 106);
-    group (averageGroup, "averageGroupComponent", "Average string tone calculations over", 0, 100, 320, 88);
-    group (bgsoundExclusionGroup, "bgsoundExclusionGroupComponent", "Background sounds exclusion threshold  ", 0, 8, 320, 88);
+    addGroup (*this, freqRangeGroup, "freqRangeGroupComponent", "Frequency range", { 0, 298, 320, 136 });
+    addGroup (*this, showGroup, "ShowGroupComponent", "Show", { 0, 190, 320, 106 });
+    addGroup (*this, averageGroup, "averageGroupComponent", "Average string tone calculations over", { 0, 100, 320, 88 });
+    addGroup (*this, bgsoundExclusionGroup, "bgsoundExclusionGroupComponent", "Background sounds exclusion threshold  ", { 0, 8, 320, 88 });
 
     toggle (showFFTToggle, "showFFTToggleButton", "FFT", 119, 233, 55, 25, 9);
     toggle (showSpectrumToggle, "showSpectrumToggleButton", "Spectrum", 10, 233, 94, 25, 8);
 
-    thresholdTextEditor.setComponentID ("thresholdTextEditor");
-    thresholdTextEditor.setMultiLine (false);
-    thresholdTextEditor.setReturnKeyStartsNewLine (false);
-    thresholdTextEditor.setReadOnly (false);
-    thresholdTextEditor.setScrollbarsShown (true);
-    thresholdTextEditor.setCaretVisible (true);
-    thresholdTextEditor.setPopupMenuEnabled (true);
-    thresholdTextEditor.setColour (juce::TextEditor::textColourId, textColour);
-    thresholdTextEditor.setColour (juce::TextEditor::highlightColourId, accent);
-    thresholdTextEditor.setJustification (juce::Justification::centred);
+    addValueField (*this, thresholdTextEditor, "thresholdTextEditor", { 10, 27, 102, 24 });
     thresholdTextEditor.setText ("Latest Adapt.", false);
-    thresholdTextEditor.setBounds (10, 27, 102, 24);
     thresholdTextEditor.setExplicitFocusOrder (4);
-    addAndMakeVisible (thresholdTextEditor);
 
     toggle (showFilterToggle, "showFilterToggleButton", "filter", 183, 260, 78, 25, 11);
     label (noSecondsSoundPerCalcLabel, "noSecondsSoundPerCalcLabel", "Seconds sound per calculation.", 99, 151, 221, 24);
@@ -121,31 +80,25 @@ displayControlComponent::displayControlComponent (std::shared_ptr<xmlCorvaneConf
     addAndMakeVisible (autoCalibrateButton);
 
     label (labelLowestFreq, "labelLowestFreq", "Low frequency (1..69)", 5, 314, 189, 24);
-    slider (sliderLowestFreq, "sliderLowestFreq", 66, 338, 1, 69, 1);
-    slider (sliderHighestFreq, "sliderHighestFreq", 66, 397, 343, 441, 2);
+    stepper (sliderLowestFreq, "sliderLowestFreq", 66, 338, ShownRange::lowestHzFloor, ShownRange::defaultLowestHz, 1);
+    stepper (sliderHighestFreq, "sliderHighestFreq", 66, 397, ShownRange::defaultHighestHz, ShownRange::highestHzCeiling, 2);
     label (labelHighstFreq, "labelHighstFreq", "High frequency (343 .. 441)", 5, 370, 221, 24);
     label (calculationsLabel, "calculationsLabel", "calculations\n", 124, 117, 96, 24);
-    slider (averageSider, "averageSider", 66, 117, 1, 40, 3);
+    stepper (averageSider, "averageSider", 66, 117, 1, 40, 3);
     toggle (adaptiveToggle, "adaptiveToggleButton", "Adaptive", 10, 61, 83, 24, 0);
     adaptiveToggle.setToggleState (true, juce::dontSendNotification);
     list (adaptiveNoSecondsComboBox, "adaptiveNoSecondsComboBox", 100, 61);
     label (adaptiveNoSecondsLabel, "adaptiveNoSecondsLabel", "Seconds sound in calcs.", 190, 61, 130, 24);
     toggle (thresholdToggle, "thresholdToggleButton", "Threshold", 183, 233, 112, 25, 0);
 
-    // The sliders show their values in labels made by the look-and-feel's
-    // slider text-box factory (the framework default here: no parent yet).
-    const auto valueLabel = [this] (juce::Slider& s, int x, int y, int h) {
-        std::unique_ptr<juce::Label> l (getLookAndFeel().createSliderTextBox (s));
-        addAndMakeVisible (*l);
-        l->setEditable (false, false, false);
-        l->setVisible (true);
-        l->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
-        l->setBounds (x, y, 50, h);
-        return l;
+    const auto valueBox = [this] (juce::Slider& s, int x, int y, int h) {
+        auto box = addValueBox (*this, s, { x, y, 50, h });
+        box->setEditable (false, false, false);
+        return box;
     };
-    lowestFreqValueLabel = valueLabel (sliderLowestFreq, 10, 338, 20);
-    highestFreqValueLabel = valueLabel (sliderHighestFreq, 10, 397, 20);
-    averageValueLabel = valueLabel (averageSider, 10, 117, 24);
+    lowestFreqValueLabel = valueBox (sliderLowestFreq, 10, 338, 20);
+    highestFreqValueLabel = valueBox (sliderHighestFreq, 10, 397, 20);
+    averageValueLabel = valueBox (averageSider, 10, 117, 24);
 
     setSize (310, 460);
 }
@@ -155,14 +108,9 @@ displayControlComponent::~displayControlComponent()
     lookAndFeel.reset();
 }
 
-tuneComponent* displayControlComponent::engine() const
-{
-    return globalTuneComponent.get();
-}
-
 void displayControlComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (panelColour);
+    g.fillAll (corvane::colours::panelBackground);
 }
 
 void displayControlComponent::resized()
@@ -178,49 +126,20 @@ void displayControlComponent::layOut (bool portrait)
     showFFTMaxIndictrToggle.setBounds (10, 260, 136, 25);
     stringsOffTuneValuesToggle.setBounds (119, 206, 176, 25);
 
-    if (portrait)
-    {
-        setBounds (getX(), getY(), 346, 468);
-        freqRangeGroup.setBounds (0, 298, 320, 136);
-        labelLowestFreq.setBounds (5, 314, 189, 24);
-        sliderLowestFreq.setBounds (66, 338, 55, 24);
-        lowestFreqValueLabel->setBounds (10, 338, 50, 20);
-        labelHighstFreq.setBounds (5, 370, 221, 24);
-        sliderHighestFreq.setBounds (66, 397, 55, 24);
-        highestFreqValueLabel->setBounds (10, 397, 50, 20);
-    }
-    else
-    {
-        setBounds (getX(), getY(), 528, 325);
-        freqRangeGroup.setBounds (323, 8, 203, 128);
-        labelLowestFreq.setBounds (325, 20, 199, 24);
-        sliderLowestFreq.setBounds (391, 44, 55, 24);
-        lowestFreqValueLabel->setBounds (335, 44, 50, 24);
-        labelHighstFreq.setBounds (325, 72, 200, 24);
-        sliderHighestFreq.setBounds (391, 99, 55, 24);
-        highestFreqValueLabel->setBounds (335, 99, 50, 24);
-    }
+    const auto size = portrait ? corvane::layout::displayTabPortrait : corvane::layout::displayTab;
+    setBounds (getX(), getY(), size.width, size.height);
+    corvane::ui::placeFor (portrait, {
+                                         { &freqRangeGroup, { 0, 298, 320, 136 }, { 323, 8, 203, 128 } },
+                                         { &labelLowestFreq, { 5, 314, 189, 24 }, { 325, 20, 199, 24 } },
+                                         { &sliderLowestFreq, { 66, 338, 55, 24 }, { 391, 44, 55, 24 } },
+                                         { lowestFreqValueLabel.get(), { 10, 338, 50, 20 }, { 335, 44, 50, 24 } },
+                                         { &labelHighstFreq, { 5, 370, 221, 24 }, { 325, 72, 200, 24 } },
+                                         { &sliderHighestFreq, { 66, 397, 55, 24 }, { 391, 99, 55, 24 } },
+                                         { highestFreqValueLabel.get(), { 10, 397, 50, 20 }, { 335, 99, 50, 24 } },
+                                     });
 }
 
 //==============================================================================
-void displayControlComponent::writeSetting (const juce::String& key, int value)
-{
-    if (config == nullptr)
-        return;
-    if (auto* section = config->getDisplayControl())
-        section->setAttribute (key, value);
-    config->save();
-}
-
-void displayControlComponent::writeSetting (const juce::String& key, double value)
-{
-    if (config == nullptr)
-        return;
-    if (auto* section = config->getDisplayControl())
-        xmlCorvaneConfig::setDouble (*section, key, value);
-    config->save();
-}
-
 void displayControlComponent::showRangeValues()
 {
     auto* e = engine();
@@ -237,14 +156,11 @@ void displayControlComponent::loadSettings()
     auto* e = engine();
     if (e == nullptr)
         return;
-    auto* section = config != nullptr ? config->getDisplayControl() : nullptr;
-    const auto readBool = [section] (const char* key) { return section != nullptr && section->getBoolAttribute (key); };
-    const auto readInt = [section] (const char* key) { return section != nullptr ? section->getIntAttribute (key) : 0; };
     const auto send = [] (juce::ToggleButton& b, bool on) { b.setToggleState (on, juce::sendNotificationSync); };
 
     showRangeValues();
 
-    const int n = readInt ("noCalcsInAverage");
+    const int n = settings.readInt (key::calcsInAverage);
     if (n > 0)
         e->setNoCalcsInAverage (n);
     averageSider.setValue (n, juce::dontSendNotification);
@@ -255,7 +171,7 @@ void displayControlComponent::loadSettings()
     thresholdTextEditor.addListener (this);
 
     using corvane::ThresholdSource;
-    const double v = section != nullptr ? section->getDoubleAttribute (corvane::thresholdSettings::globalKey) : 0.0;
+    const double v = settings.readDouble (corvane::thresholdSettings::globalKey);
     ThresholdSource source;
     if (corvane::thresholdSettings::sourceOf (v, source))
     {
@@ -282,10 +198,10 @@ void displayControlComponent::loadSettings()
         }
     }
 
-    e->showThreshold = readBool ("showThreshold");
+    e->showThreshold = settings.readBool (key::showThreshold);
     thresholdToggle.setToggleState (e->showThreshold, juce::dontSendNotification);
 
-    showFrequencyRangeTexts (e->getAnalysisSampleRate(), 69, 343);
+    showFrequencyRangeTexts (e->getAnalysisSampleRate(), ShownRange::defaultLowestHz, ShownRange::defaultHighestHz);
 
     e->displaySettingsLoaded = true;
     e->adaptiveChoicesPending = e->sampleRateKnown.load();
@@ -294,13 +210,14 @@ void displayControlComponent::loadSettings()
     int unused = 0;
     fillFftOrderList (e->getAnalysisSampleRate() > 0 ? 1.0 / e->getAnalysisSampleRate() : 0.0, -1.0, unused);
 
-    int k = readInt ("fftOrder");
+    int k = settings.readInt (key::fftOrder);
     if (noSecondsSoundPerCalcComboBox.getNumItems() > 0 && noSecondsSoundPerCalcComboBox.indexOfItemId (k) < 0)
     {
         // A hand-edited file may hold any order (26 would ask for gigabytes of
         // FFT buffers): only what the list offers for this rate is taken.
         k = defaultFftOrder;
-        writeSetting ("fftOrder", k);
+        settings.write (key::fftOrder, k);
+        settings.save();
     }
     fftOrderBeforeFilter = k;
     if (k > 0)
@@ -308,15 +225,15 @@ void displayControlComponent::loadSettings()
     noSecondsSoundPerCalcComboBox.setSelectedId (k, juce::dontSendNotification);
     e->fftOrderChoicesShown = true;
 
-    showIndicatorsToggle.setToggleState (readBool ("showIndicators"), juce::dontSendNotification);
+    showIndicatorsToggle.setToggleState (settings.readBool (key::showIndicators), juce::dontSendNotification);
     endFilterDisplayWhen (showIndicatorsToggle.getToggleState());
     e->showIndicators = showIndicatorsToggle.getToggleState();
 
-    showSpectrumToggle.setToggleState (readBool ("showSpectrum"), juce::dontSendNotification);
+    showSpectrumToggle.setToggleState (settings.readBool (key::showSpectrum), juce::dontSendNotification);
     endFilterDisplayWhen (showSpectrumToggle.getToggleState());
     e->showSpectrum = showSpectrumToggle.getToggleState();
 
-    showFFTToggle.setToggleState (readBool ("showFFT"), juce::dontSendNotification);
+    showFFTToggle.setToggleState (settings.readBool (key::showFft), juce::dontSendNotification);
     if (! showFFTToggle.getToggleState())
     {
         send (showFilterToggle, false);
@@ -325,12 +242,12 @@ void displayControlComponent::loadSettings()
     }
     e->setSpectrumEnabled (showFFTToggle.getToggleState());
 
-    showFFTMaxIndictrToggle.setToggleState (readBool ("showFFTMaxIndictr"), juce::dontSendNotification);
+    showFFTMaxIndictrToggle.setToggleState (settings.readBool (key::showFftMaxIndicator), juce::dontSendNotification);
     if (showFFTMaxIndictrToggle.getToggleState() && ! showFFTToggle.getToggleState())
         send (showFFTToggle, true);
     e->showFFTMaxIndictr = showFFTMaxIndictrToggle.getToggleState();
 
-    const bool values = readBool ("showStringsOffTuneValues");
+    const bool values = settings.readBool (key::showOffTuneValues);
     stringsOffTuneValuesToggle.setToggleState (values, juce::dontSendNotification);
     e->showStringsOffTuneValues = values;
 }
@@ -347,11 +264,11 @@ void displayControlComponent::updateFrequencyRange (double analysisRate)
     auto* e = engine();
     if (e == nullptr)
         return;
-    showFrequencyRangeTexts (analysisRate, 69, 343);
-    sliderLowestFreq.setRange (1, 69, 1);
+    showFrequencyRangeTexts (analysisRate, ShownRange::defaultLowestHz, ShownRange::defaultHighestHz);
+    sliderLowestFreq.setRange (ShownRange::lowestHzFloor, ShownRange::defaultLowestHz, 1);
     sliderLowestFreq.setValue (e->getLowestShownHz(), juce::dontSendNotification);
     sliderHighestFreq.setValue (e->getLowestShownHz(), juce::dontSendNotification); // parks it at its minimum
-    sliderHighestFreq.setRange (343, nyquistOf (analysisRate), 1);
+    sliderHighestFreq.setRange (ShownRange::defaultHighestHz, nyquistOf (analysisRate), 1);
     sliderHighestFreq.setValue (e->getHighestShownHz(), juce::sendNotificationAsync);
 }
 
@@ -389,7 +306,8 @@ void displayControlComponent::refillFftOrderChoices (double secondsPerAnalysisSa
     noSecondsSoundPerCalcComboBox.setSelectedId (order, juce::dontSendNotification);
     if (auto* e = engine())
         e->setFftOrder (order);
-    writeSetting ("fftOrder", order);
+    settings.write (key::fftOrder, order);
+    settings.save();
 }
 
 int displayControlComponent::fillAdaptiveList (float s, const std::function<bool (int, int)>& isNearer)
@@ -413,8 +331,7 @@ int displayControlComponent::fillAdaptiveList (float s, const std::function<bool
 
 void displayControlComponent::initAdaptiveWindowChoices (float secondsPerFrame)
 {
-    auto* section = config != nullptr ? config->getDisplayControl() : nullptr;
-    const int stored = section != nullptr ? section->getIntAttribute ("noOfFullAudioRecordBuffersInCalcs") : 0;
+    const int stored = settings.readInt (key::adaptiveWindowFrames);
     const int target = stored > 0 ? stored : 3;
 
     const int chosen = fillAdaptiveList (secondsPerFrame, [target] (int d, int best) { return std::abs (d - target) < std::abs (best - target); });
@@ -427,7 +344,8 @@ void displayControlComponent::initAdaptiveWindowChoices (float secondsPerFrame)
         e->setAdaptiveWindowBuffers (chosen);
     }
     adaptiveNoSecondsComboBox.setSelectedId (chosen, juce::sendNotificationAsync);
-    writeSetting ("noOfFullAudioRecordBuffersInCalcs", chosen);
+    settings.write (key::adaptiveWindowFrames, chosen);
+    settings.save();
 }
 
 void displayControlComponent::refillAdaptiveWindowChoices (float secondsPerFrame)
@@ -442,7 +360,8 @@ void displayControlComponent::refillAdaptiveWindowChoices (float secondsPerFrame
     adaptiveNoSecondsComboBox.setSelectedId (chosen, juce::dontSendNotification);
     if (auto* e = engine())
         e->setAdaptiveWindowBuffers (chosen);
-    writeSetting ("noOfFullAudioRecordBuffersInCalcs", chosen);
+    settings.write (key::adaptiveWindowFrames, chosen);
+    settings.save();
 }
 
 void displayControlComponent::showThresholdAutoCalibrated()
@@ -487,13 +406,11 @@ void displayControlComponent::buttonClicked (juce::Button* button)
                 send (showFFTMaxIndictrToggle, false);
         }
         e->setSpectrumEnabled (s);
-        writeSetting ("showFFT", s ? 1 : 0);
     }
     else if (button == &showSpectrumToggle)
     {
         endFilterDisplayWhen (s);
         e->showSpectrum = s;
-        writeSetting ("showSpectrum", s ? 1 : 0);
     }
     else if (button == &showFilterToggle)
     {
@@ -517,25 +434,21 @@ void displayControlComponent::buttonClicked (juce::Button* button)
             send (showIndicatorsToggle, indicatorsStateBeforeFilter);
             noSecondsSoundPerCalcComboBox.setSelectedId (fftOrderBeforeFilter, juce::sendNotificationAsync);
         }
-        writeSetting ("showFilter", s ? 1 : 0);
     }
     else if (button == &showIndicatorsToggle)
     {
         endFilterDisplayWhen (s);
         e->showIndicators = s;
-        writeSetting ("showIndicators", s ? 1 : 0);
     }
     else if (button == &showFFTMaxIndictrToggle)
     {
         if (s && ! showFFTToggle.getToggleState())
             send (showFFTToggle, true);
         e->showFFTMaxIndictr = s;
-        writeSetting ("showFFTMaxIndictr", s ? 1 : 0);
     }
     else if (button == &stringsOffTuneValuesToggle)
     {
         e->showStringsOffTuneValues = s;
-        writeSetting ("showStringsOffTuneValues", s ? 1 : 0);
     }
     else if (button == &autoCalibrateButton)
     {
@@ -550,7 +463,24 @@ void displayControlComponent::buttonClicked (juce::Button* button)
     else if (button == &thresholdToggle)
     {
         e->showThreshold = s;
-        writeSetting ("showThreshold", s ? 1 : 0);
+    }
+
+    // The switches of what is shown are stored ("Adaptive" by the engine, with the thresholds).
+    const std::pair<juce::Button*, const char*> storedSwitches[] = {
+        { &showFFTToggle, key::showFft },
+        { &showSpectrumToggle, key::showSpectrum },
+        { &showFilterToggle, key::showFilter },
+        { &showIndicatorsToggle, key::showIndicators },
+        { &showFFTMaxIndictrToggle, key::showFftMaxIndicator },
+        { &stringsOffTuneValuesToggle, key::showOffTuneValues },
+        { &thresholdToggle, key::showThreshold },
+    };
+    for (const auto& [toggle, name] : storedSwitches)
+    {
+        if (button != toggle)
+            continue;
+        settings.write (name, s);
+        settings.save();
     }
 }
 
@@ -565,12 +495,14 @@ void displayControlComponent::comboBoxChanged (juce::ComboBox* box)
     {
         if (id > 0)
             e->setFftOrder (id);
-        writeSetting ("fftOrder", id);
+        settings.write (key::fftOrder, id);
+        settings.save();
     }
     else if (box == &adaptiveNoSecondsComboBox)
     {
         e->setAdaptiveWindowBuffers (id);
-        writeSetting ("noOfFullAudioRecordBuffersInCalcs", id);
+        settings.write (key::adaptiveWindowFrames, id);
+        settings.save();
     }
 }
 
@@ -591,7 +523,8 @@ void displayControlComponent::sliderValueChanged (juce::Slider* slider)
         if (n > 0)
             e->setNoCalcsInAverage (n);
         averageSider.setValue (e->getNoCalcsInAverage(), juce::dontSendNotification);
-        writeSetting ("noCalcsInAverage", (int) averageSider.getValue());
+        settings.write (key::calcsInAverage, (int) averageSider.getValue());
+        settings.save();
         averageValueLabel->setText (formatFixed (averageSider.getValue(), 0), juce::dontSendNotification);
     }
 }
@@ -626,7 +559,7 @@ void displayControlComponent::textEditorFocusLost (juce::TextEditor& editor)
 void displayControlComponent::applyThresholdField()
 {
     thresholdFieldEdited = false;
-    const double v = thresholdTextEditor.getText().replaceCharacter (',', '.').getDoubleValue();
+    const double v = corvane::ui::typedNumber (thresholdTextEditor.getText());
     if (v < 0.0)
         return;
 
@@ -634,5 +567,6 @@ void displayControlComponent::applyThresholdField()
     if (auto* e = engine())
         e->setThresholdForAllStrings (v);
     thresholdTextEditor.setText (formatFixed (v, 3), false);
-    writeSetting (corvane::thresholdSettings::globalKey, v);
+    settings.write (corvane::thresholdSettings::globalKey, v);
+    settings.save();
 }

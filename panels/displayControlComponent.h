@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/zorLookAndFeel.h"
+#include "config/SettingsSection.h"
 #include "config/xmlCorvaneConfig.h"
 #include "engine/DisplayPanelHooks.h"
 
@@ -12,7 +13,7 @@ class tuneComponent;
     excluded (typed threshold, "Auto Calibrate", adaptive) and the frequency range.
 
     Every choice goes to the engine at once and every persistent one into the
-    "DISPLAYCONTROL" section, saved immediately. Interlocks between toggles are
+    "DISPLAYCONTROL" section, saved at once. Interlocks between toggles are
     made by clicking the other toggle synchronously, so its own handler applies
     and stores its effect. Message thread only (the engine's calls arrive on it,
     or under the message-manager lock).
@@ -61,12 +62,9 @@ private:
 
     void applyThresholdField();
     void endFilterDisplayWhen (bool excludingSwitchOn);
-    void writeSetting (const juce::String& key, int value);
-    void writeSetting (const juce::String& key, double value);
     void fillFftOrderList (double secondsPerAnalysisSample, double nearestTo, int& nearestOrder);
     int fillAdaptiveList (float secondsPerFrame, const std::function<bool (int count, int best)>& isNearer);
     void showRangeValues();
-    tuneComponent* engine() const;
 
     std::unique_ptr<juce::Label> lowestFreqValueLabel, highestFreqValueLabel, averageValueLabel;
     std::shared_ptr<zorLookAndFeel> lookAndFeel;
@@ -77,7 +75,7 @@ private:
     bool fftStateBeforeFilter = false;
     bool spectrumStateBeforeFilter = false;
     bool indicatorsStateBeforeFilter = false;
-    std::shared_ptr<xmlCorvaneConfig> config;
+    corvane::SettingsSection settings;
 
 public:
     // The widgets, public so that tests and the main window can reach them.

@@ -1,10 +1,11 @@
 #include "guitarStringSoundsControl.h"
 
+#include "PanelEngine.h"
 #include "analysis/formatFixed.h"
-#include "app/Globals.h"
+#include "config/SettingsKeys.h"
 #include "engine/UserAlerts.h"
-#include "engine/tuneComponent.h"
 #include "ui/DisplayShape.h"
+#include "ui/Layout.h"
 #include "ui/PanelColours.h"
 
 #include <cmath>
@@ -14,15 +15,8 @@ bool guitarStringSoundsControl::recordingActive = false;
 
 namespace
 {
-// Settings keys of the "SOUNDCONTROL" section.
-constexpr const char* autoGainKey = "autoGain";
-constexpr const char* recordingGainKey = "recordingGain";
-constexpr const char* muteStringsKey = "muteStrings";
-constexpr const char* stringGainKey = "stringGain";
-constexpr const char* muteInputKey = "muteInput";
-constexpr const char* inputGainKey = "inputGain";
-constexpr const char* muteOutputKey = "muteOutput";
-constexpr const char* outputGainKey = "outputGain";
+namespace key = corvane::settingsKeys::sound;
+using corvane::panels::engine;
 
 constexpr double maxRecordingGain = 500.0;
 constexpr double recordingGainAtMiddle = 10.0;
@@ -31,82 +25,76 @@ juce::String twoDecimals (double v)
 {
     return formatFixed (v, 2);
 }
-
-/** The engine, when there is one (tests may build the panel without). */
-tuneComponent* engine()
-{
-    return globalTuneComponent.get();
-}
 } // namespace
 
-guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvaneConfig> settings, std::shared_ptr<zorLookAndFeel> look)
-    : config (std::move (settings)), lookAndFeel (std::move (look))
+guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> look)
+    : settings (std::move (config), corvane::settingsKeys::section::sound), lookAndFeel (std::move (look))
 {
     using namespace corvane;
+    using namespace corvane::ui;
     if (auto* e = engine())
         recorderControl = e->getRecorderControl();
 
-    const auto group = [this] (juce::GroupComponent& g, const char* id, const char* text, juce::Rectangle<int> bounds) {
-        g.setComponentID (id);
-        g.setText (text);
-        g.setColour (juce::GroupComponent::outlineColourId, colours::groupOutline);
-        g.setColour (juce::GroupComponent::textColourId, colours::text);
-        g.setBounds (bounds);
-        addAndMakeVisible (g);
-    };
     const auto toggle = [this] (juce::ToggleButton& b, const juce::String& id, const juce::String& tooltip, juce::Rectangle<int> bounds) {
-        b.setComponentID (id);
+        addToggle (*this, b, id, bounds, this);
         b.setTooltip (tooltip);
-        b.setColour (juce::ToggleButton::textColourId, colours::text);
-        b.setBounds (bounds);
-        b.addListener (this);
-        addAndMakeVisible (b);
     };
     const auto label = [this] (juce::Label& l, const juce::String& id, const juce::String& text, juce::Rectangle<int> bounds) {
-        l.setComponentID (id);
-        l.setText (text, juce::dontSendNotification);
-        l.setFont (ui::regularFont (15.0f));
-        l.setJustificationType (juce::Justification::centred);
-        l.setEditable (false, false, false);
-        l.setColour (juce::Label::textColourId, colours::text);
-        l.setColour (juce::TextEditor::textColourId, juce::Colours::black);
-        l.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
-        l.setBounds (bounds);
-        addAndMakeVisible (l);
-    };
-    const auto slider = [this] (juce::Slider& s, const char* id, const char* tooltip, juce::Rectangle<int> bounds, juce::Colour track) {
-        s.setComponentID (id);
-        s.setTooltip (tooltip);
-        s.setRange (0.0, 1.0, 0.1);
-        s.setSliderStyle (juce::Slider::LinearVertical);
-        s.setTextBoxStyle (juce::Slider::NoTextBox, false, 80, 20);
-        s.setColour (juce::Slider::backgroundColourId, colours::sliderBackground);
-        s.setColour (juce::Slider::trackColourId, track);
-        s.setColour (juce::Slider::textBoxTextColourId, colours::text);
-        s.setBounds (bounds);
-        s.addListener (this);
-        addAndMakeVisible (s);
+        addLabel (*this, l, id, text, bounds, juce::Justification::centred);
     };
 
-    group (playToneGroup, "PlayToneGroupComponent", "Play tone for guitar string", { 0, 8, 296, 80 });
-    group (outputMixGroup, "outputMixGroupComponent", "Output mix", { 0, 89, 296, 176 });
+    addGroup (*this, playToneGroup, "PlayToneGroupComponent", "Play tone for guitar string", { 0, 8, 296, 80 });
+    addGroup (*this, outputMixGroup, "outputMixGroupComponent", "Output mix", { 0, 89, 296, 176 });
     for (int k = 0; k < numStrings; ++k)
         toggle (stringToggles[(size_t) k], juce::String (stringNames[k]) + "soundToggleButton",
                 juce::String ("Play guitar string ") + stringNames[k] + " sound", { 18 + 37 * k, 52, 28, 24 });
-    slider (stringSlider, "stringSlider", "Guitar strings sound level", { 20, 159, 48, 67 }, colours::sliderBackground);
-    slider (inputSlider, "inputSlider", "Input sound level.", { 122, 159, 48, 67 }, colours::sliderBackground);
-    label (stringsVolLabel, "stringsVolLabel", "Strings", { 17, 111, 54, 26 });
-    label (inputVolLabel, "inputVolLabel", "Input", { 116, 111, 59, 24 });
-    toggle (inputMuteToggle, "inputMuteToggleButton", "Mute input", { 116, 226, 60, 24 });
-    inputMuteToggle.setToggleState (true, juce::dontSendNotification);
-    toggle (stringsMuteToggle, "stringsMuteToggleButton", "Mute guitar strings sound", { 16, 226, 60, 24 });
-    label (outputVolLabel, "outputVolLabel", "Output", { 214, 111, 64, 24 });
-    slider (outputSlider, "outputSlider", "Output sound level.", { 222, 159, 48, 67 }, colours::sliderBackground);
-    toggle (outputMuteToggle, "outputMuteToggleButton", "Mute output", { 216, 226, 60, 24 });
+
+    // The three levels: what a mute and a gain do to the engine.
+    strings.build (*this,
+                   { "stringsVolLabel", "Strings", { 17, 111, 54, 26 }, "stringSlider", "Guitar strings sound level", { 20, 159 }, "stringsMuteToggleButton", "Mute guitar strings sound", { 16, 226, 60, 24 }, key::muteStrings, key::stringGain },
+                   settings);
+    strings.onMute = [] (bool muted) {
+        if (auto* e = engine())
+            e->tones.setMuteStrings (muted); // fades the tones out or in when audible
+    };
+    strings.onGain = [] (float gain) {
+        if (auto* e = engine())
+        {
+            e->tones.stringGain = gain;
+            e->tones.recomputeToneAmplitude();
+        }
+    };
+    input.build (*this,
+                 { "inputVolLabel", "Input", { 116, 111, 59, 24 }, "inputSlider", "Input sound level.", { 122, 159 }, "inputMuteToggleButton", "Mute input", { 116, 226, 60, 24 }, key::muteInput, key::inputGain },
+                 settings);
+    input.mute.setToggleState (true, juce::dontSendNotification);
+    input.onMute = [] (bool muted) {
+        if (auto* e = engine())
+            e->muteInput = muted;
+    };
+    input.onGain = [] (float gain) {
+        if (auto* e = engine())
+            e->inputGain = gain;
+    };
+    output.build (*this,
+                  { "outputVolLabel", "Output", { 214, 111, 64, 24 }, "outputSlider", "Output sound level.", { 222, 159 }, "outputMuteToggleButton", "Mute output", { 216, 226, 60, 24 }, key::muteOutput, key::outputGain },
+                  settings);
+    output.onMute = [] (bool muted) {
+        if (auto* e = engine())
+            e->setMuteOutput (muted);
+    };
+    output.onGain = [] (float gain) {
+        if (auto* e = engine())
+        {
+            e->tones.outputGain = gain;
+            e->tones.recomputeToneAmplitude();
+        }
+    };
+
     for (int k = 0; k < numStrings; ++k)
         label (stringLabels[(size_t) k], juce::String (stringNames[k]) + "label", stringNames[k], { 14 + 37 * k, 29, 28, 16 });
 
-    group (recordGroup, "recordGroupComponent", "Record", {});
+    addGroup (*this, recordGroup, "recordGroupComponent", "Record", {});
     recordGroup.setTextLabelPosition (juce::Justification::centredLeft);
     toggle (sourceRawToggle, "sourceRawToggleButton", {}, {});
     sourceRawToggle.setRadioGroupId (1);
@@ -119,11 +107,21 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
     label (rawSoundLabel, "rawSoundLabellabel", "Raw sound\n", {});
     label (filteredSoundLabel, "FilteredSoundLabel", "Filtered sound\n", {});
     label (stopLabel, "stopLabel", "Stop", {});
-    group (recordLevelGroup, "recordLevelGroupComponent", "Recording level", {});
-    slider (recordingLevelSlider, "recordingLevelSlider", "Recording sound gain. 0.00 = Auto Gain.", {}, colours::accent);
+    addGroup (*this, recordLevelGroup, "recordLevelGroupComponent", "Recording level", {});
+
+    recordingLevelSlider.setComponentID ("recordingLevelSlider");
+    recordingLevelSlider.setTooltip ("Recording sound gain. 0.00 = Auto Gain.");
+    recordingLevelSlider.setSliderStyle (juce::Slider::LinearVertical);
+    recordingLevelSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 80, 20);
+    recordingLevelSlider.setColour (juce::Slider::backgroundColourId, colours::sliderBackground);
+    recordingLevelSlider.setColour (juce::Slider::trackColourId, colours::accent);
+    recordingLevelSlider.setColour (juce::Slider::textBoxTextColourId, colours::text);
+    recordingLevelSlider.addListener (this);
+    addAndMakeVisible (recordingLevelSlider);
     recordingLevelSlider.setRange (0.0, maxRecordingGain, 0.01);
     recordingLevelSlider.setSkewFactorFromMidPoint (recordingGainAtMiddle); // ln 0.5 / ln (10 / 500)
     recordingLevelSlider.setValue (0.0, juce::dontSendNotification);
+
     toggle (startRecordingToggle, "startRecordingToggleButton", {}, {});
     startRecordingToggle.setRadioGroupId (2);
     label (startLabel, "startLabel", "Start", {});
@@ -133,22 +131,10 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
     toggle (autoGainToggle, "autoGainToggleButton", {}, {});
     autoGainToggle.setToggleState (true, juce::dontSendNotification);
 
-    // The value labels come from the slider text-box factory of the look-and-feel
-    // in force now (the framework's default: the panel has no parent yet).
-    const auto valueLabel = [this] (juce::Slider& s, juce::Rectangle<int> bounds) {
-        std::unique_ptr<juce::Label> l (getLookAndFeel().createSliderTextBox (s));
-        l->setEditable (true, true, false);
-        l->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
-        l->setColour (juce::Label::textColourId, colours::text);
-        l->setBounds (bounds);
-        l->addListener (this);
-        addAndMakeVisible (*l);
-        return l;
-    };
-    stringValueLabel = valueLabel (stringSlider, { 20, 139, 48, 20 });
-    inputValueLabel = valueLabel (inputSlider, { 122, 139, 48, 20 });
-    outputValueLabel = valueLabel (outputSlider, { 222, 139, 48, 20 });
-    recordingValueLabel = valueLabel (recordingLevelSlider, {});
+    recordingValueLabel = addValueBox (*this, recordingLevelSlider, {});
+    recordingValueLabel->setEditable (true, true, false);
+    recordingValueLabel->setColour (juce::Label::textColourId, colours::text);
+    recordingValueLabel->addListener (this);
 
     levelMeter = std::make_shared<SimpleLevelMeter> (recorderControl);
     addAndMakeVisible (*levelMeter);
@@ -182,86 +168,41 @@ void guitarStringSoundsControl::attach()
 
 void guitarStringSoundsControl::restoreSettings()
 {
-    auto* section = config != nullptr ? config->getSoundControl() : nullptr;
-    const auto readBool = [section] (const char* key) { return section != nullptr && section->getBoolAttribute (key); };
-    const auto readDouble = [section] (const char* key) { return section != nullptr ? section->getDoubleAttribute (key) : 0.0; };
-    const auto hasKey = [section] (const char* key) { return section != nullptr && section->hasAttribute (key); };
-    auto* e = engine();
-
     // Recording gain: automatic unless a fixed gain above 0 is stored.
-    const bool storedAuto = readBool (autoGainKey);
-    autoGainToggle.setToggleState (storedAuto, juce::dontSendNotification);
-    const double storedGain = readDouble (recordingGainKey);
-    auto* recorder = recorderControl != nullptr ? &recorderControl->getRecorder() : nullptr;
-    if (storedAuto || ! hasKey (recordingGainKey) || ! (storedGain > 0.0))
+    const bool storedAuto = settings.readBool (key::autoGain);
+    const double storedGain = settings.readDouble (key::recordingGain);
+    if (storedAuto || ! settings.has (key::recordingGain) || ! (storedGain > 0.0))
     {
-        if (recorder != nullptr)
-        {
-            recorder->recordingGain = 0.0f;
-            recorder->autoGain = true;
-        }
-        recordingLevelSlider.setValue (0.0, juce::dontSendNotification);
-        recordingValueLabel->setText ("Auto", juce::dontSendNotification);
-        autoGainToggle.setToggleState (true, juce::dontSendNotification);
-        autoGainState = true;
-        if (section != nullptr)
-        {
-            section->setAttribute (autoGainKey, 1);
-            xmlCorvaneConfig::setDouble (*section, recordingGainKey, 0.0);
-        }
+        setRecordingGain (true, 0.0);
+        storeRecordingGain (true, 0.0);
     }
     else
     {
-        if (recorder != nullptr)
-        {
-            recorder->recordingGain = (float) storedGain;
-            recorder->autoGain = false;
-        }
-        recordingLevelSlider.setValue (storedGain, juce::dontSendNotification);
-        recordingValueLabel->setText (twoDecimals (storedGain), juce::dontSendNotification);
-        autoGainState = false;
+        setRecordingGain (false, storedGain);
     }
 
-    muteStringsState = readBool (muteStringsKey);
-    if (e != nullptr)
-        e->tones.setMuteStrings (muteStringsState);
-    stringsMuteToggle.setToggleState (muteStringsState, juce::dontSendNotification);
-
-    const double stringGain = readDouble (stringGainKey);
-    stringValueLabel->setText (twoDecimals (stringGain), juce::dontSendNotification);
-    stringSlider.setValue (stringGain, juce::dontSendNotification);
-    if (e != nullptr)
-        e->tones.stringGain = muteStringsState ? 0.0f : (float) stringGain;
-    recomputeToneAmplitude();
-
-    muteInputState = readBool (muteInputKey);
-    if (e != nullptr)
-        e->muteInput = muteInputState;
-    inputMuteToggle.setToggleState (muteInputState, juce::dontSendNotification);
-
-    const double inputGain = readDouble (inputGainKey);
-    inputValueLabel->setText (twoDecimals (inputGain), juce::dontSendNotification);
-    inputSlider.setValue (inputGain, juce::dontSendNotification);
-    if (e != nullptr)
-        e->inputGain = muteInputState ? 0.0f : (float) inputGain;
-
-    muteOutputState = readBool (muteOutputKey);
-    if (e != nullptr)
-        e->setMuteOutput (muteOutputState);
-    outputMuteToggle.setToggleState (muteOutputState, juce::dontSendNotification);
-
-    const double outputGain = readDouble (outputGainKey);
-    outputValueLabel->setText (twoDecimals (outputGain), juce::dontSendNotification);
-    outputSlider.setValue (outputGain, juce::dontSendNotification);
-    if (e != nullptr)
-        e->tones.outputGain = muteOutputState ? 0.0f : (float) outputGain;
-    recomputeToneAmplitude();
+    strings.restore();
+    input.restore();
+    output.restore();
 }
 
-void guitarStringSoundsControl::recomputeToneAmplitude()
+void guitarStringSoundsControl::setRecordingGain (bool isAuto, double gain)
 {
-    if (auto* e = engine())
-        e->tones.recomputeToneAmplitude();
+    if (recorderControl != nullptr)
+    {
+        recorderControl->getRecorder().recordingGain = isAuto ? 0.0f : (float) gain;
+        recorderControl->getRecorder().autoGain = isAuto;
+    }
+    recordingLevelSlider.setValue (isAuto ? 0.0 : gain, juce::dontSendNotification);
+    recordingValueLabel->setText (isAuto ? juce::String ("Auto") : twoDecimals (gain), juce::dontSendNotification);
+    autoGainToggle.setToggleState (isAuto, juce::dontSendNotification);
+    autoGainState = isAuto;
+}
+
+void guitarStringSoundsControl::storeRecordingGain (bool isAuto, double gain)
+{
+    settings.write (key::autoGain, isAuto);
+    settings.write (key::recordingGain, gain);
 }
 
 void guitarStringSoundsControl::paint (juce::Graphics& g)
@@ -275,31 +216,25 @@ void guitarStringSoundsControl::resized()
 
 void guitarStringSoundsControl::layOut (bool portrait)
 {
-    struct Place
-    {
-        juce::Component* component;
-        juce::Rectangle<int> portrait, landscape;
-    };
-    const Place places[] = {
-        { &recordGroup, { 0, 266, 296, 78 }, { 296, 90, 120, 176 } },
-        { &rawSoundLabel, { 16, 280, 85, 24 }, { 302, 104, 104, 24 } },
-        { &sourceRawToggle, { 34, 304, 24, 24 }, { 342, 128, 24, 24 } },
-        { &filteredSoundLabel, { 101, 280, 104, 24 }, { 302, 150, 108, 24 } },
-        { &sourceFilteredToggle, { 129, 304, 24, 24 }, { 342, 174, 24, 24 } },
-        { &startLabel, { 208, 280, 48, 24 }, { 303, 200, 48, 24 } },
-        { &startRecordingToggle, { 208, 304, 24, 24 }, { 316, 224, 24, 24 } },
-        { &stopLabel, { 256, 280, 48, 24 }, { 356, 200, 48, 24 } },
-        { &stopRecordingToggle, { 256, 304, 24, 24 }, { 368, 224, 24, 24 } },
-        { &recordLevelGroup, { 0, 345, 296, 86 }, { 417, 90, 135, 176 } },
-        { levelMeter.get(), { 8, 365, 280, 24 }, { 439, 104, 24, 155 } },
-        { recordingValueLabel.get(), { 8, 399, 50, 20 }, { 490, 106, 50, 20 } },
-        { &recordingLevelSlider, { 58, 393, 165, 32 }, { 488, 126, 55, 112 } },
-        { &autoGainToggle, { 231, 397, 60, 24 }, { 485, 237, 60, 24 } },
-    };
-    for (const auto& p : places)
-        p.component->setBounds (portrait ? p.portrait : p.landscape);
+    corvane::ui::placeFor (portrait, {
+                                         { &recordGroup, { 0, 266, 296, 78 }, { 296, 90, 120, 176 } },
+                                         { &rawSoundLabel, { 16, 280, 85, 24 }, { 302, 104, 104, 24 } },
+                                         { &sourceRawToggle, { 34, 304, 24, 24 }, { 342, 128, 24, 24 } },
+                                         { &filteredSoundLabel, { 101, 280, 104, 24 }, { 302, 150, 108, 24 } },
+                                         { &sourceFilteredToggle, { 129, 304, 24, 24 }, { 342, 174, 24, 24 } },
+                                         { &startLabel, { 208, 280, 48, 24 }, { 303, 200, 48, 24 } },
+                                         { &startRecordingToggle, { 208, 304, 24, 24 }, { 316, 224, 24, 24 } },
+                                         { &stopLabel, { 256, 280, 48, 24 }, { 356, 200, 48, 24 } },
+                                         { &stopRecordingToggle, { 256, 304, 24, 24 }, { 368, 224, 24, 24 } },
+                                         { &recordLevelGroup, { 0, 345, 296, 86 }, { 417, 90, 135, 176 } },
+                                         { levelMeter.get(), { 8, 365, 280, 24 }, { 439, 104, 24, 155 } },
+                                         { recordingValueLabel.get(), { 8, 399, 50, 20 }, { 490, 106, 50, 20 } },
+                                         { &recordingLevelSlider, { 58, 393, 165, 32 }, { 488, 126, 55, 112 } },
+                                         { &autoGainToggle, { 231, 397, 60, 24 }, { 485, 237, 60, 24 } },
+                                     });
     recordingLevelSlider.setSliderStyle (portrait ? juce::Slider::LinearHorizontal : juce::Slider::LinearVertical);
-    setSize (portrait ? 300 : 558, portrait ? 430 : 295);
+    const auto size = portrait ? corvane::layout::soundTabPortrait : corvane::layout::soundTab;
+    setSize (size.width, size.height);
 }
 
 void guitarStringSoundsControl::showTuning (const corvane::Tuning& tuning)
@@ -410,48 +345,6 @@ void guitarStringSoundsControl::buttonClicked (juce::Button* button)
             e->tones.allTonesOff();
         resetStringButtons();
     }
-    else if (button == &inputMuteToggle)
-    {
-        muteInputState = state;
-        if (e != nullptr)
-        {
-            e->muteInput = state;
-            if (! state)
-                e->inputGain = (float) inputSlider.getValue();
-        }
-        writeSetting (muteInputKey, state);
-        save();
-    }
-    else if (button == &stringsMuteToggle)
-    {
-        muteStringsState = state;
-        if (e != nullptr)
-        {
-            e->tones.setMuteStrings (state); // fades the tones out or in when audible
-            if (! state)
-            {
-                e->tones.stringGain = (float) stringSlider.getValue();
-                recomputeToneAmplitude();
-            }
-        }
-        writeSetting (muteStringsKey, state);
-        save();
-    }
-    else if (button == &outputMuteToggle)
-    {
-        muteOutputState = state;
-        if (e != nullptr)
-        {
-            e->setMuteOutput (state);
-            if (! state)
-            {
-                e->tones.outputGain = (float) outputSlider.getValue();
-                recomputeToneAmplitude();
-            }
-        }
-        writeSetting (muteOutputKey, state);
-        save();
-    }
     else if (button == &sourceRawToggle)
     {
         if (filteredSource && state)
@@ -486,94 +379,31 @@ void guitarStringSoundsControl::buttonClicked (juce::Button* button)
     }
     else if (button == &autoGainToggle)
     {
-        auto* recorder = recorderControl != nullptr ? &recorderControl->getRecorder() : nullptr;
-        if (! state)
-        {
-            const float gain = recorder != nullptr ? recorder->recordingGain.load() : 0.0f;
-            if (recorder != nullptr)
-                recorder->autoGain = false;
-            recordingLevelSlider.setValue (juce::jlimit (0.0, maxRecordingGain, (double) gain), juce::dontSendNotification);
-            writeSetting (autoGainKey, false);
-            writeSetting (recordingGainKey, (double) gain);
-        }
-        else
-        {
-            if (recorder != nullptr)
-            {
-                recorder->recordingGain = 0.0f;
-                recorder->autoGain = true;
-            }
-            recordingLevelSlider.setValue (0.0, juce::dontSendNotification);
-            writeSetting (autoGainKey, true);
-            writeSetting (recordingGainKey, 0.0);
-        }
-        autoGainState = state;
-        showRecordingGain (state);
-        save();
+        // Switching "Auto" off keeps the gain the recorder has (0 after automatic gain) as a fixed one.
+        const double gain = recorderControl != nullptr ? (double) recorderControl->getRecorder().recordingGain.load() : 0.0;
+        setRecordingGain (state, state ? 0.0 : juce::jlimit (0.0, maxRecordingGain, gain));
+        storeRecordingGain (state, state ? 0.0 : gain);
+        settings.save();
     }
 }
 
 void guitarStringSoundsControl::sliderValueChanged (juce::Slider* slider)
 {
-    const double v = slider->getValue();
-    auto* e = engine();
+    if (slider != &recordingLevelSlider)
+        return; // the levels' sliders are their channels'
 
-    if (slider == &stringSlider)
-    {
-        stringValueLabel->setText (twoDecimals (v), juce::dontSendNotification);
-        if (! muteStringsState && e != nullptr)
-        {
-            e->tones.stringGain = (float) v;
-            recomputeToneAmplitude();
-        }
-        writeSetting (stringGainKey, v);
-        save();
-    }
-    else if (slider == &inputSlider)
-    {
-        inputValueLabel->setText (twoDecimals (v), juce::dontSendNotification);
-        if (! muteInputState && e != nullptr)
-            e->inputGain = (float) v;
-        writeSetting (inputGainKey, v);
-        save();
-    }
-    else if (slider == &outputSlider)
-    {
-        outputValueLabel->setText (twoDecimals (v), juce::dontSendNotification);
-        if (! muteOutputState && e != nullptr)
-        {
-            e->tones.outputGain = (float) v;
-            recomputeToneAmplitude();
-        }
-        writeSetting (outputGainKey, v);
-        save();
-    }
-    else if (slider == &recordingLevelSlider)
-    {
-        const float g = (float) v;
-        const bool isAuto = g == 0.0f;
-        if (recorderControl != nullptr)
-        {
-            recorderControl->getRecorder().recordingGain = g;
-            recorderControl->getRecorder().autoGain = isAuto;
-        }
-        if (isAuto != autoGainState)
-            autoGainToggle.setToggleState (isAuto, juce::dontSendNotification);
-        autoGainState = isAuto;
-        if (isAuto)
-            recordingValueLabel->setText ("Auto", juce::dontSendNotification);
-        else
-            recordingValueLabel->setText (twoDecimals (v), juce::dontSendNotification);
-        writeSetting (autoGainKey, isAuto);
-        writeSetting (recordingGainKey, (double) g);
-        save();
-    }
+    // The recorder takes the gain as a float: that is what is stored.
+    const double value = slider->getValue();
+    const float gain = (float) value;
+    setRecordingGain (gain == 0.0f, value);
+    storeRecordingGain (gain == 0.0f, (double) gain);
+    settings.save();
 }
 
 void guitarStringSoundsControl::labelTextChanged (juce::Label* label)
 {
     if (label != recordingValueLabel.get())
-        return; // the level labels' edits change nothing: their sliders are the controls
+        return;
 
     const auto text = label->getText();
     if (text == "Auto")
@@ -583,27 +413,9 @@ void guitarStringSoundsControl::labelTextChanged (juce::Label* label)
     }
     // A decimal comma is read as a point; the slider keeps the value within 0 to
     // 500, and what it took decides the text (below 0 is automatic gain).
-    double typed = text.replaceCharacter (',', '.').getDoubleValue();
+    double typed = corvane::ui::typedNumber (text);
     if (! std::isfinite (typed))
         typed = typed > 0.0 ? maxRecordingGain : 0.0; // "inf" is the top, "nan" no number
     recordingLevelSlider.setValue (typed, juce::sendNotificationSync);
     showRecordingGain (recordingLevelSlider.getValue() == 0.0);
-}
-
-void guitarStringSoundsControl::writeSetting (const char* key, double value)
-{
-    if (auto* section = config != nullptr ? config->getSoundControl() : nullptr)
-        xmlCorvaneConfig::setDouble (*section, key, value);
-}
-
-void guitarStringSoundsControl::writeSetting (const char* key, bool value)
-{
-    if (auto* section = config != nullptr ? config->getSoundControl() : nullptr)
-        section->setAttribute (key, value ? 1 : 0);
-}
-
-void guitarStringSoundsControl::save()
-{
-    if (config != nullptr)
-        config->save();
 }

@@ -6,6 +6,8 @@
 #include "engine/SoundPanelHooks.h"
 #include "recorder/AudioRecorderControl.h"
 #include "recorder/SimpleLevelMeter.h"
+#include "config/SettingsSection.h"
+#include "ui/PanelWidgets.h"
 
 #include <array>
 
@@ -45,6 +47,10 @@ public:
     void showTuning (const corvane::Tuning& tuning) override;
     void showRecordingGain (bool isAuto);
 
+    /** The recording gain in force, shown and handed to the recorder: automatic,
+        or fixed at `gain`. The one place the "Auto" state is set. */
+    void setRecordingGain (bool isAuto, double gain);
+
     /** The panel's layout for a display shape (portrait: narrower than tall). */
     void layOut (bool portrait);
 
@@ -54,31 +60,22 @@ public:
 
 private:
     void restoreSettings();
-    void recomputeToneAmplitude();
     void stopActiveRecording();
     void useRawSource();
     void startRecording();
-    void writeSetting (const char* key, double value);
-    void writeSetting (const char* key, bool value);
-    void save();
+    void storeRecordingGain (bool isAuto, double gain);
 
     std::array<bool, corvane::numStrings> stringButtonStates {};
-    bool muteInputState = true, muteStringsState = false, muteOutputState = false;
     bool autoGainState = true;
     std::shared_ptr<AudioRecorderControl> recorderControl;
-    std::shared_ptr<xmlCorvaneConfig> config;
+    corvane::SettingsSection settings;
     std::shared_ptr<zorLookAndFeel> lookAndFeel;
 
 public:
     // The widgets, public so that tests and the main window can reach them.
     juce::GroupComponent playToneGroup, outputMixGroup;
     std::array<juce::ToggleButton, corvane::numStrings> stringToggles;
-    juce::Slider stringSlider, inputSlider;
-    juce::Label stringsVolLabel, inputVolLabel;
-    juce::ToggleButton inputMuteToggle { "Mute" }, stringsMuteToggle { "Mute" };
-    juce::Label outputVolLabel;
-    juce::Slider outputSlider;
-    juce::ToggleButton outputMuteToggle { "Mute" };
+    corvane::ui::GainChannel strings, input, output; // the output mix's three levels
     std::array<juce::Label, corvane::numStrings> stringLabels;
     juce::GroupComponent recordGroup;
     juce::ToggleButton sourceRawToggle, sourceFilteredToggle, stopRecordingToggle;
@@ -90,7 +87,7 @@ public:
     juce::ToggleButton allOffToggle;
     juce::Label allOffLabel;
     juce::ToggleButton autoGainToggle { "Auto" };
-    std::unique_ptr<juce::Label> stringValueLabel, inputValueLabel, outputValueLabel, recordingValueLabel;
+    std::unique_ptr<juce::Label> recordingValueLabel;
     std::shared_ptr<SimpleLevelMeter> levelMeter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (guitarStringSoundsControl)

@@ -1,19 +1,18 @@
 #include "zorAudioControlComponent.h"
 
+#include "PanelEngine.h"
 #include "app/Globals.h"
-#include "engine/tuneComponent.h"
+#include "config/SettingsKeys.h"
 #include "ui/PanelColours.h"
+#include "ui/PanelWidgets.h"
 
 namespace
 {
-constexpr const char* use50Key = "use50HzFilter";
-constexpr const char* use60Key = "use60HzFilter";
-constexpr const char* preprocessingKey = "disableOsAudioPreProcessing";
-
+namespace key = corvane::settingsKeys::audio;
 } // namespace
 
-zorAudioControlComponent::zorAudioControlComponent (std::shared_ptr<xmlCorvaneConfig> settings, std::shared_ptr<zorLookAndFeel> look)
-    : lookAndFeel (std::move (look)), config (std::move (settings))
+zorAudioControlComponent::zorAudioControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> look)
+    : lookAndFeel (std::move (look)), settings (std::move (config), corvane::settingsKeys::section::audio)
 {
     deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (*getOrCreateAudioDeviceManager(),
                                                                            1, 2,   // inputs
@@ -26,26 +25,19 @@ zorAudioControlComponent::zorAudioControlComponent (std::shared_ptr<xmlCorvaneCo
     deviceSelector->setBounds (1, 1, 330, 360);
     addAndMakeVisible (*deviceSelector);
 
-    const auto setUp = [this] (juce::ToggleButton& toggle, const char* id, juce::Rectangle<int> bounds) {
-        toggle.setComponentID (id);
-        toggle.setColour (juce::ToggleButton::textColourId, corvane::colours::text);
-        toggle.setBounds (bounds);
-        toggle.addListener (this);
-        addAndMakeVisible (toggle);
-    };
-    setUp (use50HzToggle, "Use_50_Hz_FilterToggleButton", { 1, 370, 150, 24 });
-    setUp (use60HzToggle, "Use_60_Hz_FilterToggleButton", { 147, 370, 149, 24 });
-    setUp (preprocessingToggle, "preProcessingToggleButton", { 1, 403, 231, 24 });
+    corvane::ui::addToggle (*this, use50HzToggle, "Use_50_Hz_FilterToggleButton", { 1, 370, 150, 24 }, this);
+    corvane::ui::addToggle (*this, use60HzToggle, "Use_60_Hz_FilterToggleButton", { 147, 370, 149, 24 }, this);
+    corvane::ui::addToggle (*this, preprocessingToggle, "preProcessingToggleButton", { 1, 403, 231, 24 }, this);
 
     probePreprocessing(); // applies the stored preprocessing choice where supported
     placeFilterToggles();
     setSize (600, 400);
     pollInputMeterOnlyWhenShown (*deviceSelector); // made hidden: a tab shows it when chosen
 
-    const bool use50 = readSetting (use50Key);
+    const bool use50 = settings.readBool (key::use50HzFilter);
     selectHumFilter50 (use50);
     use50HzToggle.setToggleState (use50, juce::dontSendNotification);
-    const bool use60 = readSetting (use60Key);
+    const bool use60 = settings.readBool (key::use60HzFilter);
     selectHumFilter60 (use60);
     use60HzToggle.setToggleState (use60, juce::dontSendNotification);
 }
@@ -132,7 +124,7 @@ void zorAudioControlComponent::probePreprocessing()
     preprocessingToggle.setVisible (supported);
     if (supported)
     {
-        const bool disable = readSetting (preprocessingKey);
+        const bool disable = settings.readBool (key::disablePreprocessing);
         device->setAudioPreprocessingEnabled (! disable);
         preprocessingToggle.setToggleState (disable, juce::dontSendNotification);
     }
@@ -149,7 +141,7 @@ void zorAudioControlComponent::selectHumFilter60 (bool on)
 
 void zorAudioControlComponent::selectHumFilter (bool on, bool sixty)
 {
-    auto engine = globalTuneComponent;
+    auto* engine = corvane::panels::engine();
     if (engine == nullptr)
         return;
 
@@ -177,11 +169,11 @@ void zorAudioControlComponent::buttonClicked (juce::Button* button)
         if (on && otherToggle.getToggleState())
         {
             otherToggle.setToggleState (false, juce::dontSendNotification);
-            writeSetting (sixty ? use50Key : use60Key, false);
+            settings.write (sixty ? key::use50HzFilter : key::use60HzFilter, false);
         }
         selectHumFilter (on, sixty);
-        writeSetting (sixty ? use60Key : use50Key, on);
-        config->save();
+        settings.write (sixty ? key::use60HzFilter : key::use50HzFilter, on);
+        settings.save();
     }
     else if (button == &preprocessingToggle)
     {
@@ -189,19 +181,7 @@ void zorAudioControlComponent::buttonClicked (juce::Button* button)
         if (! preprocessingSupported || device == nullptr)
             return;
         device->setAudioPreprocessingEnabled (! on);
-        writeSetting (preprocessingKey, on);
-        config->save();
+        settings.write (key::disablePreprocessing, on);
+        settings.save();
     }
-}
-
-bool zorAudioControlComponent::readSetting (const char* key) const
-{
-    auto* section = config != nullptr ? config->getAudioControl() : nullptr;
-    return section != nullptr && section->getBoolAttribute (key); // "1", "true", "yes" ...
-}
-
-void zorAudioControlComponent::writeSetting (const char* key, bool value)
-{
-    if (auto* section = config != nullptr ? config->getAudioControl() : nullptr)
-        section->setAttribute (key, value ? 1 : 0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/zorLookAndFeel.h"
+#include "config/SettingsSection.h"
 #include "config/xmlCorvaneConfig.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -41,8 +42,6 @@ public:
 
 private:
     void selectHumFilter (bool on, bool sixty);
-    bool readSetting (const char* key) const;
-    void writeSetting (const char* key, bool value);
     void colourSelectorLabels (juce::Component& component);
     /** The selector's input level meter wakes the message thread 20 times a
         second for as long as it exists, shown or not: it polls only while this
@@ -50,7 +49,7 @@ private:
     void pollInputMeterOnlyWhenShown (juce::Component& component);
 
     std::shared_ptr<zorLookAndFeel> lookAndFeel;
-    std::shared_ptr<xmlCorvaneConfig> config;
+    corvane::SettingsSection settings;
     bool preprocessingSupported = false;
     bool preprocessingSupportedBefore = false;
     bool preprocessingSupportChanged = false;

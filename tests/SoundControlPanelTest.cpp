@@ -69,10 +69,10 @@ TEST (SoundControlPanel, ANewSettingsFileGivesFullLevelsMutedInputAndAutomaticGa
 {
     SoundPanelFixture f;
     auto& p = *f.panel;
-    EXPECT_EQ (p.stringValueLabel->getText(), "1.00");
-    EXPECT_EQ (p.inputValueLabel->getText(), "0.00");
-    EXPECT_EQ (p.outputValueLabel->getText(), "1.00");
-    EXPECT_TRUE (p.inputMuteToggle.getToggleState());
+    EXPECT_EQ (p.strings.valueBox->getText(), "1.00");
+    EXPECT_EQ (p.input.valueBox->getText(), "0.00");
+    EXPECT_EQ (p.output.valueBox->getText(), "1.00");
+    EXPECT_TRUE (p.input.mute.getToggleState());
     EXPECT_TRUE (p.autoGainToggle.getToggleState());
     EXPECT_EQ (p.recordingValueLabel->getText(), "Auto");
     EXPECT_TRUE (f.engine().getRecorderControl()->getRecorder().autoGain.load());
@@ -88,9 +88,9 @@ TEST (SoundControlPanel, AnEmptySectionGivesSilentLevelsAndWritesTheGainKeys)
 {
     SoundPanelFixture f ([] (juce::XmlElement& sound) { sound.removeAllAttributes(); });
     auto& p = *f.panel;
-    for (auto* label : { p.stringValueLabel.get(), p.inputValueLabel.get(), p.outputValueLabel.get() })
+    for (auto* label : { p.strings.valueBox.get(), p.input.valueBox.get(), p.output.valueBox.get() })
         EXPECT_EQ (label->getText(), "0.00");
-    EXPECT_FALSE (p.inputMuteToggle.getToggleState() || p.stringsMuteToggle.getToggleState() || p.outputMuteToggle.getToggleState());
+    EXPECT_FALSE (p.input.mute.getToggleState() || p.strings.mute.getToggleState() || p.output.mute.getToggleState());
     EXPECT_TRUE (p.autoGainToggle.getToggleState());
     auto* section = f.config->getSoundControl();
     EXPECT_TRUE (section->getBoolAttribute ("autoGain"));
@@ -128,19 +128,19 @@ TEST (SoundControlPanel, SliderMovesWhileMutedWaitForTheMuteToEnd)
 {
     SoundPanelFixture f;
     auto& p = *f.panel;
-    click (p.stringsMuteToggle, true);
-    p.stringSlider.setValue (0.3, juce::sendNotificationSync);
-    EXPECT_EQ (p.stringValueLabel->getText(), "0.30");
+    click (p.strings.mute, true);
+    p.strings.slider.setValue (0.3, juce::sendNotificationSync);
+    EXPECT_EQ (p.strings.valueBox->getText(), "0.30");
     EXPECT_NEAR (f.stored ("stringGain").getDoubleValue(), 0.3, 1e-12);
     EXPECT_FLOAT_EQ (f.engine().tones.stringGain.load(), 1.0f); // held back
-    click (p.stringsMuteToggle, false);
+    click (p.strings.mute, false);
     EXPECT_FLOAT_EQ (f.engine().tones.stringGain.load(), 0.3f);
     EXPECT_EQ (f.stored ("muteStrings"), "0");
 
-    click (p.inputMuteToggle, false);
-    p.inputSlider.setValue (0.7, juce::sendNotificationSync);
+    click (p.input.mute, false);
+    p.input.slider.setValue (0.7, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (f.engine().inputGain.load(), 0.7f);
-    click (p.outputMuteToggle, true);
+    click (p.output.mute, true);
     EXPECT_TRUE (f.engine().muteOutput.load());
     EXPECT_EQ (f.stored ("muteOutput"), "1");
 }

@@ -15,6 +15,7 @@ APP="${1:-$ROOT/build/bin/corvane}"
 OUT="$ROOT/docs/guide/images"
 source "$ROOT/tools/window-helpers.sh"
 source "$ROOT/tools/private-services.sh"
+load_layout "$APP"
 mkdir -p "$OUT"
 
 WORK="$(mktemp -d)"
@@ -43,18 +44,18 @@ while [ "$SECONDS" -lt "$deadline" ] && [ "$most" -lt 6 ]; do
 done
 echo "Tune tab: $most strings with arrows"
 
-# The other tabs, each reached from the Tune tab's layout (770 pixels wide).
+# The other tabs, each reached from the Tune tab's layout.
 capture_tab() { # x of the tab on the Tune layout, the tab's width, file
-  click_tab 20 770 || fail "Tune tab did not come back"
+  click_tab 20 "$LAYOUT_tab_tune_width" || fail "Tune tab did not come back"
   click_tab "$1" "$2" || fail "tab at $1 did not open"
   snapshot "$OUT/$3"
 }
-capture_tab 100 558 sound-control.png
-capture_tab 205 528 display-control.png
-capture_tab 305 330 audio-control.png
-capture_tab 380 300 help.png
+capture_tab 100 "$LAYOUT_tab_sound_width" sound-control.png
+capture_tab 205 "$LAYOUT_tab_display_width" display-control.png
+capture_tab 305 "$LAYOUT_tab_audio_width" audio-control.png
+capture_tab 380 "$LAYOUT_tab_help_width" help.png
 # The Tuning tab with drop D chosen from its list (the fourth item), then back to standard.
-capture_tab 430 410 tuning.png
+capture_tab 430 "$LAYOUT_tab_tuning_width" tuning.png
 xdotool mousemove --window "$WID" 95 67 click 1; sleep 0.5
 xdotool mousemove --window "$WID" 54 158 click 1
 wait_for 5 bash -c "! xdotool search --onlyvisible --class corvane 2>/dev/null | grep -qv '^$WID\$'" || true

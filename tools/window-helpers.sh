@@ -14,14 +14,37 @@ wait_for() { # seconds, command...: polls the command until it succeeds or the t
   done
 }
 
-# Sets WID to the main window. xdotool's search walks every window and gives up
+# The window's numbers as the program states them (corvane --print-layout):
+# LAYOUT_title, LAYOUT_picture_width, LAYOUT_range_low_hz, LAYOUT_range_high_hz,
+# ... and per tab LAYOUT_tab_<name>_width and _height (LAYOUT_tab_sound_width).
+load_layout() { # program
+  local name value lines
+  lines="$(env -u DISPLAY "$1" --print-layout)" || fail "$1 --print-layout failed"
+  while IFS='=' read -r name value; do
+    [[ "$name" =~ ^[a-z_]+$ ]] || continue
+    printf -v "LAYOUT_$name" '%s' "$value"
+    if [[ "$name" == tab_* && "$value" =~ ^([0-9]+)x([0-9]+)$ ]]; then
+      printf -v "LAYOUT_${name}_width" '%s' "${BASH_REMATCH[1]}"
+      printf -v "LAYOUT_${name}_height" '%s' "${BASH_REMATCH[2]}"
+    fi
+  done <<< "$lines"
+}
+
+# The picture column of a frequency in the default shown range.
+hz_column() { # hertz
+  python3 -c 'import sys; hz, low, high, width = map(float, sys.argv[1:]); print(round((hz - low) * width / (high - low), 1))' \
+    "$1" "$LAYOUT_range_low_hz" "$LAYOUT_range_high_hz" "$LAYOUT_picture_width"
+}
+
+# Sets WID to the main window (load_layout first). xdotool's search walks every window and gives up
 # with BadWindow when one vanishes under it (the splash screen closing), so a
 # failed search is retried until the deadline.
 find_main_window() { # seconds
+  [ -n "${LAYOUT_title:-}" ] || fail "find_main_window: load_layout was not called"
   local deadline=$(( SECONDS + $1 ))
   WID=""
   while [ -z "$WID" ] && [ "$SECONDS" -lt "$deadline" ]; do
-    WID="$(xdotool search --onlyvisible --name "^Corvane v. 9.6.2$" 2>/dev/null | head -1 || true)"
+    WID="$(xdotool search --onlyvisible --name "^$LAYOUT_title\$" 2>/dev/null | head -1 || true)"
     [ -n "$WID" ] || sleep 0.1
   done
   [ -n "$WID" ]
@@ -70,7 +93,7 @@ print(best)' "$3" "$4" "$5"
 # the baseline (rows 130 to 190 of the picture, below the string marks) in green
 # to red; a string counts when its column band holds enough such pixels.
 count_arrows() { # screenshot of the Tune tab
-  /usr/bin/convert "$1" -crop 770x60+0+157 +repage txt:- | python3 -c '
+  /usr/bin/convert "$1" -crop "${LAYOUT_picture_width}x60+0+157" +repage txt:- | python3 -c '
 import re, sys
 columns = {}
 for line in sys.stdin:
@@ -80,9 +103,10 @@ for line in sys.stdin:
     x, y, r, g, b = (int(v) for v in m.groups())
     if b < 60 and (g > 90 or r > 90) and abs(r - g) > 40:  # the arrows: green through red, no blue
         columns[x] = columns.get(x, 0) + 1
-# String marks of the default range (69 to 343 Hz over 770 pixels).
-marks = [(hz - 69) * 770 / 274 for hz in (82, 110, 147, 196, 247, 330)]
-print(sum(1 for m in marks if sum(columns.get(x, 0) for x in range(int(m) - 25, int(m) + 26)) >= 40))'
+# String marks of the default range over the picture width.
+low, high, width = (float(v) for v in sys.argv[1:4])
+marks = [(hz - low) * width / (high - low) for hz in (82, 110, 147, 196, 247, 330)]
+print(sum(1 for m in marks if sum(columns.get(x, 0) for x in range(int(m) - 25, int(m) + 26)) >= 40))' "$LAYOUT_range_low_hz" "$LAYOUT_range_high_hz" "$LAYOUT_picture_width"
 }
 
 # One end-to-end run of the program on the test display and the test JACK
@@ -110,6 +134,7 @@ end_private_run() {
 # Starts the program (its output in $WORK/app.log), waits for its window and its
 # JACK input, and plays a WAV into Corvane:in_1 with jack-play.
 start_program_playing() { # program, WAV file
+  load_layout "$1"
   "$1" > "$WORK/app.log" 2>&1 &
   APP_PID=$!
   find_main_window 30 || fail "no main window: $(cat "$WORK/app.log")"

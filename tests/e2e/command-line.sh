@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The programs' command lines: help and version need no display and open no
+# The programs' command lines: help, version and layout need no display and open no
 # window; an unknown option is refused with the usage; without a display the
 # tuner says so in one line instead of crashing.
 set -uo pipefail
@@ -21,6 +21,16 @@ check "--help prints the usage" grep -q '^usage: corvane' "$OUT"
 env -u DISPLAY "$APP" --version > "$OUT" 2> "$ERR"; rc=$?
 check "--version exits 0" test "$rc" -eq 0
 check "--version prints the version" grep -qx 'Corvane 9.6.2' "$OUT"
+
+# --print-layout: name=value lines, read by the window scripts' load_layout.
+env -u DISPLAY "$APP" --print-layout > "$OUT" 2> "$ERR"; rc=$?
+check "--print-layout exits 0" test "$rc" -eq 0
+check "--print-layout: only name=value lines" bash -c "! grep -qv '^[a-z_]*=.' '$OUT'"
+check "--print-layout: the title of this version" grep -qx "title=Corvane v. $(sed 's/^Corvane //' <<< "$("$APP" --version)")" "$OUT"
+source "$(dirname "$0")/../../tools/window-helpers.sh"
+load_layout "$APP"
+check "load_layout sets the tab sizes" test "$LAYOUT_tab_tune_width" -eq "$LAYOUT_picture_width" -a "$LAYOUT_tab_sound_width" -gt 0 -a "$LAYOUT_tab_sound_portrait_height" -gt 0
+check "load_layout sets the shown range" test "$LAYOUT_range_low_hz" -lt "$LAYOUT_range_high_hz"
 
 env -u DISPLAY "$APP" --frobnicate > "$OUT" 2> "$ERR"; rc=$?
 check "an unknown option exits 2" test "$rc" -eq 2

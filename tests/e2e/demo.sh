@@ -7,6 +7,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 APP="$1"
 source "$ROOT/tools/window-helpers.sh"
+load_layout "$APP"
 [ -n "${DISPLAY:-}" ] || fail "needs DISPLAY (./corvane.sh test provides it)"
 
 WORK="$(mktemp -d)"

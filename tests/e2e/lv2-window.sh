@@ -11,13 +11,15 @@ if [ -z "${DISPLAY:-}" ] || [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
   exit 1
 fi
 source "$(dirname "${BASH_SOURCE[0]}")/jalv-host.sh"
+load_layout "$BUILD_DIR/bin/corvane"
+PICTURE="${LAYOUT_picture_width}x${LAYOUT_picture_height}"
 start_jalv "$BUILD_DIR" -s -p
 WID=""
 find_window() { WID="$(xdotool search --onlyvisible --name '^Corvane$' 2>/dev/null | head -1 || true)"; [ -n "$WID" ]; }
 wait_for 20 find_window || { cat "$WORK/jalv.log" >&2; fail "no plug-in window named Corvane"; }
 find_window
-check_size() { [ "$(window_size)" = "770x200" ]; }
-check_size || fail "the window is $(window_size), not the picture's 770x200"
+check_size() { [ "$(window_size)" = "$PICTURE" ]; }
+check_size || fail "the window is $(window_size), not the picture's $PICTURE"
 
 play_a2
 
@@ -34,7 +36,7 @@ echo "A2 arrow shown in its in-tune colour"
 
 # No other string has an arrow: below the marks, only the white ground and the
 # A2 arrow's columns hold colour.
-coloured_columns=$(/usr/bin/convert "$WORK/window.png" -crop 770x40+0+140 +repage txt:- | python3 -c '
+coloured_columns=$(/usr/bin/convert "$WORK/window.png" -crop "${LAYOUT_picture_width}x40+0+140" +repage txt:- | python3 -c '
 import re, sys
 cols = set()
 for line in sys.stdin:

@@ -9,6 +9,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 APP="$1"
 source "$ROOT/tools/window-helpers.sh"
+load_layout "$APP"
 if [ -z "${DISPLAY:-}" ] || [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
   fail "needs DISPLAY and JACK_DEFAULT_SERVER (./corvane.sh test sets both)"
 fi

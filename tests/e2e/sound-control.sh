@@ -12,6 +12,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 APP="$1"
 ANALYZE="$2"
 source "$ROOT/tools/window-helpers.sh"
+load_layout "$APP"
 start_private_run
 export TMPDIR="$WORK/tmp"
 mkdir -p "$HOME/Music" "$TMPDIR"
@@ -48,7 +49,7 @@ python3 "$ROOT/tools/tone-wav.py" "$WORK/a2.wav" 110.4 60 8000
 APP_PID=$!
 find_main_window 30 || fail "no main window: $(cat "$WORK/app.log")"
 wait_for 10 bash -c "jack_lsp | grep -q '^Corvane:out_1$'" || fail "no JACK output port Corvane:out_1"
-click_tab 100 558 || fail "the Sound Control tab did not open"
+click_tab 100 "$LAYOUT_tab_sound_width" || fail "the Sound Control tab did not open"
 
 # --- 1. the E2 tone from its button, captured at Corvane:out_1 ----------------
 # The panel starts 27 pixels below the window's top (the tab bar).

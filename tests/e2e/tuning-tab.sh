@@ -20,7 +20,7 @@ start_program_playing "$APP" "$WORK/d2.wav"
 # The first letter of a label: 7 columns from where the label's text begins, in
 # picture rows 0 to 17 (window rows 27 to 44), searched within 15 pixels of its mark.
 first_letter() { # screenshot, mark column
-  /usr/bin/convert "$1" -crop 770x18+0+27 +repage txt:- | python3 -c '
+  /usr/bin/convert "$1" -crop "${LAYOUT_picture_width}x18+0+27" +repage txt:- | python3 -c '
 import re, sys
 mark = float(sys.argv[1])
 pixels = {}
@@ -34,13 +34,13 @@ start = min(ink)
 print("".join("%d,%d,%d;" % pixels[(x, y)] for y in range(18) for x in range(start, start + 7)))' "$2"
 }
 snapshot "$WORK/standard.png"
-E_LETTER="$(first_letter "$WORK/standard.png" 37.7)"   # E2 at 82.41 Hz, range 69 to 343 Hz
-D_LETTER="$(first_letter "$WORK/standard.png" 218.7)"  # D3 at 146.83 Hz
+E_LETTER="$(first_letter "$WORK/standard.png" "$(hz_column 82.41)")" # E2 in the default range
+D_LETTER="$(first_letter "$WORK/standard.png" "$(hz_column 146.83)")" # D3
 [ "$E_LETTER" != "$D_LETTER" ] || fail "the E and D of the standard labels look alike"
 
-# The Tuning tab (the sixth button of the Tune layout's tab bar, 410 pixels wide),
+# The Tuning tab (the sixth button of the Tune layout's tab bar),
 # its tuning list, and "Drop D", the fourth item of the list that drops below it.
-click_tab 430 410 || fail "the Tuning tab did not open"
+click_tab 430 "$LAYOUT_tab_tuning_width" || fail "the Tuning tab did not open"
 choose_drop_d() {
   xdotool mousemove --window "$WID" 95 67 click 1
   sleep 0.5
@@ -50,7 +50,7 @@ choose_drop_d() {
 wait_for 15 choose_drop_d || fail "Drop D was not chosen and saved"
 echo "Drop D chosen and saved"
 
-click_tab 23 770 || fail "the Tune tab did not come back"
+click_tab 23 "$LAYOUT_tab_tune_width" || fail "the Tune tab did not come back"
 
 # The first label, at D2's mark (column 36.5 of the 60 to 343 Hz range drop D
 # widens the picture to), now begins with a D.
@@ -107,10 +107,10 @@ import re, sys
 print(sum(1 for line in sys.stdin if (m := re.search(r"\((\d+),(\d+),(\d+)", line)) and not line.startswith("#") and min(int(v) for v in m.groups()) < 160))'
 }
 [ "$(text_pixels_right_of_name "$WORK/tune.png")" -eq 0 ] || fail "text right of the D2 name before cents were chosen"
-click_tab 430 410 || fail "the Tuning tab did not open again"
+click_tab 430 "$LAYOUT_tab_tuning_width" || fail "the Tuning tab did not open again"
 xdotool mousemove --window "$WID" 200 262 click 1
 wait_for 5 grep -q 'offTuneUnit="cents"' "$CONFIG" || fail "cents were not chosen and saved"
-click_tab 23 770 || fail "the Tune tab did not come back"
+click_tab 23 "$LAYOUT_tab_tune_width" || fail "the Tune tab did not come back"
 cents_shown() {
   snapshot "$WORK/cents.png" && [ "$(text_pixels_right_of_name "$WORK/cents.png")" -ge 8 ]
 }

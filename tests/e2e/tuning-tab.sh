@@ -33,10 +33,15 @@ ink = [x for (x, y), c in pixels.items() if abs(x - mark) <= 15 and min(c) < 200
 start = min(ink)
 print("".join("%d,%d,%d;" % pixels[(x, y)] for y in range(18) for x in range(start, start + 7)))' "$2"
 }
-snapshot "$WORK/standard.png"
-E_LETTER="$(first_letter "$WORK/standard.png" "$(hz_column 82.41)")" # E2 in the default range
-D_LETTER="$(first_letter "$WORK/standard.png" "$(hz_column 146.83)")" # D3
-[ "$E_LETTER" != "$D_LETTER" ] || fail "the E and D of the standard labels look alike"
+# Read from a fresh picture until the labels are drawn: a window not yet
+# painted is black, where both "letters" are the same black block.
+standard_letters_differ() {
+  snapshot "$WORK/standard.png" || return 1
+  E_LETTER="$(first_letter "$WORK/standard.png" "$(hz_column 82.41)")" || return 1 # E2 in the default range
+  D_LETTER="$(first_letter "$WORK/standard.png" "$(hz_column 146.83)")" || return 1 # D3
+  [ "$E_LETTER" != "$D_LETTER" ]
+}
+wait_for 10 standard_letters_differ || fail "the E and D of the standard labels look alike"
 
 # The Tuning tab (the sixth button of the Tune layout's tab bar),
 # its tuning list, and "Drop D", the fourth item of the list that drops below it.

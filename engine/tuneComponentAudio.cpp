@@ -120,17 +120,14 @@ void tuneComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
     if (numChannels == 0)
     {
-        tones.mixTransitionBlock (nullptr, info.numSamples); // nothing to hear it on: dropped
+        tones.mixTones (nullptr, info.numSamples); // nothing to hear a transition on: dropped
         return;
     }
 
     monitorInput (info);
 
     auto* channel0 = buffer.getWritePointer (0, info.startSample);
-    if (transition)
-        tones.mixTransitionBlock (channel0, info.numSamples);
-    else
-        tones.mixSteadyTones (channel0, info.numSamples);
+    tones.mixTones (channel0, info.numSamples);
 
     if (numChannels >= 2 && info.numSamples >= 1 && ! buffer.hasBeenCleared())
         buffer.copyFrom (1, info.startSample, buffer, 0, info.startSample, info.numSamples);

@@ -8,18 +8,11 @@
 namespace corvane
 {
 
-void ToneSynth::mixTransitionBlock (float* channel0, int numSamples) noexcept
+void ToneSynth::mixTones (float* channel0, int numSamples) noexcept
 {
     // When the message thread holds the lock it is preparing a change: this block
     // gets no tones, and since nothing was touched the next one carries on from
     // exactly where the last one stopped.
-    std::unique_lock<std::mutex> guard (toneLock, std::try_to_lock);
-    if (guard.owns_lock())
-        mixLocked (channel0, numSamples);
-}
-
-void ToneSynth::mixSteadyTones (float* channel0, int numSamples) noexcept
-{
     std::unique_lock<std::mutex> guard (toneLock, std::try_to_lock);
     if (guard.owns_lock())
         mixLocked (channel0, numSamples);

@@ -9,7 +9,7 @@
 #include "config/TuningSettings.h"
 #include "config/xmlCorvaneConfig.h"
 #include "recorder/AudioRecorderControl.h"
-#include "recorder/audioRecorderThread.h"
+#include "recorder/FilteredRecordingFeed.h"
 #include "tones/ToneSynth.h"
 #include "ui/progress/zorNotModalProgressWindow.h"
 

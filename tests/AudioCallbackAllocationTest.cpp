@@ -3,7 +3,7 @@
 
 #include "engine/tuneComponent.h"
 #include "recorder/AudioRecorderControl.h"
-#include "recorder/audioRecorderThread.h"
+#include "recorder/FilteredRecordingFeed.h"
 #include "FakeAudioDevice.h"
 #include "AllocationCounter.h"
 #include "NoDeviceManager.h"

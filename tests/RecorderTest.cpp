@@ -2,7 +2,7 @@
 // folder, failed starts and saves, and stopping the filtered feed under load.
 
 #include "recorder/AudioRecorderControl.h"
-#include "recorder/audioRecorderThread.h"
+#include "recorder/FilteredRecordingFeed.h"
 #include "FakeAudioDevice.h"
 #include "MessageLoop.h"
 #include "NoDeviceManager.h"

@@ -16,6 +16,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <atomic>
+#include <mutex>
 
 /**
     The tuning engine and the component of the "Tune" tab.
@@ -252,7 +253,9 @@ private:
     std::weak_ptr<SoundPanelHooks> soundControlPanel;
 
     juce::CriticalSection analysisLock;
-    juce::SpinLock signalPathLock;
+    /** The audio thread only try_locks it (try_lock and unlock never wait) and
+        skips a block's analysis when a reconfiguration holds it. */
+    std::mutex signalPathLock;
     juce::WaitableEvent wakeEvent; // auto-reset: one signal wakes one wait
     std::atomic<int> passCount { 0 };
 

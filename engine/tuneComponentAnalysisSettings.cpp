@@ -10,7 +10,7 @@ void tuneComponent::setSpectrumEnabled (bool enable)
 {
     {
         const juce::ScopedLock analysisGuard (analysisLock);
-        const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+        const std::lock_guard<std::mutex> audioGuard (signalPathLock);
         analysis.setSpectrumEnabled (enable);
     }
     refillPanelAdaptiveChoices();
@@ -23,7 +23,7 @@ void tuneComponent::setFftOrder (int order)
 
     {
         const juce::ScopedLock analysisGuard (analysisLock);
-        const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+        const std::lock_guard<std::mutex> audioGuard (signalPathLock);
         analysis.setFftOrder (order);
     }
     if (isFilteredRecording())
@@ -49,7 +49,7 @@ void tuneComponent::setAdaptiveWindowBuffers (int buffers)
 bool tuneComponent::setShownFrequencyRange (int low, int high)
 {
     const juce::ScopedLock analysisGuard (analysisLock);
-    const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+    const std::lock_guard<std::mutex> audioGuard (signalPathLock);
     analysis.thresholds = thresholdsFromSettings();
     if (! analysis.setShownFrequencyRange (low, high))
         return false;
@@ -60,7 +60,7 @@ bool tuneComponent::setShownFrequencyRange (int low, int high)
 void tuneComponent::buildGoertzelBanks()
 {
     const juce::ScopedLock analysisGuard (analysisLock);
-    const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+    const std::lock_guard<std::mutex> audioGuard (signalPathLock);
     analysis.thresholds = thresholdsFromSettings();
     analysis.rebuildBanks();
 }

@@ -37,7 +37,7 @@ bool tuneComponent::setSampleRate (double rate)
 
     {
         const juce::ScopedLock analysisGuard (analysisLock);
-        const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+        const std::lock_guard<std::mutex> audioGuard (signalPathLock);
 
         analysis.thresholds = thresholdsFromSettings();
         analysis.setSampleRate (rate);
@@ -104,8 +104,8 @@ void tuneComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     if (numChannels > 0)
     {
         // Never wait for a reconfiguration: skip this block's analysis instead.
-        const juce::SpinLock::ScopedTryLockType guard (signalPathLock);
-        if (guard.isLocked())
+        const std::unique_lock<std::mutex> guard (signalPathLock, std::try_to_lock);
+        if (guard.owns_lock())
             path.processBlock (buffer.getReadPointer (0, info.startSample), info.numSamples);
     }
 

@@ -46,7 +46,7 @@ void tuneComponent::applyTuningSettings (const TuningSettings& settings)
         // skips the analysis of the blocks that arrive meanwhile. The frame
         // restarts, so no frame mixes the old grids with the new.
         const juce::ScopedLock analysisGuard (analysisLock);
-        const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+        const std::lock_guard<std::mutex> audioGuard (signalPathLock);
         analysis.thresholds = thresholdsFromSettings();
         analysis.setTuning (settings.tuning);
         picture.buildStringLabels (analysis.scale, analysis.evaluator.stringStates);

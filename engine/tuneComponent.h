@@ -252,6 +252,22 @@ private:
     void restartFilteredFeed();
     std::weak_ptr<SoundPanelHooks> soundControlPanel;
 
+    /** Both locks a reconfiguration of the analysis takes, in their order: while
+        it lives the analysis pass waits and the audio side skips its analysis.
+        Message thread. */
+    class ReconfigurationLock
+    {
+    public:
+        explicit ReconfigurationLock (tuneComponent& engine)
+            : analysisGuard (engine.analysisLock), audioGuard (engine.signalPathLock) {}
+
+    private:
+        // The one the pass holds comes first, so the audio side skips blocks only
+        // for the change itself, not while a pass finishes.
+        const juce::ScopedLock analysisGuard;
+        const std::lock_guard<std::mutex> audioGuard;
+    };
+
     juce::CriticalSection analysisLock;
     /** The audio thread only try_locks it (try_lock and unlock never wait) and
         skips a block's analysis when a reconfiguration holds it. */

@@ -36,8 +36,7 @@ bool tuneComponent::setSampleRate (double rate)
         return false;
 
     {
-        const juce::ScopedLock analysisGuard (analysisLock);
-        const std::lock_guard<std::mutex> audioGuard (signalPathLock);
+        const ReconfigurationLock reconfiguring (*this);
 
         analysis.thresholds = thresholdsFromSettings();
         analysis.setSampleRate (rate);

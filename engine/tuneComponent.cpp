@@ -1,7 +1,7 @@
 #include "tuneComponent.h"
 
 #include "FirstStartSetup.h"
-#include "UserAlerts.h"
+#include "ui/UserAlerts.h"
 #include "MicrophoneAccess.h"
 #include "config/SettingsFiles.h"
 

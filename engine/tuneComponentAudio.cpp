@@ -3,7 +3,7 @@
 
 #include "tuneComponent.h"
 
-#include "UserAlerts.h"
+#include "ui/UserAlerts.h"
 
 void tuneComponent::prepareToPlay (int blockSize, double rate)
 {

@@ -2,7 +2,7 @@
 
 #include "analysis/formatFixed.h"
 #include "app/Globals.h"
-#include "engine/UserAlerts.h"
+#include "ui/UserAlerts.h"
 #include "engine/tuneComponent.h"
 #include "ui/DisplayShape.h"
 #include "ui/PanelColours.h"

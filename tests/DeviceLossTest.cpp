@@ -5,7 +5,7 @@
 
 #include "app/Globals.h"
 #include "app/corvaneFirstClass.h"
-#include "engine/UserAlerts.h"
+#include "ui/UserAlerts.h"
 #include "engine/tuneComponent.h"
 #include "MessageLoop.h"
 #include "PrivateJackServer.h"

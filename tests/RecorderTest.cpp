@@ -3,6 +3,7 @@
 
 #include "recorder/AudioRecorderControl.h"
 #include "recorder/FilteredRecordingFeed.h"
+#include "ui/UserAlerts.h"
 #include "FakeAudioDevice.h"
 #include "MessageLoop.h"
 #include "NoDeviceManager.h"
@@ -74,7 +75,8 @@ bool isRegularFileNotLink (const juce::File& file)
     return ::lstat (file.getFullPathName().toRawUTF8(), &st) == 0 && S_ISREG (st.st_mode);
 }
 
-/** A control on a private folder of its own, with the save dialog answered by the test. */
+/** A control on a private folder of its own, with the save dialog answered by the
+    test and the warnings it gives caught on the program's warning path. */
 struct Recording
 {
     Recording()
@@ -84,10 +86,13 @@ struct Recording
                                                                pendingAnswer = std::move (closed);
                                                            }))
     {
-        control->onWarning = [this] (const juce::String& title, const juce::String& message) {
-            warnings.add (title + "|" + message);
-        };
+        corvane::alerts::setHandler ([this] (const corvane::alerts::Request& request) {
+            warnings.add (request.title + "|" + request.message);
+            warningButtons.addArray (request.buttons);
+            return 0;
+        });
     }
+    ~Recording() { corvane::alerts::setHandler ({}); }
 
     AudioRecorder& recorder() { return control->getRecorder(); }
 
@@ -126,7 +131,7 @@ struct Recording
     TempFolder home;
     juce::Array<juce::File> proposals;
     std::function<void (const juce::File&)> pendingAnswer;
-    juce::StringArray warnings;
+    juce::StringArray warnings, warningButtons;
     std::shared_ptr<AudioRecorderControl> control;
 };
 } // namespace
@@ -747,6 +752,7 @@ TEST (RecorderControl, AFailedMoveKeepsTheRecordingAndSaysWhere)
         r.answer (target);
 
         ASSERT_EQ (r.warnings.size(), 1);
+        EXPECT_EQ (r.warningButtons, juce::StringArray ("OK"));
         const auto warning = r.warnings[0];
         EXPECT_TRUE (warning.startsWith (juce::String (AudioRecorderControl::saveFailedTitle) + "|"));
         EXPECT_TRUE (warning.contains (target.getFullPathName())) << warning;

@@ -152,6 +152,7 @@ void AudioRecorder::processBlock (const float* samples, int numSamples) noexcept
 
     float scaledPeak = 0.0f;
     const int capacity = (int) scaledBlock.size();
+    jassert (capacity > 0); // only ever resized to a positive length; the loop below steps by it
     float* scaled = scaledBlock.data();
 
     for (int start = 0; start < numSamples; start += capacity)

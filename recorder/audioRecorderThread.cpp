@@ -20,6 +20,7 @@ audioRecorderThread::~audioRecorderThread()
 
 void audioRecorderThread::pushSample (float x) noexcept
 {
+    jassert (samplesInBlock < blockLength); // a full block is handed over at once
     filling[samplesInBlock++] = x;
     if (samplesInBlock == blockLength)
         endBlock();

@@ -4,6 +4,7 @@
 #include "ToneSynth.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace corvane
 {
@@ -33,6 +34,7 @@ void ToneSynth::mixLocked (float* channel0, int numSamples) noexcept
             return;
         }
 
+        assert (transitionReadPosition <= transitionBlock.size()); // reset wherever the block is made
         const size_t remaining = transitionBlock.size() - transitionReadPosition;
         const size_t count = std::min (remaining, (size_t) numSamples);
         const float* from = transitionBlock.data() + transitionReadPosition;
@@ -62,6 +64,7 @@ void ToneSynth::addSteadyTones (float* channel0, int numSamples) noexcept
     const float amplitude = toneAmplitude.load (std::memory_order_relaxed);
     for (const int s : activeTones)
     {
+        assert (s >= 0 && s < numStrings);
         auto& oscillator = toneOscillators[(size_t) s];
         for (int i = 0; i < numSamples; ++i)
             channel0[i] += oscillator.nextSample() * amplitude;

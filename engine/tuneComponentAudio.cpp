@@ -55,7 +55,7 @@ bool tuneComponent::setSampleRate (double rate)
     const double analysisRate = analysis.signalPath.getAnalysisRate();
     const float secondsPerFrame = analysis.scale.secondsPerFrame();
     const bool refillOrders = fftOrderChoicesShown, updateRange = displaySettingsLoaded, refillAdaptive = adaptiveChoicesShown;
-    withDisplayPanel ([=] (DisplayPanelHooks& panel) {
+    withDisplayPanel ([=] (corvane::DisplayPanelHooks& panel) {
         if (refillOrders)
             panel.refillFftOrderChoices (1.0 / analysisRate);
         if (updateRange)

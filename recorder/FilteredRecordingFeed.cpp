@@ -2,6 +2,9 @@
 
 #include "AudioRecorderControl.h"
 
+namespace corvane
+{
+
 void FilteredRecordingFeed::start (std::shared_ptr<AudioRecorderControl> control, int fftSize, double analysisRate)
 {
     stop();
@@ -47,3 +50,5 @@ void FilteredRecordingFeed::stop()
         recorderControl.reset();
     }
 }
+
+} // namespace corvane

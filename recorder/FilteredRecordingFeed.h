@@ -9,6 +9,9 @@
 
 class AudioRecorderControl;
 
+namespace corvane
+{
+
 /**
     The engine's switch for the filtered recording source.
 
@@ -54,14 +57,14 @@ public:
     // ---- audio thread ------------------------------------------------------------
     void pushSample (float x) noexcept
     {
-        const corvane::AudioThreadGate::Entry entry (gate);
+        const AudioThreadGate::Entry entry (gate);
         if (entry)
             filteredRecorderThread->pushSample (x);
     }
 
     void frameEnded() noexcept
     {
-        const corvane::AudioThreadGate::Entry entry (gate);
+        const AudioThreadGate::Entry entry (gate);
         if (entry)
             filteredRecorderThread->endBlock();
     }
@@ -70,9 +73,11 @@ public:
     audioRecorderThread* getThread() const noexcept { return filteredRecorderThread.get(); }
 
 private:
-    corvane::AudioThreadGate gate;
+    AudioThreadGate gate;
     std::unique_ptr<audioRecorderThread> filteredRecorderThread;
     std::shared_ptr<AudioRecorderControl> recorderControl;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilteredRecordingFeed)
 };
+
+} // namespace corvane

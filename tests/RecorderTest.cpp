@@ -360,7 +360,7 @@ TEST (Recorder, FilteredRecordingIsWrittenAtTheAnalysisRate)
     r.control->attachToDevice (manager);
     ASSERT_TRUE (r.control->isOnDevice());
 
-    FilteredRecordingFeed feed;
+    corvane::FilteredRecordingFeed feed;
     feed.start (r.control, 256, 882.0);
     EXPECT_TRUE (feed.isActive());
     EXPECT_FALSE (r.control->isOnDevice()) << "the filtered source takes the recorder off the device";
@@ -431,7 +431,7 @@ TEST (Recorder, AFilteredTakeHoldsExactlyTheSoundBetweenStartAndStop)
         Recording r;
         r.recorder().autoGain = false;
         r.recorder().recordingGain = 1.0f;
-        FilteredRecordingFeed feed;
+        corvane::FilteredRecordingFeed feed;
         feed.start (r.control, frame, 750.0);
 
         long pushed = 0;
@@ -500,7 +500,7 @@ TEST (Recorder, StoppingTheFeedWhileTheAudioThreadPushesIsSafe)
     r.recorder().autoGain = false;
     r.recorder().recordingGain = 1.0f;
 
-    FilteredRecordingFeed feed;
+    corvane::FilteredRecordingFeed feed;
     feed.start (r.control, 64, 750.0);
     ASSERT_TRUE (r.control->startRecording().wasOk());
 

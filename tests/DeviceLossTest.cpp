@@ -10,7 +10,7 @@
 #include "MessageLoop.h"
 #include "PrivateJackServer.h"
 #include "TestFolders.h"
-#include "tools/TestSignals.h"
+#include "tools/test-support/TestSignals.h"
 
 #include <gtest/gtest.h>
 

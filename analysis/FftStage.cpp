@@ -23,6 +23,9 @@ void registerFftOrders (FftFactory& factory)
     registerAll (factory, std::make_integer_sequence<unsigned, maxFftOrder>());
 }
 
+namespace corvane
+{
+
 FftStage::FftStage()
 {
     registerFftOrders (factory);
@@ -46,3 +49,5 @@ void FftStage::computeMagnitudes (double* frame, int fftSize)
     for (int k = 0; k < fftSize; ++k)
         frame[k] = std::hypot (frame[2 * k], frame[2 * k + 1]);
 }
+
+} // namespace corvane

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace corvane
+{
+
 /** The spectrum step of an analysis pass: one transform object at a time, created
     by order through the factory, turning a frame of interleaved complex values
     into linear magnitudes in place. Plain C++: used by the engine and the
@@ -30,3 +33,5 @@ private:
     FftFactory factory;
     std::unique_ptr<AbstractFFT<double>> transform;
 };
+
+} // namespace corvane

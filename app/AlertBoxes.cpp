@@ -1,6 +1,6 @@
 #include "AlertBoxes.h"
 
-#include "engine/UserAlerts.h"
+#include "ui/UserAlerts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #include "corvaneFirstClass.h"
 
 #include "Globals.h"
-#include "engine/UserAlerts.h"
+#include "ui/UserAlerts.h"
 #include "engine/tuneComponent.h"
 #include "panels/TuningControlComponent.h"
 #include "panels/aboutPage.h"

@@ -5,7 +5,7 @@
 
 #include "lv2/LilvHost.h"
 #include "lv2/TunerPorts.h"
-#include "tools/TestSignals.h"
+#include "tools/test-support/TestSignals.h"
 
 #include <benchmark/benchmark.h>
 

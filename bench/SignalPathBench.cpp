@@ -3,7 +3,7 @@
 // real-time factor of the block path.
 
 #include "engine/PassPerFrame.h"
-#include "tools/TestSignals.h"
+#include "tools/test-support/TestSignals.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace corvane
+{
+
 /** What the engine asks of the Display Control panel: refill its lists when the
     frame duration changes, follow the analysis rate, and show the threshold mode.
     Called on the message thread, or on the analysis thread while it holds the
@@ -18,3 +21,5 @@ public:
     virtual void showThresholdLatestAdapted() = 0;
     virtual void enableAdaptiveToggle() = 0;
 };
+
+} // namespace corvane

@@ -10,7 +10,7 @@ namespace corvane
 
 /**
     The targets the signal path can read, derived from the band-pass figures
-    (tools/BandPassFigures.h holds every band-pass table to them) and the
+    (tools/test-support/BandPassFigures.h holds every band-pass table to them) and the
     candidate grid's width:
 
     - low: the grid's 0.1 Hz part (target - 5 Hz and up) lies where every

@@ -1,6 +1,7 @@
 #include "tuneComponent.h"
 
-#include "UserAlerts.h"
+#include "FirstStartSetup.h"
+#include "ui/UserAlerts.h"
 #include "MicrophoneAccess.h"
 #include "config/SettingsFiles.h"
 
@@ -124,32 +125,22 @@ bool tuneComponent::setupAudio()
 
     if (auto* device = deviceManager.getCurrentAudioDevice())
     {
-        auto bufferSizes = device->getAvailableBufferSizes();
-        auto rates = device->getAvailableSampleRates();
-        std::sort (bufferSizes.begin(), bufferSizes.end());
-        std::sort (rates.begin(), rates.end());
-
         if (! audioStateFileExisted)
         {
-            // First start: the largest block (1024 when larger ones exist), and the
-            // lowest rate of at least 44100 Hz.
-            int bufferSize = bufferSizes.isEmpty() ? 0 : bufferSizes.getLast();
-            if (bufferSize > 1024 && bufferSizes.contains (1024))
-                bufferSize = 1024;
-
-            double rate = rates.isEmpty() ? 44100.0 : rates.getFirst();
-            if (rate < 44100.0)
-                rate = 44100.0;
+            const auto bufferSizes = device->getAvailableBufferSizes();
+            const auto rates = device->getAvailableSampleRates();
+            const auto chosen = corvane::chooseFirstStartSetup ({ bufferSizes.begin(), bufferSizes.end() },
+                                                                { rates.begin(), rates.end() });
 
             auto setup = deviceManager.getAudioDeviceSetup();
-            setup.bufferSize = bufferSize;
-            setup.sampleRate = rate;
+            setup.bufferSize = chosen.bufferSize;
+            setup.sampleRate = chosen.sampleRate;
             const auto error = deviceManager.setAudioDeviceSetup (setup, true);
             if (error.isNotEmpty())
                 corvane::alerts::showWarningBox ("Error when trying to\nconfigure audio!", error, { "OK", "Cancel" });
 
-            audioBufferSize = bufferSize;
-            audioSampleRate = rate;
+            audioBufferSize = chosen.bufferSize;
+            audioSampleRate = chosen.sampleRate;
         }
         else
         {

@@ -9,13 +9,14 @@
 #include "config/TuningSettings.h"
 #include "config/xmlCorvaneConfig.h"
 #include "recorder/AudioRecorderControl.h"
-#include "recorder/audioRecorderThread.h"
+#include "recorder/FilteredRecordingFeed.h"
 #include "tones/ToneSynth.h"
 #include "ui/progress/zorNotModalProgressWindow.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <atomic>
+#include <mutex>
 
 /**
     The tuning engine and the component of the "Tune" tab.
@@ -125,10 +126,10 @@ public:
     void putRecorderOnDevice();
 
     /** The Sound Control panel, held weakly: told when a rate change ends the tones. */
-    void setSoundControlPanel (std::weak_ptr<SoundPanelHooks> panel);
+    void setSoundControlPanel (std::weak_ptr<corvane::SoundPanelHooks> panel);
 
     /** The Display Control panel, held weakly: calls are skipped once it is gone. */
-    void setDisplayPanel (std::weak_ptr<DisplayPanelHooks> panel) { displayPanel = std::move (panel); }
+    void setDisplayPanel (std::weak_ptr<corvane::DisplayPanelHooks> panel) { displayPanel = std::move (panel); }
     void setImpulseTestMode (bool on) { analysis.signalPath.impulseTestMode = on; }
     bool getImpulseTestMode() const { return analysis.signalPath.impulseTestMode.load(); }
 
@@ -201,7 +202,7 @@ private:
     void refillPanelAdaptiveChoices();
     /** Runs `call` on the panel when it still exists (directly on the message
         thread, else posted to it). */
-    void withDisplayPanel (std::function<void (DisplayPanelHooks&)> call);
+    void withDisplayPanel (std::function<void (corvane::DisplayPanelHooks&)> call);
     void measureBackgroundStep();
     /** The fade ramp for the block size, and the oscillators for the rate (a new
         rate ends every tone at once and resets the panel's tone buttons). */
@@ -233,26 +234,44 @@ private:
 
     juce::Image displayImage;
     corvane::TunerPicture picture { displayImage }; // drawn only by the analysis pass
-    std::weak_ptr<DisplayPanelHooks> displayPanel;
+    std::weak_ptr<corvane::DisplayPanelHooks> displayPanel;
 
     /** The recorder, for the program's life; the filtered feed and the sink the
         signal path hands every analysis sample to (audio thread, never blocks). */
     std::shared_ptr<AudioRecorderControl> recorderControl = std::make_shared<AudioRecorderControl>();
-    FilteredRecordingFeed filteredFeed;
+    corvane::FilteredRecordingFeed filteredFeed;
     struct FilteredFeedSink : corvane::SignalPath::AnalysisSampleSink
     {
-        explicit FilteredFeedSink (FilteredRecordingFeed& f)
+        explicit FilteredFeedSink (corvane::FilteredRecordingFeed& f)
             : feed (f) {}
         void analysisSample (float y) noexcept override;
         void frameCompleted() noexcept override;
-        FilteredRecordingFeed& feed;
+        corvane::FilteredRecordingFeed& feed;
     } filteredFeedSink { filteredFeed };
     /** A new frame length or analysis rate while the filtered feed runs. */
     void restartFilteredFeed();
-    std::weak_ptr<SoundPanelHooks> soundControlPanel;
+    std::weak_ptr<corvane::SoundPanelHooks> soundControlPanel;
+
+    /** Both locks a reconfiguration of the analysis takes, in their order: while
+        it lives the analysis pass waits and the audio side skips its analysis.
+        Message thread. */
+    class ReconfigurationLock
+    {
+    public:
+        explicit ReconfigurationLock (tuneComponent& engine)
+            : analysisGuard (engine.analysisLock), audioGuard (engine.signalPathLock) {}
+
+    private:
+        // The one the pass holds comes first, so the audio side skips blocks only
+        // for the change itself, not while a pass finishes.
+        const juce::ScopedLock analysisGuard;
+        const std::lock_guard<std::mutex> audioGuard;
+    };
 
     juce::CriticalSection analysisLock;
-    juce::SpinLock signalPathLock;
+    /** The audio thread only try_locks it (try_lock and unlock never wait) and
+        skips a block's analysis when a reconfiguration holds it. */
+    std::mutex signalPathLock;
     juce::WaitableEvent wakeEvent; // auto-reset: one signal wakes one wait
     std::atomic<int> passCount { 0 };
 

@@ -9,8 +9,7 @@ using namespace corvane;
 void tuneComponent::setSpectrumEnabled (bool enable)
 {
     {
-        const juce::ScopedLock analysisGuard (analysisLock);
-        const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+        const ReconfigurationLock reconfiguring (*this);
         analysis.setSpectrumEnabled (enable);
     }
     refillPanelAdaptiveChoices();
@@ -22,8 +21,7 @@ void tuneComponent::setFftOrder (int order)
         return; // a stored order the transform family does not have
 
     {
-        const juce::ScopedLock analysisGuard (analysisLock);
-        const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+        const ReconfigurationLock reconfiguring (*this);
         analysis.setFftOrder (order);
     }
     if (isFilteredRecording())
@@ -48,8 +46,7 @@ void tuneComponent::setAdaptiveWindowBuffers (int buffers)
 
 bool tuneComponent::setShownFrequencyRange (int low, int high)
 {
-    const juce::ScopedLock analysisGuard (analysisLock);
-    const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+    const ReconfigurationLock reconfiguring (*this);
     analysis.thresholds = thresholdsFromSettings();
     if (! analysis.setShownFrequencyRange (low, high))
         return false;
@@ -59,8 +56,7 @@ bool tuneComponent::setShownFrequencyRange (int low, int high)
 
 void tuneComponent::buildGoertzelBanks()
 {
-    const juce::ScopedLock analysisGuard (analysisLock);
-    const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+    const ReconfigurationLock reconfiguring (*this);
     analysis.thresholds = thresholdsFromSettings();
     analysis.rebuildBanks();
 }

@@ -3,7 +3,7 @@
 
 #include "tuneComponent.h"
 
-#include "UserAlerts.h"
+#include "ui/UserAlerts.h"
 
 void tuneComponent::prepareToPlay (int blockSize, double rate)
 {
@@ -36,8 +36,7 @@ bool tuneComponent::setSampleRate (double rate)
         return false;
 
     {
-        const juce::ScopedLock analysisGuard (analysisLock);
-        const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+        const ReconfigurationLock reconfiguring (*this);
 
         analysis.thresholds = thresholdsFromSettings();
         analysis.setSampleRate (rate);
@@ -56,7 +55,7 @@ bool tuneComponent::setSampleRate (double rate)
     const double analysisRate = analysis.signalPath.getAnalysisRate();
     const float secondsPerFrame = analysis.scale.secondsPerFrame();
     const bool refillOrders = fftOrderChoicesShown, updateRange = displaySettingsLoaded, refillAdaptive = adaptiveChoicesShown;
-    withDisplayPanel ([=] (DisplayPanelHooks& panel) {
+    withDisplayPanel ([=] (corvane::DisplayPanelHooks& panel) {
         if (refillOrders)
             panel.refillFftOrderChoices (1.0 / analysisRate);
         if (updateRange)
@@ -104,8 +103,8 @@ void tuneComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     if (numChannels > 0)
     {
         // Never wait for a reconfiguration: skip this block's analysis instead.
-        const juce::SpinLock::ScopedTryLockType guard (signalPathLock);
-        if (guard.isLocked())
+        const std::unique_lock<std::mutex> guard (signalPathLock, std::try_to_lock);
+        if (guard.owns_lock())
             path.processBlock (buffer.getReadPointer (0, info.startSample), info.numSamples);
     }
 
@@ -120,17 +119,14 @@ void tuneComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
     if (numChannels == 0)
     {
-        tones.mixTransitionBlock (nullptr, info.numSamples); // nothing to hear it on: dropped
+        tones.mixTones (nullptr, info.numSamples); // nothing to hear a transition on: dropped
         return;
     }
 
     monitorInput (info);
 
     auto* channel0 = buffer.getWritePointer (0, info.startSample);
-    if (transition)
-        tones.mixTransitionBlock (channel0, info.numSamples);
-    else
-        tones.mixSteadyTones (channel0, info.numSamples);
+    tones.mixTones (channel0, info.numSamples);
 
     if (numChannels >= 2 && info.numSamples >= 1 && ! buffer.hasBeenCleared())
         buffer.copyFrom (1, info.startSample, buffer, 0, info.startSample, info.numSamples);

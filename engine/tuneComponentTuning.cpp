@@ -45,8 +45,7 @@ void tuneComponent::applyTuningSettings (const TuningSettings& settings)
         // analysisLock, and the audio thread, which only tries signalPathLock,
         // skips the analysis of the blocks that arrive meanwhile. The frame
         // restarts, so no frame mixes the old grids with the new.
-        const juce::ScopedLock analysisGuard (analysisLock);
-        const juce::SpinLock::ScopedLockType audioGuard (signalPathLock);
+        const ReconfigurationLock reconfiguring (*this);
         analysis.thresholds = thresholdsFromSettings();
         analysis.setTuning (settings.tuning);
         picture.buildStringLabels (analysis.scale, analysis.evaluator.stringStates);

@@ -23,7 +23,7 @@ class displayControlComponent : public juce::Component,
                                 public juce::Button::Listener,
                                 public juce::ComboBox::Listener,
                                 public juce::Slider::Listener,
-                                public DisplayPanelHooks
+                                public corvane::DisplayPanelHooks
 {
 public:
     displayControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> lookAndFeel);

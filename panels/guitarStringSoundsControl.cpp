@@ -3,7 +3,7 @@
 #include "PanelEngine.h"
 #include "analysis/formatFixed.h"
 #include "config/SettingsKeys.h"
-#include "engine/UserAlerts.h"
+#include "ui/UserAlerts.h"
 #include "ui/DisplayShape.h"
 #include "ui/Layout.h"
 #include "ui/PanelColours.h"

@@ -26,7 +26,7 @@ class guitarStringSoundsControl : public juce::Component,
                                   public juce::Label::Listener,
                                   public juce::Button::Listener,
                                   public juce::Slider::Listener,
-                                  public SoundPanelHooks
+                                  public corvane::SoundPanelHooks
 {
 public:
     guitarStringSoundsControl (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> lookAndFeel);

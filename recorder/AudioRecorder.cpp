@@ -55,7 +55,7 @@ juce::Result AudioRecorder::startWriting (std::unique_ptr<juce::OutputStream> st
 
     threadedWriter = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), writerThread, writerBufferSamples);
 
-    const juce::SpinLock::ScopedLockType lock (writerLock);
+    const std::lock_guard<std::mutex> lock (writerLock);
     activeWriter.store (threadedWriter.get(), std::memory_order_release);
     return juce::Result::ok();
 }
@@ -65,7 +65,7 @@ void AudioRecorder::stopWriting()
     {
         // Once the lock is ours, the audio side is not inside a write, and it
         // finds no writer after we let go.
-        const juce::SpinLock::ScopedLockType lock (writerLock);
+        const std::lock_guard<std::mutex> lock (writerLock);
         activeWriter.store (nullptr, std::memory_order_release);
     }
     threadedWriter.reset();
@@ -152,6 +152,7 @@ void AudioRecorder::processBlock (const float* samples, int numSamples) noexcept
 
     float scaledPeak = 0.0f;
     const int capacity = (int) scaledBlock.size();
+    jassert (capacity > 0); // only ever resized to a positive length; the loop below steps by it
     float* scaled = scaledBlock.data();
 
     for (int start = 0; start < numSamples; start += capacity)
@@ -166,8 +167,8 @@ void AudioRecorder::processBlock (const float* samples, int numSamples) noexcept
 
         if (writing)
         {
-            const juce::SpinLock::ScopedTryLockType lock (writerLock);
-            if (lock.isLocked())
+            const std::unique_lock<std::mutex> lock (writerLock, std::try_to_lock);
+            if (lock.owns_lock())
                 if (auto* writer = activeWriter.load (std::memory_order_acquire))
                 {
                     const float* channels[] = { scaled };

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class SimpleLevelMeter;
@@ -103,7 +104,10 @@ private:
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> threadedWriter;
     /** What the audio side writes to: `threadedWriter` or none. Changed only under `writerLock`. */
     std::atomic<juce::AudioFormatWriter::ThreadedWriter*> activeWriter { nullptr };
-    juce::SpinLock writerLock;
+    /** The audio side only try_locks it (try_lock and unlock never wait): a block
+        that finds it held is not written; the message thread holds it just to
+        set or clear `activeWriter`. */
+    std::mutex writerLock;
 
     std::atomic<double> sampleRate { 0.0 };
 

@@ -1,5 +1,7 @@
 #include "AudioRecorderControl.h"
 
+#include "ui/UserAlerts.h"
+
 AudioRecorderControl::AudioRecorderControl (juce::File folder, SaveChooser saveChooser)
     : recorder (std::make_shared<AudioRecorder>()),
       privateFolder (std::move (folder)),
@@ -11,7 +13,7 @@ AudioRecorderControl::AudioRecorderControl (juce::File folder, SaveChooser saveC
         };
 
     onWarning = [] (const juce::String& title, const juce::String& message) {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+        corvane::alerts::showWarningBox (title, message, { "OK" });
     };
 }
 

@@ -65,8 +65,8 @@ public:
 
     bool isWriting() const noexcept { return recorder->isWriting(); }
 
-    /** Called when a chosen place could not take the recording. By default a
-        framework warning box; the panel replaces it with the program's own. */
+    /** Called when a chosen place could not take the recording. By default the
+        program's warning path (ui/UserAlerts.h), with the button "OK". */
     WarningHandler onWarning;
 
     // ---- filtered source ----------------------------------------------------------

@@ -3,7 +3,7 @@
 // plucks and a strum of all six strings.
 
 #include "AnalysisHarness.h"
-#include "tools/TestSignals.h"
+#include "tools/test-support/TestSignals.h"
 
 #include <gtest/gtest.h>
 

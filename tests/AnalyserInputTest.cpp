@@ -3,7 +3,7 @@
 // the fault, and never deletes or hangs on anything.
 
 #include "TestFolders.h"
-#include "tools/TestSignals.h"
+#include "tools/test-support/TestSignals.h"
 
 #include <gtest/gtest.h>
 

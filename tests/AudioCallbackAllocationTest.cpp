@@ -3,7 +3,7 @@
 
 #include "engine/tuneComponent.h"
 #include "recorder/AudioRecorderControl.h"
-#include "recorder/audioRecorderThread.h"
+#include "recorder/FilteredRecordingFeed.h"
 #include "FakeAudioDevice.h"
 #include "AllocationCounter.h"
 #include "NoDeviceManager.h"
@@ -148,7 +148,7 @@ TEST (AudioCallback, RecorderPathsAllocateNothing)
     control->closeRecording();
 
     // The filtered source: the engine's side of the hand-off, at every sample and frame end.
-    FilteredRecordingFeed feed;
+    corvane::FilteredRecordingFeed feed;
     feed.start (control, 256, 750.0);
     ASSERT_TRUE (control->startRecording().wasOk());
     allocationsSeen = 0;

@@ -9,7 +9,7 @@
 #include "NoDeviceManager.h"
 #include "PrivateJackServer.h"
 #include "TestFolders.h"
-#include "tools/TestSignals.h"
+#include "tools/test-support/TestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // decimator relies on (pass band flatness, anti-alias rejection, crossings).
 
 #include "engine/SampleRates.h"
-#include "tools/BandPassFigures.h"
+#include "tools/test-support/BandPassFigures.h"
 
 #include <gtest/gtest.h>
 

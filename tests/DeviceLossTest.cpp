@@ -5,12 +5,12 @@
 
 #include "app/Globals.h"
 #include "app/corvaneFirstClass.h"
-#include "engine/UserAlerts.h"
+#include "ui/UserAlerts.h"
 #include "engine/tuneComponent.h"
 #include "MessageLoop.h"
 #include "PrivateJackServer.h"
 #include "TestFolders.h"
-#include "tools/TestSignals.h"
+#include "tools/test-support/TestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The engine against real JUCE device types: a private JACK dummy server (started
 // by ./corvane.sh test) and a device manager that finds no device at all.
 
-#include "engine/UserAlerts.h"
+#include "ui/UserAlerts.h"
 #include "engine/tuneComponent.h"
 #include "MessageLoop.h"
 #include "PrivateJackServer.h"

@@ -147,7 +147,7 @@ TEST (FftFactory, KnowsOrdersOneToTwentySixOnly)
 
 TEST (FftStage, ComputesMagnitudesInPlace)
 {
-    FftStage stage;
+    corvane::FftStage stage;
     stage.create (4);
     std::vector<double> frame (32, 0.0);
     for (int t = 0; t < 16; ++t)

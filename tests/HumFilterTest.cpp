@@ -5,7 +5,7 @@
 #include "engine/HumNotchFilter.h"
 #include "engine/SampleRates.h"
 #include "engine/SignalPath.h"
-#include "tools/TestSignals.h"
+#include "tools/test-support/TestSignals.h"
 
 #include <gtest/gtest.h>
 

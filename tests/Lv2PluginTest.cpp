@@ -6,7 +6,7 @@
 #include "lv2/LilvHost.h"
 #include "engine/SampleRates.h"
 #include "lv2/TunerPorts.h"
-#include "tools/TestSignals.h"
+#include "tools/test-support/TestSignals.h"
 
 #include <gtest/gtest.h>
 

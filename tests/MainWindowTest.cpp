@@ -1,7 +1,7 @@
 // The main window under a real X server: construction, tab sizes, and tab
 // changes before the window is built and after it is gone.
 
-#include "engine/UserAlerts.h"
+#include "ui/UserAlerts.h"
 #include "app/corvaneFirstClass.h"
 #include "app/Globals.h"
 #include "engine/tuneComponent.h"

@@ -1,8 +1,8 @@
 // The offline analyser: results, independence of the block size, and bad input.
 
-#include "tools/OfflineAnalyser.h"
+#include "tools/analyser/OfflineAnalyser.h"
 #include "TestFolders.h"
-#include "tools/TestSignals.h"
+#include "tools/test-support/TestSignals.h"
 
 #include <gtest/gtest.h>
 

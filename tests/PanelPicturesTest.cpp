@@ -3,7 +3,7 @@
 // that two builds can be compared pixel by pixel (a change that must keep the
 // panels as they are: compare -metric AE old/tab-1.png new/tab-1.png null:).
 
-#include "engine/UserAlerts.h"
+#include "ui/UserAlerts.h"
 #include "app/corvaneFirstClass.h"
 #include "MessageLoop.h"
 

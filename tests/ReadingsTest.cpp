@@ -5,7 +5,7 @@
 
 #include "AnalysisHarness.h"
 #include "DetectionRate.h"
-#include "tools/TestSignals.h"
+#include "tools/test-support/TestSignals.h"
 
 #include <gtest/gtest.h>
 

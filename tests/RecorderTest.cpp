@@ -2,7 +2,8 @@
 // folder, failed starts and saves, and stopping the filtered feed under load.
 
 #include "recorder/AudioRecorderControl.h"
-#include "recorder/audioRecorderThread.h"
+#include "recorder/FilteredRecordingFeed.h"
+#include "ui/UserAlerts.h"
 #include "FakeAudioDevice.h"
 #include "MessageLoop.h"
 #include "NoDeviceManager.h"
@@ -74,7 +75,8 @@ bool isRegularFileNotLink (const juce::File& file)
     return ::lstat (file.getFullPathName().toRawUTF8(), &st) == 0 && S_ISREG (st.st_mode);
 }
 
-/** A control on a private folder of its own, with the save dialog answered by the test. */
+/** A control on a private folder of its own, with the save dialog answered by the
+    test and the warnings it gives caught on the program's warning path. */
 struct Recording
 {
     Recording()
@@ -84,10 +86,13 @@ struct Recording
                                                                pendingAnswer = std::move (closed);
                                                            }))
     {
-        control->onWarning = [this] (const juce::String& title, const juce::String& message) {
-            warnings.add (title + "|" + message);
-        };
+        corvane::alerts::setHandler ([this] (const corvane::alerts::Request& request) {
+            warnings.add (request.title + "|" + request.message);
+            warningButtons.addArray (request.buttons);
+            return 0;
+        });
     }
+    ~Recording() { corvane::alerts::setHandler ({}); }
 
     AudioRecorder& recorder() { return control->getRecorder(); }
 
@@ -126,7 +131,7 @@ struct Recording
     TempFolder home;
     juce::Array<juce::File> proposals;
     std::function<void (const juce::File&)> pendingAnswer;
-    juce::StringArray warnings;
+    juce::StringArray warnings, warningButtons;
     std::shared_ptr<AudioRecorderControl> control;
 };
 } // namespace
@@ -355,7 +360,7 @@ TEST (Recorder, FilteredRecordingIsWrittenAtTheAnalysisRate)
     r.control->attachToDevice (manager);
     ASSERT_TRUE (r.control->isOnDevice());
 
-    FilteredRecordingFeed feed;
+    corvane::FilteredRecordingFeed feed;
     feed.start (r.control, 256, 882.0);
     EXPECT_TRUE (feed.isActive());
     EXPECT_FALSE (r.control->isOnDevice()) << "the filtered source takes the recorder off the device";
@@ -426,7 +431,7 @@ TEST (Recorder, AFilteredTakeHoldsExactlyTheSoundBetweenStartAndStop)
         Recording r;
         r.recorder().autoGain = false;
         r.recorder().recordingGain = 1.0f;
-        FilteredRecordingFeed feed;
+        corvane::FilteredRecordingFeed feed;
         feed.start (r.control, frame, 750.0);
 
         long pushed = 0;
@@ -495,7 +500,7 @@ TEST (Recorder, StoppingTheFeedWhileTheAudioThreadPushesIsSafe)
     r.recorder().autoGain = false;
     r.recorder().recordingGain = 1.0f;
 
-    FilteredRecordingFeed feed;
+    corvane::FilteredRecordingFeed feed;
     feed.start (r.control, 64, 750.0);
     ASSERT_TRUE (r.control->startRecording().wasOk());
 
@@ -747,6 +752,7 @@ TEST (RecorderControl, AFailedMoveKeepsTheRecordingAndSaysWhere)
         r.answer (target);
 
         ASSERT_EQ (r.warnings.size(), 1);
+        EXPECT_EQ (r.warningButtons, juce::StringArray ("OK"));
         const auto warning = r.warnings[0];
         EXPECT_TRUE (warning.startsWith (juce::String (AudioRecorderControl::saveFailedTitle) + "|"));
         EXPECT_TRUE (warning.contains (target.getFullPathName())) << warning;

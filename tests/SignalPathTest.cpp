@@ -3,7 +3,7 @@
 
 #include "engine/TunerAnalysis.h"
 #include "engine/SignalPath.h"
-#include "tools/TestSignals.h"
+#include "tools/test-support/TestSignals.h"
 
 #include <gtest/gtest.h>
 

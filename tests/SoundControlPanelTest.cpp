@@ -3,7 +3,7 @@
 // that cannot start.
 
 #include "app/Globals.h"
-#include "engine/UserAlerts.h"
+#include "ui/UserAlerts.h"
 #include "engine/tuneComponent.h"
 #include "panels/guitarStringSoundsControl.h"
 #include "MessageLoop.h"

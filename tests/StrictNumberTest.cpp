@@ -1,6 +1,6 @@
 // Strict parsing of numbers typed as command-line values.
 
-#include "tools/StrictNumber.h"
+#include "tools/analyser/StrictNumber.h"
 
 #include <gtest/gtest.h>
 

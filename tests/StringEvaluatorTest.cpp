@@ -3,7 +3,7 @@
 
 #include "analysis/CandidateGrids.h"
 #include "AnalysisHarness.h"
-#include "tools/TestSignals.h"
+#include "tools/test-support/TestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -50,14 +50,8 @@ struct ToneRig
         synth.outputGain = 0.8f;
     }
 
-    /** One callback: the step the callback picks by transitionPending. */
-    void mix (float* channel0, int n)
-    {
-        if (synth.isTransitionPending())
-            synth.mixTransitionBlock (channel0, n);
-        else
-            synth.mixSteadyTones (channel0, n);
-    }
+    /** One callback. */
+    void mix (float* channel0, int n) { synth.mixTones (channel0, n); }
 
     /** `total` samples of tones added to silence, in callbacks of `callback` samples. */
     std::vector<float> play (int total, int callback = 0)

@@ -110,8 +110,7 @@ TEST (ToneCallbacks, ABlockThatFindsTheLockHeldGetsNoTonesAndLosesNothing)
         });
         locked.get_future().wait();
         std::vector<float> skipped (256, 0.0f);
-        rig.synth.mixTransitionBlock (skipped.data(), 256);
-        rig.synth.mixSteadyTones (skipped.data(), 256);
+        rig.synth.mixTones (skipped.data(), 256);
         EXPECT_EQ (peak (skipped), 0.0);
         EXPECT_EQ (rig.synth.isTransitionPending(), heldAt < rig.block);
         release.set_value();
@@ -151,9 +150,9 @@ TEST (ToneCallbacks, WithoutAnOutputChannelATransitionIsDropped)
 {
     ToneRig rig;
     rig.synth.setStringTones (tonesOn ({ E2 }));
-    rig.synth.mixTransitionBlock (nullptr, 64);
+    rig.synth.mixTones (nullptr, 64);
     EXPECT_FALSE (rig.synth.isTransitionPending());
-    rig.synth.mixSteadyTones (nullptr, 64);
+    rig.synth.mixTones (nullptr, 64);
 
     const auto after = rig.play (rig.block);
     EXPECT_LT (maxDeviation (after, [&] (int k) { return 0.4 * toneSine (E2, rig.rate, rig.block + k); }), toneTolerance);

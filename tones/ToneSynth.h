@@ -27,7 +27,7 @@ namespace corvane
     Threads. The operations run on the message thread (buildFadeRamp,
     buildToneOscillators and stopAllTonesAtOnce also on the thread that starts the
     device); they take toneLock for the whole change, which is at most one block of
-    six sines. The two mixing steps run on the audio thread and only *try* toneLock:
+    six sines. The mixing step runs on the audio thread and only *tries* toneLock:
     when it is held, the block gets no tones at all (a gap of one block, possible only
     while a change is being prepared) and nothing is touched, so the phases and the
     transition's read position stay where they were and the next block continues from
@@ -97,18 +97,15 @@ public:
 
     // ---- audio thread -------------------------------------------------------
     /** Adds the pending transition, or its next part, to channel0[0 .. numSamples),
-        then steady tones to any samples after its end. Never waits, never writes
-        past numSamples. A null channel (no output channels) drops the transition. */
-    void mixTransitionBlock (float* channel0, int numSamples) noexcept;
-
-    /** Adds the sounding tones to channel0[0 .. numSamples) when tonesPlaying and no
-        mute is set. A transition prepared after the callback chose this step is
-        added first, as mixTransitionBlock would, so its phases are not overtaken. */
-    void mixSteadyTones (float* channel0, int numSamples) noexcept;
+        then the sounding tones (when tonesPlaying and no mute is set) to any samples
+        after its end; without a pending transition, only the sounding tones. Never
+        waits, never writes past numSamples. A null channel (no output channels)
+        drops the transition. */
+    void mixTones (float* channel0, int numSamples) noexcept;
 
     // ---- reading the state ----------------------------------------------------
     bool areTonesPlaying() const noexcept { return tonesPlaying.load (std::memory_order_acquire); }
-    /** The callback picks mixTransitionBlock while this is set. */
+    /** The callback plays it even with the output muted (the tones dying away). */
     bool isTransitionPending() const noexcept { return transitionPending.load (std::memory_order_acquire); }
     bool areStringsMuted() const noexcept { return muteStrings.load (std::memory_order_acquire); }
     bool isOutputMuted() const noexcept { return muteOutput.load (std::memory_order_acquire); }

@@ -4,22 +4,16 @@
 #include "ToneSynth.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace corvane
 {
 
-void ToneSynth::mixTransitionBlock (float* channel0, int numSamples) noexcept
+void ToneSynth::mixTones (float* channel0, int numSamples) noexcept
 {
     // When the message thread holds the lock it is preparing a change: this block
     // gets no tones, and since nothing was touched the next one carries on from
     // exactly where the last one stopped.
-    std::unique_lock<std::mutex> guard (toneLock, std::try_to_lock);
-    if (guard.owns_lock())
-        mixLocked (channel0, numSamples);
-}
-
-void ToneSynth::mixSteadyTones (float* channel0, int numSamples) noexcept
-{
     std::unique_lock<std::mutex> guard (toneLock, std::try_to_lock);
     if (guard.owns_lock())
         mixLocked (channel0, numSamples);
@@ -40,6 +34,7 @@ void ToneSynth::mixLocked (float* channel0, int numSamples) noexcept
             return;
         }
 
+        assert (transitionReadPosition <= transitionBlock.size()); // reset wherever the block is made
         const size_t remaining = transitionBlock.size() - transitionReadPosition;
         const size_t count = std::min (remaining, (size_t) numSamples);
         const float* from = transitionBlock.data() + transitionReadPosition;
@@ -69,6 +64,7 @@ void ToneSynth::addSteadyTones (float* channel0, int numSamples) noexcept
     const float amplitude = toneAmplitude.load (std::memory_order_relaxed);
     for (const int s : activeTones)
     {
+        assert (s >= 0 && s < numStrings);
         auto& oscillator = toneOscillators[(size_t) s];
         for (int i = 0; i < numSamples; ++i)
             channel0[i] += oscillator.nextSample() * amplitude;

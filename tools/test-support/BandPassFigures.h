@@ -4,8 +4,8 @@
 // rate. Shared by the table generator (which searches for a design that meets
 // them) and by the tests (which check the committed tables against them).
 
-#include "../engine/FirResponse.h"
-#include "../engine/ReadableRange.h"
+#include "engine/FirResponse.h"
+#include "engine/ReadableRange.h"
 
 #include <algorithm>
 #include <string>

@@ -2,7 +2,7 @@
 """Makes the demo's guitar recording: plucked strings (Karplus-Strong), a few of
 them slightly out of tune, first one by one, then strummed.
 
-    python3 tools/make-demo-recording.py app/assets/demo/guitar-demo.wav
+    python3 tools/generators/make-demo-recording.py app/assets/demo/guitar-demo.wav
 
 The output is committed; run this again only to change it. 16 kHz mono 16-bit
 keeps it small (the tuner's analysis needs nothing above 400 Hz; jack-play

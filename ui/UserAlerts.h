@@ -5,11 +5,11 @@
 #include <functional>
 
 /**
-    How the engine (and the panels) tell the user about a failure: every warning
-    goes through showWarningBox(), which hands it to the installed handler. The
-    application installs the framework's modal warning boxes at start
-    (app/AlertBoxes.h); tests install a handler that records title, message and
-    buttons. With no handler installed nothing is shown.
+    How the engine, the recorder and the panels tell the user about a failure:
+    every warning goes through showWarningBox(), which hands it to the installed
+    handler. The application installs the framework's modal warning boxes at
+    start (app/AlertBoxes.h); tests install a handler that records title,
+    message and buttons. With no handler installed nothing is shown.
 */
 namespace corvane::alerts
 {

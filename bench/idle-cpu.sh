@@ -30,7 +30,7 @@ trap cleanup EXIT
 
 start_private_display
 start_private_jack corvane-test "$WORK/jackd.log"
-python3 "$ROOT/tools/tone-wav.py" "$WORK/tone.wav" 196.4 "$((SECONDS_TO_MEASURE + 30))"
+python3 "$ROOT/tools/test-support/test-wav.py" tone "$WORK/tone.wav" 196.4 "$((SECONDS_TO_MEASURE + 30))"
 
 "$APP" > "$WORK/app.log" 2>&1 &
 APP_PID=$!

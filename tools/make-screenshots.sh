@@ -45,17 +45,17 @@ done
 echo "Tune tab: $most strings with arrows"
 
 # The other tabs, each reached from the Tune tab's layout.
-capture_tab() { # x of the tab on the Tune layout, the tab's width, file
-  click_tab 20 "$LAYOUT_tab_tune_width" || fail "Tune tab did not come back"
-  click_tab "$1" "$2" || fail "tab at $1 did not open"
-  snapshot "$OUT/$3"
+capture_tab() { # tab name, file
+  open_tab tune || fail "Tune tab did not come back"
+  open_tab "$1" || fail "the $1 tab did not open"
+  snapshot "$OUT/$2"
 }
-capture_tab 100 "$LAYOUT_tab_sound_width" sound-control.png
-capture_tab 205 "$LAYOUT_tab_display_width" display-control.png
-capture_tab 305 "$LAYOUT_tab_audio_width" audio-control.png
-capture_tab 380 "$LAYOUT_tab_help_width" help.png
+capture_tab sound sound-control.png
+capture_tab display display-control.png
+capture_tab audio audio-control.png
+capture_tab help help.png
 # The Tuning tab with drop D chosen from its list (the fourth item), then back to standard.
-capture_tab 430 "$LAYOUT_tab_tuning_width" tuning.png
+capture_tab tuning tuning.png
 xdotool mousemove --window "$WID" 95 67 click 1; sleep 0.5
 xdotool mousemove --window "$WID" 54 158 click 1
 wait_for 5 bash -c "! xdotool search --onlyvisible --class corvane 2>/dev/null | grep -qv '^$WID\$'" || true

@@ -1,7 +1,9 @@
 # Shell helpers for driving the tuner's window under X (sourced, not run):
-# waiting with a deadline, finding the main window, screenshots, clicking tabs,
-# and counting arrow pixels. Used by the end-to-end tests and the scripts that
-# make the guide's screenshots.
+# waiting with a deadline, the window's numbers, finding the main window,
+# screenshots, opening tabs, pressing keys, and one end-to-end run of the
+# program. What a picture of the tuner shows is read by picture-helpers.sh,
+# sourced here too. Used by the end-to-end tests and the scripts that make the
+# guide's screenshots.
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -28,12 +30,6 @@ load_layout() { # program
       printf -v "LAYOUT_${name}_height" '%s' "${BASH_REMATCH[2]}"
     fi
   done <<< "$lines"
-}
-
-# The picture column of a frequency in the default shown range.
-hz_column() { # hertz
-  python3 -c 'import sys; hz, low, high, width = map(float, sys.argv[1:]); print(round((hz - low) * width / (high - low), 1))' \
-    "$1" "$LAYOUT_range_low_hz" "$LAYOUT_range_high_hz" "$LAYOUT_picture_width"
 }
 
 # Sets WID to the main window (load_layout first). xdotool's search walks every window and gives up
@@ -77,36 +73,15 @@ click_tab() { # x of the tab's button, expected window width
   return 1
 }
 
-closest_colour() { # screenshot, crop (WxH+X+Y), red, green, blue: the smallest colour difference inside the crop
-  /usr/bin/convert "$1" -crop "$2" +repage txt:- | python3 -c '
-import re, sys
-want = [int(v) for v in sys.argv[1:4]]
-best = 999
-for line in sys.stdin:
-    m = re.search(r"\((\d+),(\d+),(\d+)", line)
-    if m and not line.startswith("#"):
-        best = min(best, sum(abs(int(v) - w) for v, w in zip(m.groups(), want)))
-print(best)' "$3" "$4" "$5"
-}
+# A point inside each tab's button, left to right, while the window has the Tune
+# tab's width (the buttons' widths follow their names in the tab font). The Tune
+# button, leftmost, is at the same place in every tab's width.
+declare -A TAB_BUTTON_X=([tune]=23 [sound]=100 [display]=205 [audio]=305 [help]=380 [tuning]=430)
 
-# How many of the Tune tab's six strings show a live arrow: the arrows rise from
-# the baseline (rows 130 to 190 of the picture, below the string marks) in green
-# to red; a string counts when its column band holds enough such pixels.
-count_arrows() { # screenshot of the Tune tab
-  /usr/bin/convert "$1" -crop "${LAYOUT_picture_width}x60+0+157" +repage txt:- | python3 -c '
-import re, sys
-columns = {}
-for line in sys.stdin:
-    m = re.match(r"(\d+),(\d+): \((\d+),(\d+),(\d+)", line)
-    if not m:
-        continue
-    x, y, r, g, b = (int(v) for v in m.groups())
-    if b < 60 and (g > 90 or r > 90) and abs(r - g) > 40:  # the arrows: green through red, no blue
-        columns[x] = columns.get(x, 0) + 1
-# String marks of the default range over the picture width.
-low, high, width = (float(v) for v in sys.argv[1:4])
-marks = [(hz - low) * width / (high - low) for hz in (82, 110, 147, 196, 247, 330)]
-print(sum(1 for m in marks if sum(columns.get(x, 0) for x in range(int(m) - 25, int(m) + 26)) >= 40))' "$LAYOUT_range_low_hz" "$LAYOUT_range_high_hz" "$LAYOUT_picture_width"
+open_tab() { # tune, sound, display, audio, help or tuning
+  local width="LAYOUT_tab_$1_width"
+  [ -n "${TAB_BUTTON_X[$1]:-}" ] && [ -n "${!width:-}" ] || fail "open_tab: no tab named $1 (load_layout first)"
+  click_tab "${TAB_BUTTON_X[$1]}" "${!width}"
 }
 
 # One end-to-end run of the program on the test display and the test JACK
@@ -154,3 +129,5 @@ press_return_in() { # window
   xdotool key --window "$1" Return 2> /dev/null || true
   xdotool keyup Return 2> /dev/null || true
 }
+
+source "$(dirname "${BASH_SOURCE[0]}")/picture-helpers.sh"

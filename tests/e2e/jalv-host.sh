@@ -39,7 +39,7 @@ start_jalv() { # build dir, jalv options...: runs the plug-in as JACK client $CL
 }
 
 play_a2() { # plays 30 s of 110.3 Hz (peak 9000 / 32768) into the plug-in's input
-  python3 "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/tone-wav.py" "$WORK/a2.wav" 110.3 30 9000
+  python3 "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/test-support/test-wav.py" tone "$WORK/a2.wav" 110.3 30 9000
   jack-play "$WORK/a2.wav" > /dev/null 2>&1 &
   PLAY_PID=$!
   wait_for 10 bash -c "jack_lsp | grep -qx 'jack-play-$PLAY_PID:out_1'" || fail "jack-play did not start"

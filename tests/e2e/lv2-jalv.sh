@@ -12,7 +12,8 @@ if [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
   echo "needs JACK_DEFAULT_SERVER (./corvane.sh test sets it)" >&2
   exit 1
 fi
-source "$(dirname "${BASH_SOURCE[0]}")/jalv-host.sh"
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$ROOT/tests/e2e/jalv-host.sh"
 start_jalv "$BUILD_DIR" -p
 jack_lsp | grep -qx "$CLIENT:out" || fail "jalv shows no output port $CLIENT:out"
 play_a2
@@ -36,20 +37,7 @@ done
 
 # The input passes through: the plug-in's output carries the tone.
 jack-record -n 1 -p "$CLIENT:out" -t 2 "$WORK/out.wav" > /dev/null 2>&1 || fail "jack-record failed"
-python3 - "$WORK/out.wav" <<'PY' || fail "the plug-in's output does not carry the tone"
-import struct, sys
-# jack-record writes 32-bit float WAV: find the "data" chunk and take its peak.
-data = open(sys.argv[1], "rb").read()
-pos = 12
-while pos + 8 <= len(data):
-    tag, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
-    if tag == b"data":
-        body = data[pos + 8:pos + 8 + size]
-        break
-    pos += 8 + size + (size & 1)
-values = struct.unpack("<%df" % (len(body) // 4), body[: len(body) // 4 * 4])
-peak = max(abs(v) for v in values)
-print("output peak %.3f (the tone's is %.3f)" % (peak, 9000 / 32768))
-sys.exit(0 if abs(peak - 9000 / 32768) < 0.02 else 1)
-PY
+read -r _ _ _ peak _ <<< "$(python3 "$ROOT/tools/test-support/test-wav.py" facts "$WORK/out.wav")"
+echo "output peak $peak (the tone's is 0.275)"
+python3 -c "import sys; sys.exit(0 if abs($peak - 9000 / 32768) < 0.02 else 1)" || fail "the plug-in's output does not carry the tone"
 echo "1 passed, 0 failed"

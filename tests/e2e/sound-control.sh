@@ -17,39 +17,16 @@ start_private_run
 export TMPDIR="$WORK/tmp"
 mkdir -p "$HOME/Music" "$TMPDIR"
 
-# WAV facts as "rate channels bits peak hz" (16-bit PCM or 32-bit float; the
-# frequency from the zero crossings after the first 0.1 s).
-wav_facts() {
-  python3 - "$1" <<'PY'
-import struct, sys
-b = open(sys.argv[1], "rb").read()
-fmt = b.find(b"fmt ")
-tag, ch, rate = struct.unpack("<HHI", b[fmt + 8:fmt + 16])
-bits = struct.unpack("<H", b[fmt + 22:fmt + 24])[0]
-d = b.find(b"data")
-size = struct.unpack("<I", b[d + 4:d + 8])[0]
-raw = b[d + 8:d + 8 + size]
-if tag == 3:
-    s = struct.unpack("<%df" % (len(raw) // 4), raw)
-else:
-    s = [v / 32768.0 for v in struct.unpack("<%dh" % (len(raw) // 2), raw)]
-s = s[::ch][int(rate * 0.1):]
-# The median period between upward zero crossings (interpolated): a gap in the
-# sound (a late audio block under a sanitizer) does not pull it.
-ups = [i - 1 + s[i - 1] / (s[i - 1] - s[i]) for i in range(1, len(s)) if s[i - 1] < 0 <= s[i]]
-periods = sorted(b - a for a, b in zip(ups, ups[1:]))
-hz = rate / periods[len(periods) // 2] if periods else 0
-print(rate, ch, bits, round(max(abs(v) for v in s), 3) if s else 0, round(hz, 1))
-PY
-}
+# WAV facts as "rate channels bits peak hz".
+wav_facts() { python3 "$ROOT/tools/test-support/test-wav.py" facts "$1"; }
 
-python3 "$ROOT/tools/tone-wav.py" "$WORK/a2.wav" 110.4 60 8000
+python3 "$ROOT/tools/test-support/test-wav.py" tone "$WORK/a2.wav" 110.4 60 8000
 
 "$APP" > "$WORK/app.log" 2>&1 &
 APP_PID=$!
 find_main_window 30 || fail "no main window: $(cat "$WORK/app.log")"
 wait_for 10 bash -c "jack_lsp | grep -q '^Corvane:out_1$'" || fail "no JACK output port Corvane:out_1"
-click_tab 100 "$LAYOUT_tab_sound_width" || fail "the Sound Control tab did not open"
+open_tab sound || fail "the Sound Control tab did not open"
 
 # --- 1. the E2 tone from its button, captured at Corvane:out_1 ----------------
 # The panel starts 27 pixels below the window's top (the tab bar).

@@ -13,7 +13,7 @@ start_private_run
 
 CONFIG="$HOME/.config/corvane/config_9.6.2.Xml"
 
-python3 "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/tone-wav.py" "$WORK/d2.wav" 73.0 40 12000
+python3 "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/test-support/test-wav.py" tone "$WORK/d2.wav" 73.0 40 12000
 
 start_program_playing "$APP" "$WORK/d2.wav"
 
@@ -45,7 +45,7 @@ wait_for 10 standard_letters_differ || fail "the E and D of the standard labels 
 
 # The Tuning tab (the sixth button of the Tune layout's tab bar),
 # its tuning list, and "Drop D", the fourth item of the list that drops below it.
-click_tab 430 "$LAYOUT_tab_tuning_width" || fail "the Tuning tab did not open"
+open_tab tuning || fail "the Tuning tab did not open"
 choose_drop_d() {
   xdotool mousemove --window "$WID" 95 67 click 1
   sleep 0.5
@@ -55,7 +55,7 @@ choose_drop_d() {
 wait_for 15 choose_drop_d || fail "Drop D was not chosen and saved"
 echo "Drop D chosen and saved"
 
-click_tab 23 "$LAYOUT_tab_tune_width" || fail "the Tune tab did not come back"
+open_tab tune || fail "the Tune tab did not come back"
 
 # The first label, at D2's mark (column 36.5 of the 60 to 343 Hz range drop D
 # widens the picture to), now begins with a D.
@@ -112,10 +112,10 @@ import re, sys
 print(sum(1 for line in sys.stdin if (m := re.search(r"\((\d+),(\d+),(\d+)", line)) and not line.startswith("#") and min(int(v) for v in m.groups()) < 160))'
 }
 [ "$(text_pixels_right_of_name "$WORK/tune.png")" -eq 0 ] || fail "text right of the D2 name before cents were chosen"
-click_tab 430 "$LAYOUT_tab_tuning_width" || fail "the Tuning tab did not open again"
+open_tab tuning || fail "the Tuning tab did not open again"
 xdotool mousemove --window "$WID" 200 262 click 1
 wait_for 5 grep -q 'offTuneUnit="cents"' "$CONFIG" || fail "cents were not chosen and saved"
-click_tab 23 "$LAYOUT_tab_tune_width" || fail "the Tune tab did not come back"
+open_tab tune || fail "the Tune tab did not come back"
 cents_shown() {
   snapshot "$WORK/cents.png" && [ "$(text_pixels_right_of_name "$WORK/cents.png")" -ge 8 ]
 }

@@ -12,11 +12,16 @@ namespace
 std::vector<int> offsetsInTenths()
 {
     std::vector<int> t;
-    for (int v = 0; v <= 30; v += 10) t.push_back (v);    // b .. b+3, 1 Hz
-    for (int v = 35; v <= 80; v += 5) t.push_back (v);    // b+3.5 .. b+8, 0.5 Hz
-    for (int v = 81; v <= 180; v += 1) t.push_back (v);   // b+8.1 .. b+18, 0.1 Hz
-    for (int v = 185; v <= 230; v += 5) t.push_back (v);  // b+18.5 .. b+23, 0.5 Hz
-    for (int v = 240; v <= 250; v += 10) t.push_back (v); // b+24, b+25
+    for (int v = 0; v <= 30; v += 10)
+        t.push_back (v); // b .. b+3, 1 Hz
+    for (int v = 35; v <= 80; v += 5)
+        t.push_back (v); // b+3.5 .. b+8, 0.5 Hz
+    for (int v = 81; v <= 180; v += 1)
+        t.push_back (v); // b+8.1 .. b+18, 0.1 Hz
+    for (int v = 185; v <= 230; v += 5)
+        t.push_back (v); // b+18.5 .. b+23, 0.5 Hz
+    for (int v = 240; v <= 250; v += 10)
+        t.push_back (v); // b+24, b+25
     return t;
 }
 

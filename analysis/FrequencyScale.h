@@ -43,10 +43,7 @@ struct FrequencyScale
     /** The length of one analysis frame in seconds: what binsPerHz holds, by its meaning. */
     float secondsPerFrame() const noexcept { return binsPerHz; }
 
-    void updatePixelsPerHz()
-    {
-        pixelsPerHz = (long double) pictureWidth / (long double) (highestShownHz - lowestShownHz);
-    }
+    void updatePixelsPerHz() { pixelsPerHz = (long double) pictureWidth / (long double) (highestShownHz - lowestShownHz); }
 
     /** Bin-derived values for a frame length at an analysis rate. */
     void updateBins (double analysisRate, int fftSize)

@@ -21,7 +21,10 @@ namespace gfft_detail
 template <unsigned long M, typename T>
 struct TwiddleStep
 {
-    static inline const T alpha = [] { const T s = std::sin (T (M_PI) / T (M)); return T (-2) * s * s; }();
+    static inline const T alpha = [] {
+        const T s = std::sin (T (M_PI) / T (M));
+        return T (-2) * s * s;
+    }();
     static inline const T beta = -std::sin (T (2) * T (M_PI) / T (M));
 };
 

@@ -191,8 +191,10 @@ void StringEvaluator::updateAdaptiveThresholds (const std::vector<GoertzelBin>& 
         if (binCount[i] == 0)
             continue;
         // A string's candidates are contiguous in the bank (GoertzelBank builds them so).
-        assert (firstBin[i] + binCount[i] <= (int) readyBins.size() && readyBins[(size_t) (firstBin[i] + binCount[i] - 1)].stringIndex == (int32_t) i);
-        frameFloors[i] = adaptive::frameFloor (readyBins.data() + firstBin[i], binCount[i], stringStates[i].bestIndex, exclusionHz, &outsideLobe[i]);
+        assert (firstBin[i] + binCount[i] <= (int) readyBins.size() &&
+                readyBins[(size_t) (firstBin[i] + binCount[i] - 1)].stringIndex == (int32_t) i);
+        frameFloors[i] =
+            adaptive::frameFloor (readyBins.data() + firstBin[i], binCount[i], stringStates[i].bestIndex, exclusionHz, &outsideLobe[i]);
     }
 
     // Right after a start the first frame may hold a pluck's attack, which lifts
@@ -231,8 +233,7 @@ void StringEvaluator::show (StringState& s, bool counts, long double pixelsPerHz
     s.detected = true;
     // A typed or measured threshold shows the offset as the tuner always computed
     // it, in single precision; adaptive mode keeps the long double difference.
-    const long double offset = adaptive ? s.best.frequency - s.targetHz
-                                        : (long double) ((float) s.best.frequency - (float) s.targetHz);
+    const long double offset = adaptive ? s.best.frequency - s.targetHz : (long double) ((float) s.best.frequency - (float) s.targetHz);
     s.meanOffset = shownValue::add (s.recentOffsets, noCalcsInAverage, offset);
     s.indicatorX = (double) (float) ((s.targetHz + s.meanOffset - lowestShownHz) * pixelsPerHz);
 }

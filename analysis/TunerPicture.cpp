@@ -23,8 +23,10 @@ juce::String scientific (long double v)
 
 TunerPicture::TunerPicture (juce::Image& target)
     : image (target),
-      spectrumScale (LDBL_MAX), maxShownPower (LDBL_MIN),
-      thresholdScale (LDBL_MAX), maxShownThreshold (LDBL_MIN)
+      spectrumScale (LDBL_MAX),
+      maxShownPower (LDBL_MIN),
+      thresholdScale (LDBL_MAX),
+      maxShownThreshold (LDBL_MIN)
 {
     juce::Graphics g (image);
     labelFont = g.getCurrentFont();
@@ -152,7 +154,8 @@ void TunerPicture::drawStringLabels (juce::Graphics& g)
     }
 }
 
-void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scale, std::vector<StringState>& states, const DisplaySwitches& show)
+void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scale, std::vector<StringState>& states,
+                                   const DisplaySwitches& show)
 {
     const auto rows = arrowRows();
 
@@ -201,15 +204,15 @@ void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scal
             fade.alpha = 0.0f;
             fade.done = true;
         }
-        const auto alphaByte = fade.alpha <= 0.0f ? 0 : fade.alpha >= 1.0f ? 255
-                                                                           : juce::roundToInt (fade.alpha * 255.0f);
+        const auto alphaByte = fade.alpha <= 0.0f ? 0 : fade.alpha >= 1.0f ? 255 : juce::roundToInt (fade.alpha * 255.0f);
         g.setColour (juce::Colour (fade.colour).withAlpha ((juce::uint8) alphaByte));
         g.drawArrow ({ fade.x1, fade.y1, fade.x2, fade.y2 }, arrowThickness, arrowheadWidth, arrowheadLength);
         drawIndicatorText (g, s, xL, show);
     }
 }
 
-void TunerPicture::drawOvertone (juce::Graphics& g, const FrequencyScale& scale, const StringState& s, const StringState& lower, float labelX)
+void TunerPicture::drawOvertone (juce::Graphics& g, const FrequencyScale& scale, const StringState& s, const StringState& lower,
+                                 float labelX)
 {
     const auto rows = arrowRows();
     const float x = (float) (scale.pixelsPerHz * (s.best.frequency - (long double) scale.lowestShownHz));
@@ -254,8 +257,7 @@ void TunerPicture::drawFft (juce::Graphics& g, const FrequencyScale& scale, cons
     juce::Point<float> previous (0.0f, baseY);
     for (int k = scale.lowestShownBin; k < scale.highestShownBin; ++k)
     {
-        const juce::Point<float> next ((float) (k - scale.lowestShownBin) * scale.pixelsPerBin,
-                                       (float) (baseY - magnitudes[k] * fftScale));
+        const juce::Point<float> next ((float) (k - scale.lowestShownBin) * scale.pixelsPerBin, (float) (baseY - magnitudes[k] * fftScale));
         g.drawLine ({ previous, next }, 1.0f);
         previous = next;
         yield();
@@ -266,7 +268,8 @@ void TunerPicture::drawFft (juce::Graphics& g, const FrequencyScale& scale, cons
     {
         const float x = (float) (scale.pixelsPerHz * (f - scale.lowestShownHz));
         g.fillRect (x, 0.0f, 1.0f, baseY - 6.0f);
-        g.drawSingleLineText (juce::String (f) + (f == 180 ? " Hz" : ""), (int) (x + 1.0f), (int) (baseY - 30.0f), juce::Justification::left);
+        g.drawSingleLineText (juce::String (f) + (f == 180 ? " Hz" : ""), (int) (x + 1.0f), (int) (baseY - 30.0f),
+                              juce::Justification::left);
     }
 
     if (maxMarker)
@@ -279,7 +282,8 @@ void TunerPicture::drawFft (juce::Graphics& g, const FrequencyScale& scale, cons
 
         g.setColour (juce::Colours::red);
         g.fillRect (x, 0.0f, 2.0f, baseY);
-        const auto text = juce::String (fftPassMaximum) + ", " + juce::String ((int) (scale.hzPerBin * average)) + ", " + juce::String (average);
+        const auto text =
+            juce::String (fftPassMaximum) + ", " + juce::String ((int) (scale.hzPerBin * average)) + ", " + juce::String (average);
         g.drawSingleLineText (text, (int) (x + 4.0f), (int) baseY, juce::Justification::left);
     }
 }
@@ -336,7 +340,8 @@ void TunerPicture::drawPowers (juce::Graphics& g, const DisplaySwitches& show, c
     {
         g.setColour (juce::Colours::violet);
         const auto text = scientific (maxShownPower);
-        g.drawSingleLineText (text, image.getWidth() - (int) std::ceil (smaller.getStringWidthFloat (text)), textBaseline, juce::Justification::left);
+        g.drawSingleLineText (text, image.getWidth() - (int) std::ceil (smaller.getStringWidthFloat (text)), textBaseline,
+                              juce::Justification::left);
         for (auto& bin : bins)
         {
             const float height = (float) (bin.power * spectrumScale);

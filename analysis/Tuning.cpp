@@ -148,18 +148,12 @@ const std::vector<TuningPreset>& tuningPresets()
     // MIDI numbers: C2 36, D2 38, E2 40, G2 43, A2 45, B2 47, C3 48, D3 50, E3 52,
     // G3 55, A3 57, B3 59, C4 60, D4 62, E4 64.
     static const std::vector<TuningPreset> presets {
-        { "Standard", { 40, 45, 50, 55, 59, 64 }, false },
-        { "Half step down", { 39, 44, 49, 54, 58, 63 }, true },
-        { "Whole step down", { 38, 43, 48, 53, 57, 62 }, false },
-        { "Drop D", { 38, 45, 50, 55, 59, 64 }, false },
-        { "Drop C#", { 37, 44, 49, 54, 58, 63 }, false },
-        { "Drop C", { 36, 43, 48, 53, 57, 62 }, false },
-        { "Double drop D", { 38, 45, 50, 55, 59, 62 }, false },
-        { "DADGAD", { 38, 45, 50, 55, 57, 62 }, false },
-        { "Open D", { 38, 45, 50, 54, 57, 62 }, false },
-        { "Open E", { 40, 47, 52, 56, 59, 64 }, false },
-        { "Open G", { 38, 43, 50, 55, 59, 62 }, false },
-        { "Open A", { 40, 45, 52, 57, 61, 64 }, false },
+        { "Standard", { 40, 45, 50, 55, 59, 64 }, false },        { "Half step down", { 39, 44, 49, 54, 58, 63 }, true },
+        { "Whole step down", { 38, 43, 48, 53, 57, 62 }, false }, { "Drop D", { 38, 45, 50, 55, 59, 64 }, false },
+        { "Drop C#", { 37, 44, 49, 54, 58, 63 }, false },         { "Drop C", { 36, 43, 48, 53, 57, 62 }, false },
+        { "Double drop D", { 38, 45, 50, 55, 59, 62 }, false },   { "DADGAD", { 38, 45, 50, 55, 57, 62 }, false },
+        { "Open D", { 38, 45, 50, 54, 57, 62 }, false },          { "Open E", { 40, 47, 52, 56, 59, 64 }, false },
+        { "Open G", { 38, 43, 50, 55, 59, 62 }, false },          { "Open A", { 40, 45, 52, 57, 61, 64 }, false },
         { "Open C", { 36, 43, 48, 55, 60, 64 }, false },
     };
     return presets;

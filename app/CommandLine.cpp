@@ -10,19 +10,18 @@ namespace commandLine
 
 namespace
 {
-const char* const usage =
-    "usage: corvane [--help | --version | --print-layout]\n"
-    "\n"
-    "Corvane shows, for all six strings of a guitar in standard tuning, whether each\n"
-    "string sounds and how far it is off in hertz. Started without options it opens\n"
-    "its window and listens to the first input of the audio device.\n"
-    "\n"
-    "  --help     print this text and exit\n"
-    "  --version  print the version and exit\n"
-    "  --print-layout  print the window's title, picture size, default frequency\n"
-    "             range and tab sizes as name=value lines and exit\n"
-    "\n"
-    "Settings: ~/.config/corvane/. User's guide: the Help tab, or man corvane.\n";
+const char* const usage = "usage: corvane [--help | --version | --print-layout]\n"
+                          "\n"
+                          "Corvane shows, for all six strings of a guitar in standard tuning, whether each\n"
+                          "string sounds and how far it is off in hertz. Started without options it opens\n"
+                          "its window and listens to the first input of the audio device.\n"
+                          "\n"
+                          "  --help     print this text and exit\n"
+                          "  --version  print the version and exit\n"
+                          "  --print-layout  print the window's title, picture size, default frequency\n"
+                          "             range and tab sizes as name=value lines and exit\n"
+                          "\n"
+                          "Settings: ~/.config/corvane/. User's guide: the Help tab, or man corvane.\n";
 } // namespace
 
 CommandLineAction parseCommandLine (const std::vector<std::string>& arguments, const std::string& version)

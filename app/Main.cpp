@@ -63,14 +63,10 @@ public:
     {
         // The splash screen deletes itself; the application never deletes it.
         splash = new juce::SplashScreen ("Welcome to Corvane!",
-                                         juce::ImageCache::getFromMemory (CorvaneAssets::splash_png, CorvaneAssets::splash_pngSize),
-                                         true);
+                                         juce::ImageCache::getFromMemory (CorvaneAssets::splash_png, CorvaneAssets::splash_pngSize), true);
     }
 
-    ~corvane() override
-    {
-        mainWindow.reset();
-    }
+    ~corvane() override { mainWindow.reset(); }
 
     const juce::String getApplicationName() override { return "Corvane"; }
     const juce::String getApplicationVersion() override { return JUCE_APPLICATION_VERSION_STRING; }
@@ -99,10 +95,7 @@ public:
             juce::LinuxEventLoop::unregisterFdCallback (quitPipe[0]);
     }
 
-    void systemRequestedQuit() override
-    {
-        quit();
-    }
+    void systemRequestedQuit() override { quit(); }
 
     void anotherInstanceStarted (const juce::String&) override {}
 

@@ -19,8 +19,8 @@ const juce::Colour tabColour = corvane::colours::panelBackground;
 } // namespace
 
 corvaneFirstClass::corvaneFirstClass()
-    : juce::DocumentWindow (corvane::layout::windowTitle (JUCE_APPLICATION_VERSION_STRING),
-                            juce::Colours::lightgrey, juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow (corvane::layout::windowTitle (JUCE_APPLICATION_VERSION_STRING), juce::Colours::lightgrey,
+                            juce::DocumentWindow::allButtons, true)
 {
     deviceManager = getOrCreateAudioDeviceManager();
     lookAndFeel = std::make_shared<zorLookAndFeel>();

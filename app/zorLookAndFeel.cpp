@@ -3,9 +3,9 @@
 #include "ui/DisplayShape.h"
 
 zorLookAndFeel::zorLookAndFeel()
-    : comboBoxFont (corvane::ui::regularFont (15.0f)), textButtonFont (corvane::ui::regularFont (15.0f))
-{
-}
+    : comboBoxFont (corvane::ui::regularFont (15.0f)),
+      textButtonFont (corvane::ui::regularFont (15.0f))
+{}
 
 zorLookAndFeel::~zorLookAndFeel() = default;
 
@@ -32,8 +32,8 @@ void zorLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& bu
     const float fontSize = juce::jmin (15.0f, 0.75f * h);
     const float tickWidth = 1.1f * fontSize;
 
-    drawTickBox (g, button, 4.0f, (h - tickWidth) * 0.5f, tickWidth, tickWidth, button.getToggleState(),
-                 button.isEnabled(), highlighted, down);
+    drawTickBox (g, button, 4.0f, (h - tickWidth) * 0.5f, tickWidth, tickWidth, button.getToggleState(), button.isEnabled(), highlighted,
+                 down);
 
     g.setColour (button.findColour (juce::ToggleButton::textColourId));
     g.setFont (fontSize);

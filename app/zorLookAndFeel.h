@@ -17,8 +17,8 @@ public:
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
-    void drawGroupComponentOutline (juce::Graphics&, int width, int height, const juce::String& text,
-                                    const juce::Justification&, juce::GroupComponent&) override;
+    void drawGroupComponentOutline (juce::Graphics&, int width, int height, const juce::String& text, const juce::Justification&,
+                                    juce::GroupComponent&) override;
 
     /** Every label made by createSliderTextBox, in creation order (not owned). */
     const juce::Array<juce::Label*>& getCreatedSliderTextBoxes() const { return createdSliderTextBoxes; }

@@ -3,9 +3,9 @@
 #include "corvaneFirstClass.h"
 
 zorTabbedComponent::zorTabbedComponent (juce::Component::SafePointer<corvaneFirstClass> window)
-    : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop), owner (window)
-{
-}
+    : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop),
+      owner (window)
+{}
 
 zorTabbedComponent::~zorTabbedComponent()
 {

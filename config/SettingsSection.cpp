@@ -4,9 +4,9 @@ namespace corvane
 {
 
 SettingsSection::SettingsSection (std::shared_ptr<xmlCorvaneConfig> settings, const char* sectionTag)
-    : config (std::move (settings)), tag (sectionTag)
-{
-}
+    : config (std::move (settings)),
+      tag (sectionTag)
+{}
 
 juce::XmlElement* SettingsSection::element() const
 {

@@ -51,7 +51,8 @@ TuningSettings TuningSettings::read (juce::XmlElement& section)
     const auto unit = section.getStringAttribute (key::offTuneUnit);
     s.unit = unit == "cents" ? OffTuneUnit::cents : OffTuneUnit::hz;
 
-    if (const auto tolerance = numberIn (section, key::inTuneCents); tolerance && *tolerance >= lowestInTuneCents && *tolerance <= highestInTuneCents)
+    if (const auto tolerance = numberIn (section, key::inTuneCents);
+        tolerance && *tolerance >= lowestInTuneCents && *tolerance <= highestInTuneCents)
         s.inTuneCents = *tolerance;
 
     // What was bad is now the default: store that. A custom tuning's notes stay

@@ -74,18 +74,15 @@ constexpr double anyThreshold = std::numeric_limits<double>::max();
 } // namespace
 
 const xmlCorvaneConfig::KeyList xmlCorvaneConfig::soundDefaults {
-    { keys::sound::autoGain, true },
-    { keys::sound::recordingGain, 0.0, 0.0, maxRecordingGain },
-    { keys::sound::muteStrings, false },
-    { keys::sound::stringGain, 1.0, 0.0, 1.0 },
-    { keys::sound::muteInput, true },
-    { keys::sound::inputGain, 0.0, 0.0, 1.0 },
-    { keys::sound::muteOutput, false },
-    { keys::sound::outputGain, 1.0, 0.0, 1.0 },
+    { keys::sound::autoGain, true },     { keys::sound::recordingGain, 0.0, 0.0, maxRecordingGain },
+    { keys::sound::muteStrings, false }, { keys::sound::stringGain, 1.0, 0.0, 1.0 },
+    { keys::sound::muteInput, true },    { keys::sound::inputGain, 0.0, 0.0, 1.0 },
+    { keys::sound::muteOutput, false },  { keys::sound::outputGain, 1.0, 0.0, 1.0 },
 };
 
 const xmlCorvaneConfig::KeyList xmlCorvaneConfig::displayDefaults {
-    { corvane::thresholdSettings::globalKey, -2.0, 0.0, corvane::thresholdSettings::maxTypedThreshold, corvane::thresholdSettings::isSourceCode },
+    { corvane::thresholdSettings::globalKey, -2.0, 0.0, corvane::thresholdSettings::maxTypedThreshold,
+      corvane::thresholdSettings::isSourceCode },
     { "E2threshold", 0.0, 0.0, anyThreshold },
     { "A2threshold", 0.0, 0.0, anyThreshold },
     { "D3threshold", 0.0, 0.0, anyThreshold },
@@ -102,8 +99,10 @@ const xmlCorvaneConfig::KeyList xmlCorvaneConfig::displayDefaults {
     { keys::display::showOffTuneValues, false },
     { keys::display::calcsInAverage, 5, 1, maxCalcsInAverage },
     { keys::display::fftOrder, 8, minFftOrderListed, maxFftOrderListed },
-    { keys::display::lowestFreq, corvane::ShownRange::defaultLowestHz, corvane::ShownRange::lowestHzFloor, corvane::ShownRange::defaultLowestHz },
-    { keys::display::highestFreq, corvane::ShownRange::defaultHighestHz, corvane::ShownRange::defaultHighestHz, corvane::ShownRange::highestHzCeiling },
+    { keys::display::lowestFreq, corvane::ShownRange::defaultLowestHz, corvane::ShownRange::lowestHzFloor,
+      corvane::ShownRange::defaultLowestHz },
+    { keys::display::highestFreq, corvane::ShownRange::defaultHighestHz, corvane::ShownRange::defaultHighestHz,
+      corvane::ShownRange::highestHzCeiling },
 };
 
 const xmlCorvaneConfig::KeyList xmlCorvaneConfig::audioDefaults {
@@ -248,8 +247,7 @@ void xmlCorvaneConfig::readCurrentFile()
             keepDamagedFile ("it is larger than " + juce::File::descriptionOfSizeInBytes (files::maxFileBytes));
             return;
         case files::ReadStatus::unreadable: // not read; save() refuses to replace it and says why
-        case files::ReadStatus::absent:
-            return;
+        case files::ReadStatus::absent: return;
     }
 }
 
@@ -268,7 +266,9 @@ void xmlCorvaneConfig::keepDamagedFile (const juce::String& why)
         if (! configFile.moveFileTo (kept))
             return; // left in place: the save that follows fails and says so
         report ("Settings file damaged",
-                "The settings file\n" + configFile.getFullPathName() + "\ncould not be read: " + why + ".\n\nIt was kept as \"" + kept.getFileName() + "\".\nThe settings that could be read from it are in force, the others are back at their defaults.");
+                "The settings file\n" + configFile.getFullPathName() + "\ncould not be read: " + why + ".\n\nIt was kept as \"" +
+                    kept.getFileName() +
+                    "\".\nThe settings that could be read from it are in force, the others are back at their defaults.");
         return;
     }
 }
@@ -326,7 +326,8 @@ bool xmlCorvaneConfig::save()
     {
         saveFailureReported = true;
         report ("Settings cannot be saved",
-                "Corvane cannot save its settings to\n" + configFile.getFullPathName() + "\nbecause " + why + ".\n\nChanges made now are in force until the program ends.");
+                "Corvane cannot save its settings to\n" + configFile.getFullPathName() + "\nbecause " + why +
+                    ".\n\nChanges made now are in force until the program ends.");
     }
     return false;
 }

@@ -4,9 +4,9 @@ namespace corvane
 {
 
 DeviceWatch::DeviceWatch (juce::AudioDeviceManager& m, Events e)
-    : manager (m), events (std::move (e))
-{
-}
+    : manager (m),
+      events (std::move (e))
+{}
 
 DeviceWatch::~DeviceWatch()
 {

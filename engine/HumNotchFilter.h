@@ -24,8 +24,10 @@ public:
 
     void reset()
     {
-        for (auto& v : inputs) v = 0.0;
-        for (auto& v : outputs) v = 0.0;
+        for (auto& v : inputs)
+            v = 0.0;
+        for (auto& v : outputs)
+            v = 0.0;
     }
 
     double process (double x) noexcept

@@ -39,7 +39,8 @@ std::string humNotchWarningFor (const Tuning& tuning, const HumFilterCoefficient
 
     char db[16];
     std::snprintf (db, sizeof (db), "%.1f", -worst);
-    return "The " + std::to_string (mainsHz) + " Hz hum filter weakens " + names + (count > 1 ? " by up to " : " by ") + db + " dB: " + (count > 1 ? "those strings" : "that string") + " may show less often.";
+    return "The " + std::to_string (mainsHz) + " Hz hum filter weakens " + names + (count > 1 ? " by up to " : " by ") + db +
+        " dB: " + (count > 1 ? "those strings" : "that string") + " may show less often.";
 }
 
 } // namespace corvane

@@ -17,7 +17,8 @@ class PassPerFrame : public SignalPath::FrameListener
 {
 public:
     explicit PassPerFrame (TunerAnalysis& a, std::function<void()> afterEachPass = {})
-        : analysis (a), afterPass (std::move (afterEachPass))
+        : analysis (a),
+          afterPass (std::move (afterEachPass))
     {
         analysis.signalPath.setFrameListener (this);
     }

@@ -47,7 +47,8 @@ std::string whyUnreadable (const Tuning& t)
             what += " with a capo at fret " + std::to_string (t.capo) + " (" + t.label (s) + ", " + hz (f) + ")";
         else
             what += " (" + hz (f) + ")";
-        return what + (tooHigh ? " is above the highest" : " is below the lowest") + " note the tuner can read (" + limitNote (t, tooHigh) + ")";
+        return what + (tooHigh ? " is above the highest" : " is below the lowest") + " note the tuner can read (" + limitNote (t, tooHigh) +
+            ")";
     }
     return {};
 }

@@ -44,8 +44,7 @@ void quitApplication()
 }
 } // namespace
 
-tuneComponent::tuneComponent (std::shared_ptr<xmlCorvaneConfig> settings,
-                              std::shared_ptr<juce::AudioDeviceManager> manager,
+tuneComponent::tuneComponent (std::shared_ptr<xmlCorvaneConfig> settings, std::shared_ptr<juce::AudioDeviceManager> manager,
                               const juce::File& stateFolder)
     : juce::Thread ("Tune_Spectrogram_Drawings"),
       juce::AudioAppComponent (*manager),
@@ -129,8 +128,7 @@ bool tuneComponent::setupAudio()
         {
             const auto bufferSizes = device->getAvailableBufferSizes();
             const auto rates = device->getAvailableSampleRates();
-            const auto chosen = corvane::chooseFirstStartSetup ({ bufferSizes.begin(), bufferSizes.end() },
-                                                                { rates.begin(), rates.end() });
+            const auto chosen = corvane::chooseFirstStartSetup ({ bufferSizes.begin(), bufferSizes.end() }, { rates.begin(), rates.end() });
 
             auto setup = deviceManager.getAudioDeviceSetup();
             setup.bufferSize = chosen.bufferSize;
@@ -199,7 +197,8 @@ bool tuneComponent::findUsableAudioDevice()
 void tuneComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     auto setup = deviceManager.getAudioDeviceSetup();
-    const bool changed = setup.sampleRate != audioSampleRate || setup.bufferSize != audioBufferSize || deviceManager.getCurrentAudioDeviceType() != audioDeviceTypeName;
+    const bool changed = setup.sampleRate != audioSampleRate || setup.bufferSize != audioBufferSize ||
+        deviceManager.getCurrentAudioDeviceType() != audioDeviceTypeName;
     auto* device = deviceManager.getCurrentAudioDevice();
 
     if (changed && device != nullptr)
@@ -254,9 +253,10 @@ void tuneComponent::writeAudioState()
 
 void tuneComponent::deviceStopped()
 {
-    corvane::alerts::showWarningBox ("Audio device stopped",
-                                     "The audio device stopped working.\nThe tuner goes on as soon as it is back,\nor choose another device on the Audio Control tab.",
-                                     { "OK" });
+    corvane::alerts::showWarningBox (
+        "Audio device stopped",
+        "The audio device stopped working.\nThe tuner goes on as soon as it is back,\nor choose another device on the Audio Control tab.",
+        { "OK" });
 }
 
 void tuneComponent::deviceRestarted()
@@ -273,17 +273,15 @@ void tuneComponent::timerCallback()
     switch (corvane::microphoneAccessStatus (device))
     {
         case corvane::MicrophoneStatus::restricted:
-        case corvane::MicrophoneStatus::granted:
-            stopTimer();
-            break;
+        case corvane::MicrophoneStatus::granted: stopTimer(); break;
         case corvane::MicrophoneStatus::denied:
             stopTimer();
             corvane::alerts::showWarningBox ("Access to audio input device\nNOT granted!",
-                                             "You might try to\nEnbale corvane in\nSystem Preferences -> Security & Privacy -> Privacy -> Microphone\nOr UNinstall\nand REinstall corvane",
+                                             "You might try to\nEnbale corvane in\nSystem Preferences -> Security & Privacy -> Privacy -> "
+                                             "Microphone\nOr UNinstall\nand REinstall corvane",
                                              { "OK" });
             break;
-        case corvane::MicrophoneStatus::undecided:
-            break;
+        case corvane::MicrophoneStatus::undecided: break;
     }
 }
 

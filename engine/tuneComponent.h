@@ -54,8 +54,7 @@ class tuneComponent : public juce::ChangeListener,
 {
 public:
     /** `stateFolder` holds "audioState.Xml" (by default the settings folder). */
-    explicit tuneComponent (std::shared_ptr<xmlCorvaneConfig> config,
-                            std::shared_ptr<juce::AudioDeviceManager> deviceManager,
+    explicit tuneComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<juce::AudioDeviceManager> deviceManager,
                             const juce::File& stateFolder = xmlCorvaneConfig::defaultFolder());
     ~tuneComponent() override;
 
@@ -243,7 +242,8 @@ private:
     struct FilteredFeedSink : corvane::SignalPath::AnalysisSampleSink
     {
         explicit FilteredFeedSink (corvane::FilteredRecordingFeed& f)
-            : feed (f) {}
+            : feed (f)
+        {}
         void analysisSample (float y) noexcept override;
         void frameCompleted() noexcept override;
         corvane::FilteredRecordingFeed& feed;
@@ -259,7 +259,9 @@ private:
     {
     public:
         explicit ReconfigurationLock (tuneComponent& engine)
-            : analysisGuard (engine.analysisLock), audioGuard (engine.signalPathLock) {}
+            : analysisGuard (engine.analysisLock),
+              audioGuard (engine.signalPathLock)
+        {}
 
     private:
         // The one the pass holds comes first, so the audio side skips blocks only

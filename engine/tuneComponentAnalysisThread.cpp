@@ -125,5 +125,6 @@ void tuneComponent::drawDisplay()
 void tuneComponent::refillPanelAdaptiveChoices()
 {
     if (adaptiveChoicesShown)
-        withDisplayPanel ([seconds = analysis.scale.secondsPerFrame()] (DisplayPanelHooks& panel) { panel.refillAdaptiveWindowChoices (seconds); });
+        withDisplayPanel (
+            [seconds = analysis.scale.secondsPerFrame()] (DisplayPanelHooks& panel) { panel.refillAdaptiveWindowChoices (seconds); });
 }

@@ -75,8 +75,8 @@ void tuneComponent::saveStringThresholds()
 
 void tuneComponent::startBackgroundMeasurement()
 {
-    calibrationProgressWindow = std::make_shared<zorNotModalProgressWindow> (
-        "Auto Calibrate", "Measuring background sound...", true, 10, nullptr, 0, false, juce::String());
+    calibrationProgressWindow = std::make_shared<zorNotModalProgressWindow> ("Auto Calibrate", "Measuring background sound...", true, 10,
+                                                                             nullptr, 0, false, juce::String());
 
     {
         const juce::ScopedLock analysisGuard (analysisLock);

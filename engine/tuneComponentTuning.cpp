@@ -70,7 +70,7 @@ juce::String tuneComponent::humNotchWarning() const
     const int mainsHz = use60HzFilter.load() ? 60 : 50;
     const auto* rate = findRateConfig (analysis.signalPath.getDeviceRate());
     const double analysisRate = rate != nullptr ? rate->analysisRate : readable::lowestAnalysisRate;
-    const auto* notch = rate != nullptr ? (mainsHz == 60 ? rate->hum60 : rate->hum50)
-                                        : (mainsHz == 60 ? &humFilter750Hz60 : &humFilter750Hz50);
+    const auto* notch =
+        rate != nullptr ? (mainsHz == 60 ? rate->hum60 : rate->hum50) : (mainsHz == 60 ? &humFilter750Hz60 : &humFilter750Hz50);
     return humNotchWarningFor (analysis.getTuning(), *notch, analysisRate, mainsHz);
 }

@@ -82,10 +82,7 @@ private:
         return it->second;
     }
 
-    const char* uriOf (LV2_URID id) const
-    {
-        return id >= 1 && id <= uris.size() ? uris[id - 1].c_str() : nullptr;
-    }
+    const char* uriOf (LV2_URID id) const { return id >= 1 && id <= uris.size() ? uris[id - 1].c_str() : nullptr; }
 
     static int logPrintf (LV2_Log_Handle h, LV2_URID type, const char* fmt, ...)
     {

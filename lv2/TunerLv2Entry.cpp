@@ -28,8 +28,7 @@ void reportUnsupportedRate (const LV2_Feature* const* features, double rate)
 {
     // Through the host's log when it offers one; lv2_log_error falls back to stderr.
     LV2_Log_Logger logger {};
-    lv2_log_logger_init (&logger,
-                         static_cast<LV2_URID_Map*> (const_cast<void*> (findFeature (features, LV2_URID__map))),
+    lv2_log_logger_init (&logger, static_cast<LV2_URID_Map*> (const_cast<void*> (findFeature (features, LV2_URID__map))),
                          static_cast<LV2_Log_Log*> (const_cast<void*> (findFeature (features, LV2_LOG__log))));
     lv2_log_error (&logger,
                    "Corvane: the host runs at %g Hz, a sample rate the tuner does not support "
@@ -85,9 +84,7 @@ const void* extensionData (const char*)
     return nullptr;
 }
 
-const LV2_Descriptor descriptor = {
-    corvane::lv2::pluginUri, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData
-};
+const LV2_Descriptor descriptor = { corvane::lv2::pluginUri, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData };
 } // namespace
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)

@@ -79,7 +79,8 @@ constexpr PortDescription controlInputs[] = {
     { "mute", "Mute output", PortKind::controlIn, 0, 0, 1, nullptr, true, false, nullptr, 0,
       "Silences the output, for tuning without being heard; the input is read either way." },
     { "threshold_mode", "Threshold", PortKind::controlIn, 0, 0, 1, nullptr, false, true, thresholdModeChoices, 2,
-      "Adaptive: a string sounds when it stands out of its own background sound. Fixed: when its strongest filter reaches the fixed threshold." },
+      "Adaptive: a string sounds when it stands out of its own background sound. Fixed: when its strongest filter reaches the fixed "
+      "threshold." },
     { "threshold", "Fixed threshold", PortKind::controlIn, defaultFixedThresholdDb, -60, 120, "db", false, false, nullptr, 0,
       "The power a string's strongest filter must reach in fixed mode." },
     { "hum", "Hum filter", PortKind::controlIn, 0, 0, 2, nullptr, false, true, humChoices, 3,

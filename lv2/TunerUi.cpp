@@ -136,7 +136,8 @@ private:
 
         scale.updatePixelsPerHz();
         scale.updateBins (analysisRate, frameLength);
-        passPeriod = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (frameLength / analysisRate));
+        passPeriod =
+            std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (frameLength / analysisRate));
         switches.showSpectrum = false; // the candidate powers stay inside the plug-in
         states.resize (numStrings);
         const Tuning standard;
@@ -211,8 +212,8 @@ TunerWindow& ui (LV2UI_Handle h)
     return *static_cast<TunerWindow*> (h);
 }
 
-LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function, LV2UI_Controller,
-                          LV2UI_Widget* widget, const LV2_Feature* const* features)
+LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function, LV2UI_Controller, LV2UI_Widget* widget,
+                          const LV2_Feature* const* features)
 {
     const auto parent = (Window) reinterpret_cast<uintptr_t> (findFeature (features, LV2_UI__parent));
     const auto* resize = static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize));

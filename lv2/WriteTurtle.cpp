@@ -48,8 +48,7 @@ void writePort (std::ostream& out, uint32_t index, const PortDescription& p, con
         out << " ;\n        rdfs:comment " << quoted (p.comment);
     if (! audio)
     {
-        out << " ;\n        lv2:default " << number (p.defaultValue)
-            << " ;\n        lv2:minimum " << number (p.minimum)
+        out << " ;\n        lv2:default " << number (p.defaultValue) << " ;\n        lv2:minimum " << number (p.minimum)
             << " ;\n        lv2:maximum " << number (p.maximum);
         if (p.toggled)
             out << " ;\n        lv2:portProperty lv2:toggled";
@@ -59,7 +58,8 @@ void writePort (std::ostream& out, uint32_t index, const PortDescription& p, con
         {
             out << " ;\n        lv2:portProperty lv2:enumeration";
             for (int c = 0; c < p.numChoices; ++c)
-                out << " ;\n        lv2:scalePoint [ rdfs:label " << quoted (p.choices[c].label) << " ; rdf:value " << number (p.choices[c].value) << " ]";
+                out << " ;\n        lv2:scalePoint [ rdfs:label " << quoted (p.choices[c].label) << " ; rdf:value "
+                    << number (p.choices[c].value) << " ]";
         }
         if (p.unit != nullptr)
             out << " ;\n        units:unit units:" << p.unit;
@@ -88,7 +88,8 @@ std::string pluginDescription()
         << "<" << pluginUri << ">\n"
         << "    a lv2:Plugin , lv2:AnalyserPlugin ;\n"
         << "    doap:name \"Corvane\" ;\n"
-        << "    rdfs:comment \"Reads all six strings of a guitar at once: for each string whether it sounds, its frequency and how far it is from its note, on control outputs. The input passes through to the output.\" ;\n"
+        << "    rdfs:comment \"Reads all six strings of a guitar at once: for each string whether it sounds, its frequency and how far it "
+           "is from its note, on control outputs. The input passes through to the output.\" ;\n"
         << "    lv2:minorVersion 0 ;\n"
         << "    lv2:microVersion 2 ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable , log:log , urid:map ;\n"

@@ -162,7 +162,11 @@ void TuningControlComponent::apply (TuningSettings s)
         return;
 
     // A new tuning or pitch keeps the capo where it can, else the highest fret it allows.
-    const int highest = readable::highestReadableCapo ([&] { auto open = s.tuning; open.capo = 0; return open; }());
+    const int highest = readable::highestReadableCapo ([&] {
+        auto open = s.tuning;
+        open.capo = 0;
+        return open;
+    }());
     if (highest >= 0 && s.tuning.capo > highest)
         s.tuning.capo = highest;
 

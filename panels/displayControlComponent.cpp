@@ -29,7 +29,8 @@ double selectedSeconds (const juce::ComboBox& list)
 } // namespace
 
 displayControlComponent::displayControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> laf)
-    : lookAndFeel (std::move (laf)), settings (std::move (config), corvane::settingsKeys::section::display)
+    : lookAndFeel (std::move (laf)),
+      settings (std::move (config), corvane::settingsKeys::section::display)
 {
     using namespace corvane::ui;
     const auto toggle = [this] (juce::ToggleButton& b, const char* id, const char* text, int x, int y, int w, int h, int focusOrder) {
@@ -128,15 +129,16 @@ void displayControlComponent::layOut (bool portrait)
 
     const auto size = portrait ? corvane::layout::displayTabPortrait : corvane::layout::displayTab;
     setBounds (getX(), getY(), size.width, size.height);
-    corvane::ui::placeFor (portrait, {
-                                         { &freqRangeGroup, { 0, 298, 320, 136 }, { 323, 8, 203, 128 } },
-                                         { &labelLowestFreq, { 5, 314, 189, 24 }, { 325, 20, 199, 24 } },
-                                         { &sliderLowestFreq, { 66, 338, 55, 24 }, { 391, 44, 55, 24 } },
-                                         { lowestFreqValueLabel.get(), { 10, 338, 50, 20 }, { 335, 44, 50, 24 } },
-                                         { &labelHighstFreq, { 5, 370, 221, 24 }, { 325, 72, 200, 24 } },
-                                         { &sliderHighestFreq, { 66, 397, 55, 24 }, { 391, 99, 55, 24 } },
-                                         { highestFreqValueLabel.get(), { 10, 397, 50, 20 }, { 335, 99, 50, 24 } },
-                                     });
+    corvane::ui::placeFor (portrait,
+                           {
+                               { &freqRangeGroup, { 0, 298, 320, 136 }, { 323, 8, 203, 128 } },
+                               { &labelLowestFreq, { 5, 314, 189, 24 }, { 325, 20, 199, 24 } },
+                               { &sliderLowestFreq, { 66, 338, 55, 24 }, { 391, 44, 55, 24 } },
+                               { lowestFreqValueLabel.get(), { 10, 338, 50, 20 }, { 335, 44, 50, 24 } },
+                               { &labelHighstFreq, { 5, 370, 221, 24 }, { 325, 72, 200, 24 } },
+                               { &sliderHighestFreq, { 66, 397, 55, 24 }, { 391, 99, 55, 24 } },
+                               { highestFreqValueLabel.get(), { 10, 397, 50, 20 }, { 335, 99, 50, 24 } },
+                           });
 }
 
 //==============================================================================
@@ -255,7 +257,8 @@ void displayControlComponent::loadSettings()
 void displayControlComponent::showFrequencyRangeTexts (double analysisRate, int lowestMaximum, int highestMinimum)
 {
     labelLowestFreq.setText ("Lowest frequency (1 .. " + juce::String (lowestMaximum) + ")", juce::dontSendNotification);
-    labelHighstFreq.setText ("Highest frequency (" + juce::String (highestMinimum) + " ... " + juce::String (nyquistOf (analysisRate)) + ")",
+    labelHighstFreq.setText ("Highest frequency (" + juce::String (highestMinimum) + " ... " + juce::String (nyquistOf (analysisRate)) +
+                                 ")",
                              juce::dontSendNotification);
 }
 
@@ -334,7 +337,8 @@ void displayControlComponent::initAdaptiveWindowChoices (float secondsPerFrame)
     const int stored = settings.readInt (key::adaptiveWindowFrames);
     const int target = stored > 0 ? stored : 3;
 
-    const int chosen = fillAdaptiveList (secondsPerFrame, [target] (int d, int best) { return std::abs (d - target) < std::abs (best - target); });
+    const int chosen =
+        fillAdaptiveList (secondsPerFrame, [target] (int d, int best) { return std::abs (d - target) < std::abs (best - target); });
     if (chosen == 0)
         return;
 

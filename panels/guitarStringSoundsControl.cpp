@@ -28,7 +28,8 @@ juce::String twoDecimals (double v)
 } // namespace
 
 guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> look)
-    : settings (std::move (config), corvane::settingsKeys::section::sound), lookAndFeel (std::move (look))
+    : settings (std::move (config), corvane::settingsKeys::section::sound),
+      lookAndFeel (std::move (look))
 {
     using namespace corvane;
     using namespace corvane::ui;
@@ -51,7 +52,17 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
 
     // The three levels: what a mute and a gain do to the engine.
     strings.build (*this,
-                   { "stringsVolLabel", "Strings", { 17, 111, 54, 26 }, "stringSlider", "Guitar strings sound level", { 20, 159 }, "stringsMuteToggleButton", "Mute guitar strings sound", { 16, 226, 60, 24 }, key::muteStrings, key::stringGain },
+                   { "stringsVolLabel",
+                     "Strings",
+                     { 17, 111, 54, 26 },
+                     "stringSlider",
+                     "Guitar strings sound level",
+                     { 20, 159 },
+                     "stringsMuteToggleButton",
+                     "Mute guitar strings sound",
+                     { 16, 226, 60, 24 },
+                     key::muteStrings,
+                     key::stringGain },
                    settings);
     strings.onMute = [] (bool muted) {
         if (auto* e = engine())
@@ -65,7 +76,17 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
         }
     };
     input.build (*this,
-                 { "inputVolLabel", "Input", { 116, 111, 59, 24 }, "inputSlider", "Input sound level.", { 122, 159 }, "inputMuteToggleButton", "Mute input", { 116, 226, 60, 24 }, key::muteInput, key::inputGain },
+                 { "inputVolLabel",
+                   "Input",
+                   { 116, 111, 59, 24 },
+                   "inputSlider",
+                   "Input sound level.",
+                   { 122, 159 },
+                   "inputMuteToggleButton",
+                   "Mute input",
+                   { 116, 226, 60, 24 },
+                   key::muteInput,
+                   key::inputGain },
                  settings);
     input.mute.setToggleState (true, juce::dontSendNotification);
     input.onMute = [] (bool muted) {
@@ -77,7 +98,17 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
             e->inputGain = gain;
     };
     output.build (*this,
-                  { "outputVolLabel", "Output", { 214, 111, 64, 24 }, "outputSlider", "Output sound level.", { 222, 159 }, "outputMuteToggleButton", "Mute output", { 216, 226, 60, 24 }, key::muteOutput, key::outputGain },
+                  { "outputVolLabel",
+                    "Output",
+                    { 214, 111, 64, 24 },
+                    "outputSlider",
+                    "Output sound level.",
+                    { 222, 159 },
+                    "outputMuteToggleButton",
+                    "Mute output",
+                    { 216, 226, 60, 24 },
+                    key::muteOutput,
+                    key::outputGain },
                   settings);
     output.onMute = [] (bool muted) {
         if (auto* e = engine())
@@ -158,7 +189,9 @@ void guitarStringSoundsControl::attach()
         recorderControl->getRecorder().setLevelMeter (levelMeter.get());
         // A recording that could not be saved where the user chose is kept; the
         // user is told where, through the program's warning boxes.
-        recorderControl->onWarning = [] (const juce::String& title, const juce::String& message) { corvane::alerts::showWarningBox (title, message, { "OK" }); };
+        recorderControl->onWarning = [] (const juce::String& title, const juce::String& message) {
+            corvane::alerts::showWarningBox (title, message, { "OK" });
+        };
     }
     recordingLevelSlider.setValue (0.0, juce::dontSendNotification);
 
@@ -210,28 +243,27 @@ void guitarStringSoundsControl::paint (juce::Graphics& g)
     g.fillAll (corvane::colours::panelBackground);
 }
 
-void guitarStringSoundsControl::resized()
-{
-}
+void guitarStringSoundsControl::resized() {}
 
 void guitarStringSoundsControl::layOut (bool portrait)
 {
-    corvane::ui::placeFor (portrait, {
-                                         { &recordGroup, { 0, 266, 296, 78 }, { 296, 90, 120, 176 } },
-                                         { &rawSoundLabel, { 16, 280, 85, 24 }, { 302, 104, 104, 24 } },
-                                         { &sourceRawToggle, { 34, 304, 24, 24 }, { 342, 128, 24, 24 } },
-                                         { &filteredSoundLabel, { 101, 280, 104, 24 }, { 302, 150, 108, 24 } },
-                                         { &sourceFilteredToggle, { 129, 304, 24, 24 }, { 342, 174, 24, 24 } },
-                                         { &startLabel, { 208, 280, 48, 24 }, { 303, 200, 48, 24 } },
-                                         { &startRecordingToggle, { 208, 304, 24, 24 }, { 316, 224, 24, 24 } },
-                                         { &stopLabel, { 256, 280, 48, 24 }, { 356, 200, 48, 24 } },
-                                         { &stopRecordingToggle, { 256, 304, 24, 24 }, { 368, 224, 24, 24 } },
-                                         { &recordLevelGroup, { 0, 345, 296, 86 }, { 417, 90, 135, 176 } },
-                                         { levelMeter.get(), { 8, 365, 280, 24 }, { 439, 104, 24, 155 } },
-                                         { recordingValueLabel.get(), { 8, 399, 50, 20 }, { 490, 106, 50, 20 } },
-                                         { &recordingLevelSlider, { 58, 393, 165, 32 }, { 488, 126, 55, 112 } },
-                                         { &autoGainToggle, { 231, 397, 60, 24 }, { 485, 237, 60, 24 } },
-                                     });
+    corvane::ui::placeFor (portrait,
+                           {
+                               { &recordGroup, { 0, 266, 296, 78 }, { 296, 90, 120, 176 } },
+                               { &rawSoundLabel, { 16, 280, 85, 24 }, { 302, 104, 104, 24 } },
+                               { &sourceRawToggle, { 34, 304, 24, 24 }, { 342, 128, 24, 24 } },
+                               { &filteredSoundLabel, { 101, 280, 104, 24 }, { 302, 150, 108, 24 } },
+                               { &sourceFilteredToggle, { 129, 304, 24, 24 }, { 342, 174, 24, 24 } },
+                               { &startLabel, { 208, 280, 48, 24 }, { 303, 200, 48, 24 } },
+                               { &startRecordingToggle, { 208, 304, 24, 24 }, { 316, 224, 24, 24 } },
+                               { &stopLabel, { 256, 280, 48, 24 }, { 356, 200, 48, 24 } },
+                               { &stopRecordingToggle, { 256, 304, 24, 24 }, { 368, 224, 24, 24 } },
+                               { &recordLevelGroup, { 0, 345, 296, 86 }, { 417, 90, 135, 176 } },
+                               { levelMeter.get(), { 8, 365, 280, 24 }, { 439, 104, 24, 155 } },
+                               { recordingValueLabel.get(), { 8, 399, 50, 20 }, { 490, 106, 50, 20 } },
+                               { &recordingLevelSlider, { 58, 393, 165, 32 }, { 488, 126, 55, 112 } },
+                               { &autoGainToggle, { 231, 397, 60, 24 }, { 485, 237, 60, 24 } },
+                           });
     recordingLevelSlider.setSliderStyle (portrait ? juce::Slider::LinearHorizontal : juce::Slider::LinearVertical);
     const auto size = portrait ? corvane::layout::soundTabPortrait : corvane::layout::soundTab;
     setSize (size.width, size.height);

@@ -12,13 +12,13 @@ namespace key = corvane::settingsKeys::audio;
 } // namespace
 
 zorAudioControlComponent::zorAudioControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> look)
-    : lookAndFeel (std::move (look)), settings (std::move (config), corvane::settingsKeys::section::audio)
+    : lookAndFeel (std::move (look)),
+      settings (std::move (config), corvane::settingsKeys::section::audio)
 {
-    deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (*getOrCreateAudioDeviceManager(),
-                                                                           1, 2,   // inputs
-                                                                           0, 2,   // outputs
-                                                                           false,  // MIDI inputs
-                                                                           false,  // MIDI output
+    deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (*getOrCreateAudioDeviceManager(), 1, 2, // inputs
+                                                                           0, 2,                                   // outputs
+                                                                           false,                                  // MIDI inputs
+                                                                           false,                                  // MIDI output
                                                                            false,  // channels as stereo pairs
                                                                            false); // advanced options behind a button
     deviceSelector->setName ("pAudioDeviceSelectorComponent");

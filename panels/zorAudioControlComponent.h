@@ -16,8 +16,7 @@
     through the device manager's change message; this panel does nothing for it.
     Message thread only.
 */
-class zorAudioControlComponent : public juce::Component,
-                                 public juce::Button::Listener
+class zorAudioControlComponent : public juce::Component, public juce::Button::Listener
 {
 public:
     zorAudioControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> lookAndFeel);

@@ -46,9 +46,7 @@ juce::Result AudioRecorder::startWriting (std::unique_ptr<juce::OutputStream> st
         return juce::Result::fail ("there is no file to write to");
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate,
-                                                                          juce::AudioChannelSet::mono(),
-                                                                          16, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, juce::AudioChannelSet::mono(), 16, {}, 0));
     if (writer == nullptr)
         return juce::Result::fail ("the WAV writer cannot be created for a rate of " + juce::String (rate) + " Hz");
     stream.release(); // the writer owns it now
@@ -93,15 +91,14 @@ void AudioRecorder::audioDeviceStopped()
     sampleRate = 0.0;
 }
 
-void AudioRecorder::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputChannels,
-                                                      float* const* outputs, int numOutputChannels, int numSamples,
-                                                      const juce::AudioIODeviceCallbackContext&)
+void AudioRecorder::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputChannels, float* const* outputs,
+                                                      int numOutputChannels, int numSamples, const juce::AudioIODeviceCallbackContext&)
 {
     audioDeviceIOCallback (inputs, numInputChannels, outputs, numOutputChannels, numSamples);
 }
 
-void AudioRecorder::audioDeviceIOCallback (const float* const* inputs, int numInputChannels,
-                                           float* const* outputs, int numOutputChannels, int numSamples) noexcept
+void AudioRecorder::audioDeviceIOCallback (const float* const* inputs, int numInputChannels, float* const* outputs, int numOutputChannels,
+                                           int numSamples) noexcept
 {
     if (numSamples <= 0)
         return;

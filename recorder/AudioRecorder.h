@@ -70,11 +70,10 @@ public:
     /** Raw source: records channel 0 of the inputs (silence for a block that
         comes without an input channel) and clears every output channel handed
         over, so the recorder adds nothing to what is played. */
-    void audioDeviceIOCallback (const float* const* inputs, int numInputChannels,
-                                float* const* outputs, int numOutputChannels, int numSamples) noexcept;
-    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputChannels,
-                                           float* const* outputs, int numOutputChannels, int numSamples,
-                                           const juce::AudioIODeviceCallbackContext&) override;
+    void audioDeviceIOCallback (const float* const* inputs, int numInputChannels, float* const* outputs, int numOutputChannels,
+                                int numSamples) noexcept;
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputChannels, float* const* outputs, int numOutputChannels,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override;
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
     void audioDeviceStopped() override;
 

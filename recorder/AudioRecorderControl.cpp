@@ -12,9 +12,7 @@ AudioRecorderControl::AudioRecorderControl (juce::File folder, SaveChooser saveC
             showSaveDialog (proposed, std::move (closed));
         };
 
-    onWarning = [] (const juce::String& title, const juce::String& message) {
-        corvane::alerts::showWarningBox (title, message, { "OK" });
-    };
+    onWarning = [] (const juce::String& title, const juce::String& message) { corvane::alerts::showWarningBox (title, message, { "OK" }); };
 }
 
 AudioRecorderControl::~AudioRecorderControl()
@@ -94,10 +92,9 @@ void AudioRecorderControl::showSaveDialog (const juce::File& proposedFile, std::
                                                        true,  // the system's own dialog where there is one
                                                        false, // packages are not folders
                                                        nullptr);
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [closed = std::move (closed)] (const juce::FileChooser& dialog) {
-                                  closed (dialog.getResult());
-                              });
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                                  juce::FileBrowserComponent::warnAboutOverwriting,
+                              [closed = std::move (closed)] (const juce::FileChooser& dialog) { closed (dialog.getResult()); });
 }
 
 void AudioRecorderControl::saveRecording (const juce::File& recorded, const juce::File& chosen)
@@ -107,13 +104,15 @@ void AudioRecorderControl::saveRecording (const juce::File& recorded, const juce
         return;
 
     // Keep the recording where the next one will not replace it.
-    const auto aside = recorded.getParentDirectory().getNonexistentChildFile (recorded.getFileNameWithoutExtension(),
-                                                                              recorded.getFileExtension());
+    const auto aside =
+        recorded.getParentDirectory().getNonexistentChildFile (recorded.getFileNameWithoutExtension(), recorded.getFileExtension());
     const bool setAside = corvane::recording::moveFile (recorded, aside).wasOk();
 
     if (onWarning)
         onWarning (saveFailedTitle,
-                   "The recording could not be saved as\n" + chosen.getFullPathName() + "\n(" + moved.getErrorMessage() + ").\n\nIt was kept as\n" + (setAside ? aside.getFullPathName() : recorded.getFullPathName() + "\nuntil the next recording starts."));
+                   "The recording could not be saved as\n" + chosen.getFullPathName() + "\n(" + moved.getErrorMessage() +
+                       ").\n\nIt was kept as\n" +
+                       (setAside ? aside.getFullPathName() : recorded.getFullPathName() + "\nuntil the next recording starts."));
 }
 
 void AudioRecorderControl::attachToDevice (std::shared_ptr<juce::AudioDeviceManager> manager)

@@ -45,8 +45,7 @@ public:
 
     /** `privateFolder` holds the temporary file; `chooser` replaces the save
         dialog (by default the framework's asynchronous FileChooser). */
-    explicit AudioRecorderControl (juce::File privateFolder = corvane::recording::defaultPrivateFolder(),
-                                   SaveChooser chooser = {});
+    explicit AudioRecorderControl (juce::File privateFolder = corvane::recording::defaultPrivateFolder(), SaveChooser chooser = {});
     ~AudioRecorderControl();
 
     // ---- recording ---------------------------------------------------------------

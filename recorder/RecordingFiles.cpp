@@ -19,10 +19,12 @@ juce::String describeErrno (int error)
 struct ScopedFd
 {
     explicit ScopedFd (int f)
-        : fd (f) {}
+        : fd (f)
+    {}
     ~ScopedFd()
     {
-        if (fd >= 0) ::close (fd);
+        if (fd >= 0)
+            ::close (fd);
     }
     ScopedFd (const ScopedFd&) = delete;
     ScopedFd& operator= (const ScopedFd&) = delete;
@@ -155,8 +157,7 @@ bool copyInto (const juce::File& source, const juce::File& destination, juce::St
 
 juce::File defaultPrivateFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory)
-        .getChildFile ("corvane-" + juce::String ((juce::int64)::geteuid()));
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("corvane-" + juce::String ((juce::int64)::geteuid()));
 }
 
 juce::Result preparePrivateFolder (const juce::File& folder)
@@ -225,9 +226,10 @@ juce::Result moveFile (const juce::File& source, const juce::File& target)
 
 // ---------------------------------------------------------------------------
 FileDescriptorOutputStream::FileDescriptorOutputStream (int fileDescriptor, size_t size)
-    : fd (fileDescriptor), buffer (size), bufferSize (size)
-{
-}
+    : fd (fileDescriptor),
+      buffer (size),
+      bufferSize (size)
+{}
 
 FileDescriptorOutputStream::~FileDescriptorOutputStream()
 {

@@ -60,14 +60,12 @@ void SimpleLevelMeter::paint (juce::Graphics& g)
         if (height > width)
         {
             const float slot = (height - 4.0f) / (float) numBlocks;
-            g.fillRoundedRectangle (2.0f, (height - slot) - (float) i * slot - 0.03f * slot,
-                                    width - 4.0f, 0.94f * slot, 0.1f * slot);
+            g.fillRoundedRectangle (2.0f, (height - slot) - (float) i * slot - 0.03f * slot, width - 4.0f, 0.94f * slot, 0.1f * slot);
         }
         else
         {
             const float slot = (width - 4.0f) / (float) numBlocks;
-            g.fillRoundedRectangle (2.0f + (float) i * slot + 0.03f * slot, 2.0f,
-                                    0.94f * slot, height - 4.0f, 0.1f * slot);
+            g.fillRoundedRectangle (2.0f + (float) i * slot + 0.03f * slot, 2.0f, 0.94f * slot, height - 4.0f, 0.1f * slot);
         }
     }
 }

@@ -30,7 +30,11 @@ TEST (AboutPage, ShowsNameVersionAndTheThreeLinks)
     const juce::String guide = juce::URL (corvane::userGuideFile()).toString (false);
     const Link links[] = {
         { page.homePageLink, corvane::maker::homePage, corvane::maker::homePage, corvane::maker::homePage, { 42, 115, 215, 24 } },
-        { page.mailLink, corvane::maker::mailAddress, juce::String ("mailto:") + corvane::maker::mailAddress, juce::String ("mailto:") + corvane::maker::mailAddress, { 42, 139, 215, 24 } },
+        { page.mailLink,
+          corvane::maker::mailAddress,
+          juce::String ("mailto:") + corvane::maker::mailAddress,
+          juce::String ("mailto:") + corvane::maker::mailAddress,
+          { 42, 139, 215, 24 } },
         { page.guideLink, "User's Guide", guide, guide, { 42, 65, 215, 24 } },
     };
     for (const auto& l : links)

@@ -153,22 +153,30 @@ TEST (AnalyserInput, RefusesMalformedWavFilesInOneLineWithoutHanging)
     const std::string mono = format (1, 16);
     const WavCase cases[] = {
         // A frame larger than the framework reader's buffer would loop in it for good.
-        { "2881 channels of 16 bits", riff (format (2881, 16) + chunk ("data", std::string (5762 * 4, '\0'))), "frames of 5762 bytes (2881 channels of 16 bits)" },
+        { "2881 channels of 16 bits", riff (format (2881, 16) + chunk ("data", std::string (5762 * 4, '\0'))),
+          "frames of 5762 bytes (2881 channels of 16 bits)" },
         { "65535 channels of 32 bits", riff (format (65535, 32) + chunk ("data", std::string (64, '\0'))), "frames of 262140 bytes" },
         // Chunks the reader allocates at their declared size.
-        { "smpl declaring 2 GB", riff (mono + chunkDeclaring ("smpl", 0x7fffffff, std::string (36, '\0')) + chunk ("data", second)), "'smpl' chunk declares 2147483647 bytes" },
-        { "cue declaring 2 GB", riff (mono + chunk ("data", second) + chunkDeclaring ("cue ", 0x7fffffff, u32 (1))), "'cue ' chunk declares 2147483647 bytes" },
-        { "bext declaring 2 GB", riff (chunkDeclaring ("bext", 0x7fffffff, std::string (64, 'x')) + mono + chunk ("data", second)), "'bext' chunk declares 2147483647 bytes" },
+        { "smpl declaring 2 GB", riff (mono + chunkDeclaring ("smpl", 0x7fffffff, std::string (36, '\0')) + chunk ("data", second)),
+          "'smpl' chunk declares 2147483647 bytes" },
+        { "cue declaring 2 GB", riff (mono + chunk ("data", second) + chunkDeclaring ("cue ", 0x7fffffff, u32 (1))),
+          "'cue ' chunk declares 2147483647 bytes" },
+        { "bext declaring 2 GB", riff (chunkDeclaring ("bext", 0x7fffffff, std::string (64, 'x')) + mono + chunk ("data", second)),
+          "'bext' chunk declares 2147483647 bytes" },
         // A list of cue texts cut inside a part's header at the end of the file: the reader would loop at its end.
-        { "cue text list cut short", riff (mono + chunk ("data", second) + chunkDeclaring ("LIST", 5, "adtlx")), "ends inside a part's header" },
+        { "cue text list cut short", riff (mono + chunk ("data", second) + chunkDeclaring ("LIST", 5, "adtlx")),
+          "ends inside a part's header" },
         // A label shorter than its cue id: the reader would take the rest of the file as its text, again for every such label.
-        { "cue label too short", riff (mono + chunk ("data", second) + chunk ("LIST", "adtl" + chunk ("labl", "ab") + chunk ("labl", "cd"))), "'labl' is too short" },
+        { "cue label too short",
+          riff (mono + chunk ("data", second) + chunk ("LIST", "adtl" + chunk ("labl", "ab") + chunk ("labl", "cd"))),
+          "'labl' is too short" },
         { "header only", riff (mono + chunkDeclaring ("data", 96000, "")), "no samples: the file ends where they should start" },
         { "samples before their format", riff (chunk ("data", second) + mono), "the samples come before their format" },
         { "a second format after the samples", riff (mono + chunk ("data", second) + format (2881, 16)), "more than one format chunk" },
         { "two data chunks", riff (mono + chunk ("data", second) + chunk ("data", second)), "more than one 'data' chunk" },
         { "no data chunk", riff (mono), "no 'data' chunk" },
-        { "format chunk too short", riff (chunk ("fmt ", u16 (1) + u16 (1) + u32 (48000)) + chunk ("data", second)), "format chunk is too short" },
+        { "format chunk too short", riff (chunk ("fmt ", u16 (1) + u16 (1) + u32 (48000)) + chunk ("data", second)),
+          "format chunk is too short" },
         { "12-bit samples", riff (format (1, 12) + chunk ("data", second)), "12 bits" },
         { "no channels", riff (format (0, 16) + chunk ("data", second)), "no channels" },
         { "Vorbis-coded samples", riff (format (1, 16, 0x674f) + chunk ("data", second)), "only PCM and floating-point samples" },
@@ -220,8 +228,11 @@ TEST (AnalyserInput, AnalysesOnlyTheSamplesAFileHoldsAndSaysSo)
     const std::string mono = format (1, 16);
     const WavCase cases[] = {
         // message: the warning (nullptr: none expected)
-        { "data size 0xFFFFFFFF", riff (mono + chunkDeclaring ("data", 0xffffffff, samples)), "the header declares 44739.243 s, the file holds 1.5 s" },
-        { "cut off mid-frame", riff (mono + chunkDeclaring ("data", (uint32_t) samples.size() + 4801, samples)).substr (0, 44 + samples.size() - 1), "the header declares 1.55 s, the file holds 1.5 s" },
+        { "data size 0xFFFFFFFF", riff (mono + chunkDeclaring ("data", 0xffffffff, samples)),
+          "the header declares 44739.243 s, the file holds 1.5 s" },
+        { "cut off mid-frame",
+          riff (mono + chunkDeclaring ("data", (uint32_t) samples.size() + 4801, samples)).substr (0, 44 + samples.size() - 1),
+          "the header declares 1.55 s, the file holds 1.5 s" },
         { "RF64", rf64 (mono, samples, samples.size()), nullptr },
         { "RF64 cut off", rf64 (mono, samples, 4 * samples.size()), "the header declares 6.0 s, the file holds 1.5 s" },
         { "RIFF size beyond the file", "RIFF" + u32 (0x7fffffff) + "WAVE" + mono + chunk ("data", samples), nullptr },

@@ -35,7 +35,10 @@ public:
     int passCount() const { return passPerFrame.passCount(); }
 
 private:
-    PassPerFrame passPerFrame { analysis, [this] { if (afterPass) afterPass (analysis.evaluator.stringStates); } };
+    PassPerFrame passPerFrame { analysis, [this] {
+                                   if (afterPass)
+                                       afterPass (analysis.evaluator.stringStates);
+                               } };
 };
 
 } // namespace corvane::test

@@ -46,8 +46,8 @@ TEST (RateTable, MapsEverySupportedRateAndRefusesOthers)
         int factor;
         double analysis;
     };
-    for (auto c : { Case { 8000, 10, 800 }, Case { 16000, 20, 800 }, Case { 44100, 50, 882 },
-                    Case { 48000, 64, 750 }, Case { 88200, 105, 840 }, Case { 96000, 128, 750 } })
+    for (auto c : { Case { 8000, 10, 800 }, Case { 16000, 20, 800 }, Case { 44100, 50, 882 }, Case { 48000, 64, 750 },
+                    Case { 88200, 105, 840 }, Case { 96000, 128, 750 } })
     {
         const auto* config = findRateConfig (c.rate);
         ASSERT_NE (config, nullptr) << c.rate;

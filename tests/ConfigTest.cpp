@@ -95,12 +95,13 @@ TEST (Settings, MigratesAnOlderVersionsFileAndLeavesForeignFilesAlone)
     const auto folder = home / "corvane";
     folder.createDirectory();
 
-    folder.getChildFile ("config_9.5.1.Xml").replaceWithText ("<?xml version=\"1.0\"?>\n<CORVANECONFIG>\n"
-                                                              "  <SOUNDCONTROL muteInput=\"true\" inputGain=\"0.75\" legacyKey=\"5\"/>\n"
-                                                              "  <DISPLAYCONTROL showFFT=\"1\" noCalcsInAverage=\"7 frames\" fftOrder=\"abc\"\n"
-                                                              "                  globalThresholdForShowing=\"0.25\" showThreshold=\"yes\" someOldKey=\"x\"/>\n"
-                                                              "  <AUDIOCONTROL use60HzFilter=\"T\"/>\n"
-                                                              "</CORVANECONFIG>\n");
+    folder.getChildFile ("config_9.5.1.Xml")
+        .replaceWithText ("<?xml version=\"1.0\"?>\n<CORVANECONFIG>\n"
+                          "  <SOUNDCONTROL muteInput=\"true\" inputGain=\"0.75\" legacyKey=\"5\"/>\n"
+                          "  <DISPLAYCONTROL showFFT=\"1\" noCalcsInAverage=\"7 frames\" fftOrder=\"abc\"\n"
+                          "                  globalThresholdForShowing=\"0.25\" showThreshold=\"yes\" someOldKey=\"x\"/>\n"
+                          "  <AUDIOCONTROL use60HzFilter=\"T\"/>\n"
+                          "</CORVANECONFIG>\n");
     const auto stray = folder.getChildFile ("notes.txt");
     stray.replaceWithText ("not XML at all <<<");
     const auto otherXml = folder.getChildFile ("other.xml");
@@ -259,7 +260,8 @@ TEST (Settings, ValuesOutsideWhatTheirControlsAllowFallBackToTheirDefaults)
         const auto folder = home / "corvane";
         folder.createDirectory();
         const auto file = folder.getChildFile ("config_9.6.2.Xml");
-        file.replaceWithText (settingsFileWith (juce::String ("<") + c.section + " " + c.key + "=\"" + c.stored + "\"/>"), false, false, "\n");
+        file.replaceWithText (settingsFileWith (juce::String ("<") + c.section + " " + c.key + "=\"" + c.stored + "\"/>"), false, false,
+                              "\n");
 
         xmlCorvaneConfig config (folder);
         const auto where = juce::String (c.key) + "=\"" + c.stored + "\"";
@@ -281,7 +283,8 @@ TEST (Settings, TakesOverOnlyItsOwnEarlierFilesNewestFirstAndTheCurrentOneWins)
     const auto current = folder.getChildFile ("config_9.6.2.Xml");
     current.replaceWithText (settingsFileWith ("<DISPLAYCONTROL noCalcsInAverage=\"7\"/>"), false, false, "\n");
     const auto newerEarlier = folder.getChildFile ("config_9.6.0.Xml");
-    newerEarlier.replaceWithText (settingsFileWith ("<DISPLAYCONTROL noCalcsInAverage=\"12\" fftOrder=\"10\" showFFT=\"1\"/>"), false, false, "\n");
+    newerEarlier.replaceWithText (settingsFileWith ("<DISPLAYCONTROL noCalcsInAverage=\"12\" fftOrder=\"10\" showFFT=\"1\"/>"), false,
+                                  false, "\n");
     const auto olderEarlier = folder.getChildFile ("config_9.5.10.Xml");
     olderEarlier.replaceWithText (settingsFileWith ("<DISPLAYCONTROL fftOrder=\"9\" noCalcsInAverage=\"30\" showSpectrum=\"1\"/>\n"
                                                     "<SOUNDCONTROL outputGain=\"0.5\"/>"),
@@ -344,18 +347,24 @@ TEST (Settings, HostileFilesAreNotReadAndNeitherHangNorCrashTheStart)
     const auto deep = settingsFileWith (nested (30000) + "<SOUNDCONTROL outputGain=\"0.5\"/>");
 
     const Case cases[] = {
-        { "a current file nested 30000 deep", [&] (auto& f) { current (f).replaceWithText (deep, false, false, "\n"); }, "config_9.6.2.Xml", true, false },
-        { "an earlier file nested 30000 deep", [&] (auto& f) { earlier (f).replaceWithText (deep, false, false, "\n"); }, "config_9.5.0.Xml", false, false },
-        { "a stray file nested 30000 deep", [&] (auto& f) { f.getChildFile ("deep.Xml").replaceWithText (deep, false, false, "\n"); }, "deep.Xml", false, false },
+        { "a current file nested 30000 deep", [&] (auto& f) { current (f).replaceWithText (deep, false, false, "\n"); }, "config_9.6.2.Xml",
+          true, false },
+        { "an earlier file nested 30000 deep", [&] (auto& f) { earlier (f).replaceWithText (deep, false, false, "\n"); },
+          "config_9.5.0.Xml", false, false },
+        { "a stray file nested 30000 deep", [&] (auto& f) { f.getChildFile ("deep.Xml").replaceWithText (deep, false, false, "\n"); },
+          "deep.Xml", false, false },
         { "a current file declaring entities",
           [&] (auto& f) {
-              current (f).replaceWithText ("<?xml version=\"1.0\"?>\n<!DOCTYPE CORVANECONFIG [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>\n"
-                                           "<CORVANECONFIG><SOUNDCONTROL outputGain=\"&b;\"/></CORVANECONFIG>",
-                                           false, false, "\n");
+              current (f).replaceWithText (
+                  "<?xml version=\"1.0\"?>\n<!DOCTYPE CORVANECONFIG [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>\n"
+                  "<CORVANECONFIG><SOUNDCONTROL outputGain=\"&b;\"/></CORVANECONFIG>",
+                  false, false, "\n");
           },
           "config_9.6.2.Xml", true, false },
         { "a current file of 2 MiB",
-          [&] (auto& f) { current (f).replaceWithText (settingsFileWith (juce::String::repeatedString (" ", 2 * 1024 * 1024)), false, false, "\n"); },
+          [&] (auto& f) {
+              current (f).replaceWithText (settingsFileWith (juce::String::repeatedString (" ", 2 * 1024 * 1024)), false, false, "\n");
+          },
           "config_9.6.2.Xml", true, false },
         { "an earlier file linked to /dev/zero", [&] (auto& f) { link (earlier (f), "/dev/zero"); }, "config_9.5.0.Xml", false, false },
         { "the current file linked to /dev/zero", [&] (auto& f) { link (current (f), "/dev/zero"); }, "config_9.6.2.Xml", false, true },
@@ -610,7 +619,11 @@ TEST (TuningSettingsFile, ABadValueFallsBackToItsDefaultAndLeavesTheRestAsItWas)
         TempFolder home;
         const auto folder = home / "corvane";
         folder.createDirectory();
-        folder.getChildFile ("config_9.6.2.Xml").replaceWithText (juce::String ("<?xml version=\"1.0\"?>\n<CORVANECONFIG>\n  <DISPLAYCONTROL fftOrder=\"10\"/>\n") + "  <TUNING tuning=\"Drop D\" customNotes=\"D2,A2,D3,G3,B3,D4\" a4Hz=\"415.0\" capo=\"1\" offTuneUnit=\"cents\" inTuneCents=\"4.0\"/>\n" + "</CORVANECONFIG>\n");
+        folder.getChildFile ("config_9.6.2.Xml")
+            .replaceWithText (juce::String ("<?xml version=\"1.0\"?>\n<CORVANECONFIG>\n  <DISPLAYCONTROL fftOrder=\"10\"/>\n") +
+                              "  <TUNING tuning=\"Drop D\" customNotes=\"D2,A2,D3,G3,B3,D4\" a4Hz=\"415.0\" capo=\"1\" "
+                              "offTuneUnit=\"cents\" inTuneCents=\"4.0\"/>\n" +
+                              "</CORVANECONFIG>\n");
         xmlCorvaneConfig config (folder);
         auto* tuning = config.getTuning();
         ASSERT_NE (tuning, nullptr);
@@ -618,7 +631,9 @@ TEST (TuningSettingsFile, ABadValueFallsBackToItsDefaultAndLeavesTheRestAsItWas)
         corvane::TuningSettings::read (*tuning);
 
         EXPECT_EQ (tuning->getStringAttribute (c.key), c.readBack);
-        const std::pair<const char*, const char*> kept[] = { { "tuning", "Drop D" }, { "customNotes", "D2,A2,D3,G3,B3,D4" }, { "a4Hz", "415.0" }, { "capo", "1" }, { "offTuneUnit", "cents" }, { "inTuneCents", "4.0" } };
+        const std::pair<const char*, const char*> kept[] = { { "tuning", "Drop D" },     { "customNotes", "D2,A2,D3,G3,B3,D4" },
+                                                             { "a4Hz", "415.0" },        { "capo", "1" },
+                                                             { "offTuneUnit", "cents" }, { "inTuneCents", "4.0" } };
         for (auto [key, value] : kept)
         {
             if (juce::String (key) == c.key)

@@ -109,7 +109,8 @@ TEST (AdaptiveDetection, APluckIsFollowedUntilItHasDecayed30dBAndLightsNoOtherSt
                     worstHarmonic = std::max (worstHarmonic, otherRate);
                     continue;
                 }
-                EXPECT_LE (otherRate, 0.05) << stringNames[other] << " lit by " << stringNames[played] << " at " << level.peakDbfs << " dBFS";
+                EXPECT_LE (otherRate, 0.05) << stringNames[other] << " lit by " << stringNames[played] << " at " << level.peakDbfs
+                                            << " dBFS";
                 worstOther = std::max (worstOther, otherRate);
             }
 

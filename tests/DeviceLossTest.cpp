@@ -43,7 +43,10 @@ struct Program
 {
     Program()
     {
-        corvane::alerts::setHandler ([this] (const corvane::alerts::Request& r) { titles.add (r.title); return 0; });
+        corvane::alerts::setHandler ([this] (const corvane::alerts::Request& r) {
+            titles.add (r.title);
+            return 0;
+        });
         globalAudioDeviceManager.reset(); // a fresh manager: new JACK clients talk to the private server
         engineAudioSetupDone = false;
         window = std::make_unique<corvaneFirstClass>();
@@ -157,7 +160,9 @@ TEST_F (DeviceLoss, TheTunerComesBackAfterEachLongOutageWithTheChosenInput)
         int string;
         double hz;
     };
-    const Phase phases[] = { { "before any outage", 0, 82.3 }, { "after the first outage", 1, 110.4 }, { "after the second outage", 2, 146.5 } };
+    const Phase phases[] = { { "before any outage", 0, 82.3 },
+                             { "after the first outage", 1, 110.4 },
+                             { "after the second outage", 2, 146.5 } };
     int outages = 0;
     for (const auto& phase : phases)
     {
@@ -167,7 +172,8 @@ TEST_F (DeviceLoss, TheTunerComesBackAfterEachLongOutageWithTheChosenInput)
             // The server has been gone for several retry periods: it returns, and
             // the tuner with it, on the set-up the user had chosen.
             ASSERT_TRUE (server.start());
-            ASSERT_TRUE (pumpUntil ([&] { return ! globalTuneComponent->getDeviceWatch().isDeviceLost(); }, 10000)) << "the tuner stays off";
+            ASSERT_TRUE (pumpUntil ([&] { return ! globalTuneComponent->getDeviceWatch().isDeviceLost(); }, 10000))
+                << "the tuner stays off";
             auto* device = manager.getCurrentAudioDevice();
             ASSERT_NE (device, nullptr);
             EXPECT_EQ (device->getActiveInputChannels().toString (2), "10") << "reopened another input";

@@ -29,7 +29,10 @@ struct AlertRecorder
 {
     AlertRecorder()
     {
-        corvane::alerts::setHandler ([this] (const corvane::alerts::Request& r) { requests.push_back (r); return 0; });
+        corvane::alerts::setHandler ([this] (const corvane::alerts::Request& r) {
+            requests.push_back (r);
+            return 0;
+        });
     }
     ~AlertRecorder() { corvane::alerts::setHandler ({}); }
     std::vector<corvane::alerts::Request> requests;
@@ -49,8 +52,7 @@ struct Engine
         : config (std::make_shared<xmlCorvaneConfig> (folder)),
           manager (std::move (m)),
           engine (std::make_shared<tuneComponent> (config, manager, folder))
-    {
-    }
+    {}
 
     std::shared_ptr<xmlCorvaneConfig> config;
     std::shared_ptr<juce::AudioDeviceManager> manager;
@@ -185,8 +187,8 @@ namespace
     the engine has processed it). */
 struct BlockCounter : juce::AudioIODeviceCallback
 {
-    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
-                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override
     {
         for (int i = 0; i < numOutputs; ++i)
             if (outputs[i] != nullptr)

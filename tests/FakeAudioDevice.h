@@ -10,7 +10,10 @@ namespace corvane::test
 struct FakeAudioDevice : juce::AudioIODevice
 {
     FakeAudioDevice (double r, int block)
-        : juce::AudioIODevice ("fake", "fake"), rate (r), blockSize (block) {}
+        : juce::AudioIODevice ("fake", "fake"),
+          rate (r),
+          blockSize (block)
+    {}
 
     juce::StringArray getOutputChannelNames() override { return { "out" }; }
     juce::StringArray getInputChannelNames() override { return { "in" }; }

@@ -24,7 +24,8 @@ std::vector<std::complex<double>> naiveDft (const std::vector<double>& interleav
     std::vector<std::complex<double>> out (n);
     for (size_t k = 0; k < n; ++k)
         for (size_t t = 0; t < n; ++t)
-            out[k] += std::complex<double> (interleaved[2 * t], interleaved[2 * t + 1]) * std::polar (1.0, -2.0 * M_PI * (double) (k * t % n) / (double) n);
+            out[k] += std::complex<double> (interleaved[2 * t], interleaved[2 * t + 1]) *
+                std::polar (1.0, -2.0 * M_PI * (double) (k * t % n) / (double) n);
     return out;
 }
 } // namespace
@@ -113,8 +114,10 @@ TEST (GFFT, TwiddlesComeFromTheDoublePrecisionRecurrence)
     };
     using namespace gfft_detail;
     EXPECT_EQ (twiddleAt (TwiddleStep<8, double>::alpha, TwiddleStep<8, double>::beta, 2), std::complex<double> (0.0, -0.9999999999999998));
-    EXPECT_EQ (twiddleAt (TwiddleStep<16, double>::alpha, TwiddleStep<16, double>::beta, 4), std::complex<double> (-5.551115123125783e-17, -1.0));
-    EXPECT_EQ (twiddleAt (TwiddleStep<16, double>::alpha, TwiddleStep<16, double>::beta, 7), std::complex<double> (-0.9238795325112868, -0.38268343236508967));
+    EXPECT_EQ (twiddleAt (TwiddleStep<16, double>::alpha, TwiddleStep<16, double>::beta, 4),
+               std::complex<double> (-5.551115123125783e-17, -1.0));
+    EXPECT_EQ (twiddleAt (TwiddleStep<16, double>::alpha, TwiddleStep<16, double>::beta, 7),
+               std::complex<double> (-0.9238795325112868, -0.38268343236508967));
 }
 
 TEST (FftFactory, KnowsOrdersOneToTwentySixOnly)

@@ -25,14 +25,9 @@ struct HumSet
 };
 
 const HumSet allSets[] = {
-    { &humFilter800Hz50, 800, 50, 0.92 },
-    { &humFilter800Hz60, 800, 60, 0.84 },
-    { &humFilter882Hz50, 882, 50, 0.92 },
-    { &humFilter882Hz60, 882, 60, 0.84 },
-    { &humFilter750Hz50, 750, 50, 0.92 },
-    { &humFilter750Hz60, 750, 60, 0.84 },
-    { &humFilter840Hz50, 840, 50, 0.92 },
-    { &humFilter840Hz60, 840, 60, 0.84 },
+    { &humFilter800Hz50, 800, 50, 0.92 }, { &humFilter800Hz60, 800, 60, 0.84 }, { &humFilter882Hz50, 882, 50, 0.92 },
+    { &humFilter882Hz60, 882, 60, 0.84 }, { &humFilter750Hz50, 750, 50, 0.92 }, { &humFilter750Hz60, 750, 60, 0.84 },
+    { &humFilter840Hz50, 840, 50, 0.92 }, { &humFilter840Hz60, 840, 60, 0.84 },
 };
 
 double gain (const HumFilterCoefficients& c, double hz, double rate)
@@ -67,11 +62,13 @@ std::array<double, 6> deriveAllPass (double f0, double rate)
     {
         int pivot = col;
         for (int r = col + 1; r < 6; ++r)
-            if (std::abs (m[r][col]) > std::abs (m[pivot][col])) pivot = r;
+            if (std::abs (m[r][col]) > std::abs (m[pivot][col]))
+                pivot = r;
         std::swap (m[col], m[pivot]);
         for (int r = 0; r < 6; ++r)
         {
-            if (r == col) continue;
+            if (r == col)
+                continue;
             const double f = m[r][col] / m[col][col];
             for (int k = col; k < 7; ++k)
                 m[r][k] -= f * m[col][k];

@@ -90,8 +90,7 @@ protected:
 };
 
 class Lv2PluginAtRate : public Lv2Plugin, public ::testing::WithParamInterface<int>
-{
-};
+{};
 
 TEST_P (Lv2PluginAtRate, ReadsA2AndPassesTheInputThrough)
 {
@@ -174,7 +173,8 @@ TEST_F (Lv2Plugin, RunNeverAllocatesWhileTheControlsChange)
     {
         float mode, threshold, hum, mute;
     };
-    const Step steps[] = { { 0, 20, 0, 0 }, { 1, 30, 1, 0 }, { 1, 10, 2, 1 }, { 0, 20, 0, 0 }, { 1, 25, 0, 1 }, { 0, 20, 2, 0 }, { 0, 20, 0, 0 } };
+    const Step steps[] = { { 0, 20, 0, 0 }, { 1, 30, 1, 0 }, { 1, 10, 2, 1 }, { 0, 20, 0, 0 },
+                           { 1, 25, 0, 1 }, { 0, 20, 2, 0 }, { 0, 20, 0, 0 } };
     const size_t perStep = tone.size() / std::size (steps) + 1;
 
     long allocations = 0;

@@ -36,7 +36,8 @@ TEST (MainWindow, BuildsSixTabsAndSizesItselfPerTab)
     {
         int tab, w, h;
     };
-    for (auto c : { Case { 1, 558, 295 }, Case { 2, 528, 325 }, Case { 3, 330, 400 }, Case { 4, 300, 260 }, Case { 5, 410, 340 }, Case { 0, 770, 227 } })
+    for (auto c : { Case { 1, 558, 295 }, Case { 2, 528, 325 }, Case { 3, 330, 400 }, Case { 4, 300, 260 }, Case { 5, 410, 340 },
+                    Case { 0, 770, 227 } })
     {
         tabs->setCurrentTabIndex (c.tab);
         EXPECT_EQ (window->getContentBounds(), juce::Rectangle<int> (0, 0, c.w, c.h)) << "tab " << c.tab;
@@ -64,8 +65,8 @@ TEST (MainWindow, PortraitDisplaysGetTheNarrowPanelLayouts)
         bool portrait;
         int w, h;
     };
-    for (auto c : { Case { 1, true, 300, 430 }, Case { 2, true, 346, 468 }, Case { 0, true, 770, 227 },
-                    Case { 3, true, 330, 400 }, Case { 1, false, 558, 295 }, Case { 2, false, 528, 325 } })
+    for (auto c : { Case { 1, true, 300, 430 }, Case { 2, true, 346, 468 }, Case { 0, true, 770, 227 }, Case { 3, true, 330, 400 },
+                    Case { 1, false, 558, 295 }, Case { 2, false, 528, 325 } })
         EXPECT_EQ (corvaneFirstClass::contentSizeForTab (c.tab, c.portrait), juce::Rectangle<int> (0, 0, c.w, c.h))
             << "tab " << c.tab << (c.portrait ? " portrait" : " landscape");
     EXPECT_TRUE (corvaneFirstClass::contentSizeForTab (7, false).isEmpty());

@@ -56,7 +56,8 @@ TEST (OfflineAnalyser, ReportsTheStringOfARecordedTone)
     TempFolder dir;
     // Channel 0 carries the E2 tone (0.3 Hz above 82.41 Hz), channel 1 something else that must be ignored.
     const double e2 = (double) corvane::Tuning {}.targetHz (0);
-    const auto file = writeWav (dir / "e2.wav", 44100, { corvane::test::sine (e2 + 0.3, 44100, 2.0), corvane::test::sine (196.0, 44100, 2.0) });
+    const auto file =
+        writeWav (dir / "e2.wav", 44100, { corvane::test::sine (e2 + 0.3, 44100, 2.0), corvane::test::sine (196.0, 44100, 2.0) });
     corvane::OfflineOptions options;
     options.input = file;
     options.threshold = 10.0;
@@ -192,10 +193,10 @@ TEST (OfflineAnalyser, RefusesBadInputWithOneClearLine)
         juce::File file;
         std::string expected;
     };
-    for (const auto& c : { Case { dir / "missing.wav", "no such file" }, Case { text, "not a WAV file" },
-                           Case { slow, "Illegal sample rate: 22050" },
-                           Case { empty, "its 0.0 s of sound is too short for one analysis pass, which needs 0.29 s (--fft-order 8)" },
-                           Case { brief, "its 0.25 s of sound is too short for one analysis pass, which needs 0.29 s (--fft-order 8)" } })
+    for (const auto& c :
+         { Case { dir / "missing.wav", "no such file" }, Case { text, "not a WAV file" }, Case { slow, "Illegal sample rate: 22050" },
+           Case { empty, "its 0.0 s of sound is too short for one analysis pass, which needs 0.29 s (--fft-order 8)" },
+           Case { brief, "its 0.25 s of sound is too short for one analysis pass, which needs 0.29 s (--fft-order 8)" } })
     {
         corvane::OfflineOptions options;
         options.input = c.file;
@@ -221,7 +222,8 @@ TEST (OfflineAnalyser, CommandLineReportsUsageErrorsAndRuns)
     EXPECT_EQ (bad.getExitCode(), 2u);
 
     juce::ChildProcess good;
-    ASSERT_TRUE (good.start (juce::StringArray { CORVANE_ANALYZE_BINARY, "--fft-order", "7", "--average", "1", "--adaptive-frames", "2", file.getFullPathName() }));
+    ASSERT_TRUE (good.start (juce::StringArray { CORVANE_ANALYZE_BINARY, "--fft-order", "7", "--average", "1", "--adaptive-frames", "2",
+                                                 file.getFullPathName() }));
     const auto out = good.readAllProcessOutput();
     ASSERT_TRUE (good.waitForProcessToFinish (10000));
     EXPECT_EQ (good.getExitCode(), 0u);

@@ -35,15 +35,9 @@ TEST (OutputStage, MonitorGainMutesAndTheChannelCopy)
         float gain, expectedScale;
     };
     const Case cases[] = {
-        { false, false, 1.0f, 1.0f },
-        { false, false, 0.5f, 0.5f },
-        { false, false, 0.25f, 0.25f },
-        { false, false, 0.0f, 0.0f },
-        { true, false, 0.5f, 0.0f },
-        { true, false, 1.0f, 0.0f },
-        { false, true, 0.5f, 0.0f },
-        { false, true, 1.0f, 0.0f },
-        { true, true, 0.5f, 0.0f },
+        { false, false, 1.0f, 1.0f }, { false, false, 0.5f, 0.5f }, { false, false, 0.25f, 0.25f },
+        { false, false, 0.0f, 0.0f }, { true, false, 0.5f, 0.0f },  { true, false, 1.0f, 0.0f },
+        { false, true, 0.5f, 0.0f },  { false, true, 1.0f, 0.0f },  { true, true, 0.5f, 0.0f },
     };
     constexpr int size = 512, start = 100, length = 300; // active region 100 .. 399
 
@@ -51,7 +45,8 @@ TEST (OutputStage, MonitorGainMutesAndTheChannelCopy)
     {
         for (auto c : cases)
         {
-            SCOPED_TRACE (juce::String (channels) + " channel(s), gain " + juce::String (c.gain) + (c.muteInput ? ", input muted" : "") + (c.muteOutput ? ", output muted" : ""));
+            SCOPED_TRACE (juce::String (channels) + " channel(s), gain " + juce::String (c.gain) + (c.muteInput ? ", input muted" : "") +
+                          (c.muteOutput ? ", output muted" : ""));
             engine->muteInput = c.muteInput;
             engine->muteOutput = c.muteOutput;
             engine->inputGain = c.gain;

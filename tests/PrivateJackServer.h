@@ -47,7 +47,9 @@ struct PrivateJackServer
         // Started in the background by a shell that prints its PID: the server
         // outlives the shell, and only that process is stopped later.
         juce::ChildProcess starter;
-        if (! starter.start (juce::StringArray { "sh", "-c", juce::String ("JACK_NO_AUDIO_RESERVATION=1 jackd -n ") + name + " --no-realtime -d dummy -r 48000 -p 512 > /dev/null 2>&1 & echo $!" }))
+        if (! starter.start (juce::StringArray { "sh", "-c",
+                                                 juce::String ("JACK_NO_AUDIO_RESERVATION=1 jackd -n ") + name +
+                                                     " --no-realtime -d dummy -r 48000 -p 512 > /dev/null 2>&1 & echo $!" }))
             return false;
         serverPid = starter.readAllProcessOutput().trim().getIntValue();
         return serverPid > 0 && succeeds ("jack_wait -w -t 10");
@@ -65,10 +67,7 @@ struct PrivateJackServer
 
     /** True while the process has not ended (one that has ended but is not yet
         reaped has an empty command line). */
-    static bool runs (int pid)
-    {
-        return juce::File ("/proc/" + juce::String (pid) + "/cmdline").loadFileAsString().isNotEmpty();
-    }
+    static bool runs (int pid) { return juce::File ("/proc/" + juce::String (pid) + "/cmdline").loadFileAsString().isNotEmpty(); }
 
     juce::String previous;
     int serverPid = 0;

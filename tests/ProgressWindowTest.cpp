@@ -83,15 +83,16 @@ TEST (ProgressWindow, CountdownCallsBackAndClosesWithDone)
     EXPECT_FALSE (window->getAlertWindow()->isCurrentlyModal());
 
     std::vector<double> seen, shown;
-    ASSERT_TRUE (pumpUntil ([&] {
-        if (seen.empty() || seen.back() != window->progress)
-            seen.push_back (window->progress);
-        const double onBar = shownProgress (window->getAlertWindow());
-        if (shown.empty() || shown.back() != onBar)
-            shown.push_back (onBar);
-        return recorder.finished.load() > 0;
-    },
-                            8000));
+    ASSERT_TRUE (pumpUntil (
+        [&] {
+            if (seen.empty() || seen.back() != window->progress)
+                seen.push_back (window->progress);
+            const double onBar = shownProgress (window->getAlertWindow());
+            if (shown.empty() || shown.back() != onBar)
+                shown.push_back (onBar);
+            return recorder.finished.load() > 0;
+        },
+        8000));
 
     EXPECT_EQ (recorder.steps.load(), 2);
     EXPECT_FALSE (recorder.cancelled.load());
@@ -122,7 +123,8 @@ TEST (ProgressWindow, CancelStopsTheCountdown)
 
 TEST (ProgressWindow, BusyModeRunsNoThreadAndClosesWhenTheOwnerSaysSo)
 {
-    auto window = std::make_unique<zorNotModalProgressWindow> ("Auto Calibrate", "Measuring background sound...", true, 10, nullptr, 0, false, "");
+    auto window =
+        std::make_unique<zorNotModalProgressWindow> ("Auto Calibrate", "Measuring background sound...", true, 10, nullptr, 0, false, "");
     EXPECT_FALSE (window->isThreadRunning());
     EXPECT_EQ (findButton (window->getAlertWindow()), nullptr);
     EXPECT_EQ (window->progress.load(), -1.0);

@@ -308,8 +308,8 @@ TEST (Readings, OvertonesOfTheLowStringsAreNotReadAsStrings)
         std::vector<int> partners;
         bool rich;
     };
-    for (const auto& c : { Alone { e2, { b3, e4 }, false }, Alone { a2, { e4 }, false }, Alone { e2, { b3, e4 }, true },
-                           Alone { a2, { e4 }, true } })
+    for (const auto& c :
+         { Alone { e2, { b3, e4 }, false }, Alone { a2, { e4 }, false }, Alone { e2, { b3, e4 }, true }, Alone { a2, { e4 }, true } })
     {
         const double hz = standardTargets[c.played] + 0.3;
         auto signal = pink (5, -60, 31);
@@ -327,8 +327,8 @@ TEST (Readings, OvertonesOfTheLowStringsAreNotReadAsStrings)
                     marked += p.overtone[(size_t) partner] ? 1 : 0;
                 }
             std::printf ("%s alone (%s partials): %s lit in %.1f %% of its sustain, drawn as its overtone in %.1f %%\n",
-                         stringNames[c.played], c.rich ? "3rd as strong as the fundamental" : "2nd 7 dB over the fundamental", stringNames[partner], 100 * lit,
-                         100.0 * marked / inside);
+                         stringNames[c.played], c.rich ? "3rd as strong as the fundamental" : "2nd 7 dB over the fundamental",
+                         stringNames[partner], 100 * lit, 100.0 * marked / inside);
             // The probe at twice the low string's reading is tuned from the pass
             // before the last: the first two passes of a pluck go without it.
             if (! c.rich)
@@ -366,7 +366,9 @@ TEST (Readings, OvertonesOfTheLowStringsAreNotReadAsStrings)
     {
         auto signal = pink (5, -60, 40 + (unsigned) strum);
         for (int s = 0; s < numStrings; ++s)
-            mix (signal, pluck (standardTargets[s] + strumOffsets[strum][s], 4.5 - 0.02 * s, 0.08, strongPartials, 0.5 + 0.02 * s, 0.7, (unsigned) (50 + s)));
+            mix (signal,
+                 pluck (standardTargets[s] + strumOffsets[strum][s], 4.5 - 0.02 * s, 0.08, strongPartials, 0.5 + 0.02 * s, 0.7,
+                        (unsigned) (50 + s)));
         const auto passes = runAdaptive (signal);
         for (int s = 0; s < numStrings; ++s)
             kept += detectionRate (passes, s, 0.7, 4.5) >= 0.9 ? 1 : 0;
@@ -389,8 +391,7 @@ TEST (Readings, TheShownValueFollowsAPegTurnWithinTwoPasses)
             for (size_t i = 0; i < signal.size(); ++i)
             {
                 const double t = (double) i / rate;
-                const double f = t < stepAt ? from : t > stepAt + 0.1 ? to
-                                                                      : from + step * (t - stepAt) / 0.1;
+                const double f = t < stepAt ? from : t > stepAt + 0.1 ? to : from + step * (t - stepAt) / 0.1;
                 phase += 2.0 * M_PI * f / rate;
                 signal[i] = (float) (0.2 * std::sin (phase));
             }
@@ -409,7 +410,8 @@ TEST (Readings, TheShownValueFollowsAPegTurnWithinTwoPasses)
                 else if (settledAfter < 0)
                     settledAfter = count;
             }
-            std::printf ("%s turned by %+.1f Hz: shown within 0.1 Hz from the %d. pass after the turn\n", stringNames[s], step, settledAfter);
+            std::printf ("%s turned by %+.1f Hz: shown within 0.1 Hz from the %d. pass after the turn\n", stringNames[s], step,
+                         settledAfter);
             worstPasses = std::max (worstPasses, settledAfter < 0 ? 99 : settledAfter);
             EXPECT_GE (settledAfter, 1);
             EXPECT_LE (settledAfter, 2) << stringNames[s] << " " << step;
@@ -436,7 +438,7 @@ TEST (Readings, TheShownValueFollowsAPegTurnWithinTwoPasses)
             ++n;
         }
         const double mean = sum / n, deviation = std::sqrt (std::max (0.0, squares / n - mean * mean));
-        std::printf ("steady G3 in noise at %.0f dBFS: shown value varies by %.3f Hz (standard deviation), largest step %.2f Hz\n",
-                     noise, deviation, largestJump);
+        std::printf ("steady G3 in noise at %.0f dBFS: shown value varies by %.3f Hz (standard deviation), largest step %.2f Hz\n", noise,
+                     deviation, largestJump);
     }
 }

@@ -80,11 +80,12 @@ bool isRegularFileNotLink (const juce::File& file)
 struct Recording
 {
     Recording()
-        : control (std::make_shared<AudioRecorderControl> (home / "private",
-                                                           [this] (const juce::File& proposed, std::function<void (const juce::File&)> closed) {
-                                                               proposals.add (proposed);
-                                                               pendingAnswer = std::move (closed);
-                                                           }))
+        : control (
+              std::make_shared<AudioRecorderControl> (home / "private",
+                                                      [this] (const juce::File& proposed, std::function<void (const juce::File&)> closed) {
+                                                          proposals.add (proposed);
+                                                          pendingAnswer = std::move (closed);
+                                                      }))
     {
         corvane::alerts::setHandler ([this] (const corvane::alerts::Request& request) {
             warnings.add (request.title + "|" + request.message);
@@ -151,9 +152,24 @@ TEST (Recorder, AppliesTheFixedOrAutomaticGainBeforeWriting)
         float gainAfterwards;
     };
     const Case cases[] = {
-        { "automatic gain: a block peaking at 0.25 is written with gain 4", true, 0.0f, { { 0.25f, -0.125f, 0.05f, 0.0f } }, { 1.0f, -0.5f, 0.2f, 0.0f }, 4.0f },
-        { "automatic gain: each block gets its own gain", true, 0.0f, { { 0.25f, 0.125f }, { -0.5f, 0.1f } }, { 1.0f, 0.5f, -1.0f, 0.2f }, 2.0f },
-        { "automatic gain: a silent block stays silent, the last gain is kept", true, 3.0f, { { 0.0f, 0.0f, 0.0f } }, { 0.0f, 0.0f, 0.0f }, 3.0f },
+        { "automatic gain: a block peaking at 0.25 is written with gain 4",
+          true,
+          0.0f,
+          { { 0.25f, -0.125f, 0.05f, 0.0f } },
+          { 1.0f, -0.5f, 0.2f, 0.0f },
+          4.0f },
+        { "automatic gain: each block gets its own gain",
+          true,
+          0.0f,
+          { { 0.25f, 0.125f }, { -0.5f, 0.1f } },
+          { 1.0f, 0.5f, -1.0f, 0.2f },
+          2.0f },
+        { "automatic gain: a silent block stays silent, the last gain is kept",
+          true,
+          3.0f,
+          { { 0.0f, 0.0f, 0.0f } },
+          { 0.0f, 0.0f, 0.0f },
+          3.0f },
         { "fixed gain 2: 0.3 is written as 0.6", false, 2.0f, { { 0.3f, -0.3f, 0.1f } }, { 0.6f, -0.6f, 0.2f }, 2.0f },
     };
 
@@ -524,7 +540,8 @@ TEST (Recorder, StoppingTheFeedWhileTheAudioThreadPushesIsSafe)
         ASSERT_TRUE (feed.isActive());
         const long before = pushed.load();
         // Let the pusher get in before the next stop, so every cycle overlaps it.
-        while (pushed.load() < before + 200) std::this_thread::yield();
+        while (pushed.load() < before + 200)
+            std::this_thread::yield();
         feed.stop();
         ASSERT_FALSE (feed.isActive());
     }
@@ -571,12 +588,36 @@ TEST (RecordingFiles, AnUnsafeFolderIsRefusedAndNotFollowed)
         bool needsRoot;
     };
     const Case cases[] = {
-        { "a link to a folder", [] (const juce::File& f, const juce::File& elsewhere) { ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), f.getFullPathName().toRawUTF8()), 0); }, "symbolic link", false },
-        { "a folder others may enter", [] (const juce::File& f, const juce::File&) { ::mkdir (f.getFullPathName().toRawUTF8(), 0700); ::chmod (f.getFullPathName().toRawUTF8(), 0755); }, "other users may enter it (mode 755)", false },
-        { "a folder its group may enter", [] (const juce::File& f, const juce::File&) { ::mkdir (f.getFullPathName().toRawUTF8(), 0700); ::chmod (f.getFullPathName().toRawUTF8(), 0750); }, "other users may enter it (mode 750)", false },
-        { "a folder its group may pass through", [] (const juce::File& f, const juce::File&) { ::mkdir (f.getFullPathName().toRawUTF8(), 0700); ::chmod (f.getFullPathName().toRawUTF8(), 0710); }, "other users may enter it (mode 710)", false },
+        { "a link to a folder",
+          [] (const juce::File& f, const juce::File& elsewhere) {
+              ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), f.getFullPathName().toRawUTF8()), 0);
+          },
+          "symbolic link", false },
+        { "a folder others may enter",
+          [] (const juce::File& f, const juce::File&) {
+              ::mkdir (f.getFullPathName().toRawUTF8(), 0700);
+              ::chmod (f.getFullPathName().toRawUTF8(), 0755);
+          },
+          "other users may enter it (mode 755)", false },
+        { "a folder its group may enter",
+          [] (const juce::File& f, const juce::File&) {
+              ::mkdir (f.getFullPathName().toRawUTF8(), 0700);
+              ::chmod (f.getFullPathName().toRawUTF8(), 0750);
+          },
+          "other users may enter it (mode 750)", false },
+        { "a folder its group may pass through",
+          [] (const juce::File& f, const juce::File&) {
+              ::mkdir (f.getFullPathName().toRawUTF8(), 0700);
+              ::chmod (f.getFullPathName().toRawUTF8(), 0710);
+          },
+          "other users may enter it (mode 710)", false },
         { "a regular file", [] (const juce::File& f, const juce::File&) { f.replaceWithText ("x"); }, "not a folder", false },
-        { "another user's folder", [] (const juce::File& f, const juce::File&) { ::mkdir (f.getFullPathName().toRawUTF8(), 0700); ASSERT_EQ (::chown (f.getFullPathName().toRawUTF8(), 65534, 65534), 0); }, "another user", true },
+        { "another user's folder",
+          [] (const juce::File& f, const juce::File&) {
+              ::mkdir (f.getFullPathName().toRawUTF8(), 0700);
+              ASSERT_EQ (::chown (f.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+          },
+          "another user", true },
     };
 
     for (const auto& c : cases)
@@ -651,13 +692,24 @@ TEST (RecorderControl, ARecordingThatCannotStartSaysWhy)
     };
     const Case cases[] = {
         { "no device running", [] (Recording&) {}, [] (Recording&) { return juce::String ("no audio device is running"); } },
-        { "a device that stopped", [] (Recording& r) { r.startDevice (48000.0); r.recorder().audioDeviceStopped(); },
+        { "a device that stopped",
+          [] (Recording& r) {
+              r.startDevice (48000.0);
+              r.recorder().audioDeviceStopped();
+          },
           [] (Recording&) { return juce::String ("no audio device is running"); } },
-        { "the private folder is a file", [] (Recording& r) { r.startDevice (48000.0); r.control->getPrivateFolder().replaceWithText ("x"); },
+        { "the private folder is a file",
+          [] (Recording& r) {
+              r.startDevice (48000.0);
+              r.control->getPrivateFolder().replaceWithText ("x");
+          },
           [] (Recording& r) { return r.control->getPrivateFolder().getFullPathName(); } },
-        { "a folder in the file's place", [] (Recording& r) { r.startDevice (48000.0);
-                                                ASSERT_TRUE (corvane::recording::preparePrivateFolder (r.control->getPrivateFolder()).wasOk());
-                                                ASSERT_TRUE (r.control->getTemporaryFile().createDirectory()); },
+        { "a folder in the file's place",
+          [] (Recording& r) {
+              r.startDevice (48000.0);
+              ASSERT_TRUE (corvane::recording::preparePrivateFolder (r.control->getPrivateFolder()).wasOk());
+              ASSERT_TRUE (r.control->getTemporaryFile().createDirectory());
+          },
           [] (Recording& r) { return r.control->getTemporaryFile().getFullPathName(); } },
     };
 
@@ -737,9 +789,17 @@ TEST (RecorderControl, AFailedMoveKeepsTheRecordingAndSaysWhere)
         std::function<juce::File (const juce::File& home)> target;
     };
     const Case cases[] = {
-        { "the chosen folder is a file", [] (const juce::File& home) { home.getChildFile ("not a folder").replaceWithText ("x"); return home.getChildFile ("not a folder").getChildFile ("take.wav"); } },
-        { "a non-empty folder has the chosen name", [] (const juce::File& home) { home.getChildFile ("take.wav").createDirectory(); home.getChildFile ("take.wav").getChildFile ("inside").replaceWithText ("x");
-            return home.getChildFile ("take.wav"); } },
+        { "the chosen folder is a file",
+          [] (const juce::File& home) {
+              home.getChildFile ("not a folder").replaceWithText ("x");
+              return home.getChildFile ("not a folder").getChildFile ("take.wav");
+          } },
+        { "a non-empty folder has the chosen name",
+          [] (const juce::File& home) {
+              home.getChildFile ("take.wav").createDirectory();
+              home.getChildFile ("take.wav").getChildFile ("inside").replaceWithText ("x");
+              return home.getChildFile ("take.wav");
+          } },
     };
 
     for (const auto& c : cases)

@@ -18,20 +18,14 @@ TEST (ShownRange, ARateChangeClampsTheHighestShownFrequencyToHalfTheAnalysisRate
         int fromRate, chosenHigh, toRate, expectedHigh;
     };
     const Case cases[] = {
-        { 44100, 441, 8000, 400 },
-        { 44100, 441, 16000, 400 },
-        { 44100, 441, 48000, 375 },
-        { 44100, 441, 96000, 375 },
-        { 88200, 420, 48000, 375 },
-        { 44100, 441, 88200, 420 },
-        { 88200, 390, 48000, 375 },
-        { 44100, 380, 8000, 380 },
-        { 8000, 400, 44100, 400 },
-        { 44100, 375, 96000, 375 },
+        { 44100, 441, 8000, 400 },  { 44100, 441, 16000, 400 }, { 44100, 441, 48000, 375 }, { 44100, 441, 96000, 375 },
+        { 88200, 420, 48000, 375 }, { 44100, 441, 88200, 420 }, { 88200, 390, 48000, 375 }, { 44100, 380, 8000, 380 },
+        { 8000, 400, 44100, 400 },  { 44100, 375, 96000, 375 },
     };
     for (auto c : cases)
     {
-        SCOPED_TRACE (std::to_string (c.fromRate) + " Hz, up to " + std::to_string (c.chosenHigh) + " Hz, then " + std::to_string (c.toRate) + " Hz");
+        SCOPED_TRACE (std::to_string (c.fromRate) + " Hz, up to " + std::to_string (c.chosenHigh) + " Hz, then " +
+                      std::to_string (c.toRate) + " Hz");
         TunerAnalysis analysis;
         ASSERT_TRUE (analysis.setSampleRate (c.fromRate));
         ASSERT_TRUE (analysis.setShownFrequencyRange (60, c.chosenHigh));

@@ -158,17 +158,11 @@ TEST (SoundControlPanel, TypedRecordingGainsAndAuto)
         const char* shown;
     };
     const Case cases[] = {
-        { "12.5", false, 12.5f, "12.50" },
-        { "0", true, 0.0f, "Auto" },
-        { "3", false, 3.0f, "3.00" },
-        { "Auto", true, 0.0f, "Auto" },
-        { "2,5", false, 2.5f, "2.50" },     // a decimal comma
-        { "600", false, 500.0f, "500.00" }, // above the slider's top: its top
-        { "1e9", false, 500.0f, "500.00" },
-        { "0,25", false, 0.25f, "0.25" },
-        { "-3", true, 0.0f, "Auto" }, // below 0: automatic
-        { "inf", false, 500.0f, "500.00" },
-        { "nan", true, 0.0f, "Auto" }, // not a number, like any other text
+        { "12.5", false, 12.5f, "12.50" },  { "0", true, 0.0f, "Auto" },      { "3", false, 3.0f, "3.00" },
+        { "Auto", true, 0.0f, "Auto" },     { "2,5", false, 2.5f, "2.50" }, // a decimal comma
+        { "600", false, 500.0f, "500.00" },                                 // above the slider's top: its top
+        { "1e9", false, 500.0f, "500.00" }, { "0,25", false, 0.25f, "0.25" }, { "-3", true, 0.0f, "Auto" }, // below 0: automatic
+        { "inf", false, 500.0f, "500.00" }, { "nan", true, 0.0f, "Auto" }, // not a number, like any other text
     };
     for (const auto& c : cases)
     {

@@ -84,7 +84,8 @@ TEST (StringEvaluator, ChoosesOnlyGridValues)
         std::vector<long double> allowed;
     };
     const auto t = Tuning {}.targets();
-    for (const auto& c : { Case { (double) t[0] + 9.8, 0, { t[0] + 9.5L, t[0] + 10.0L } }, Case { (double) t[5] - 2.0, 5, { t[5] - 2.0L } } })
+    for (const auto& c :
+         { Case { (double) t[0] + 9.8, 0, { t[0] + 9.5L, t[0] + 10.0L } }, Case { (double) t[5] - 2.0, 5, { t[5] - 2.0L } } })
     {
         test::AnalysisHarness h (44100);
         h.feed (test::sine (c.hz, 44100, 1.2));
@@ -222,12 +223,9 @@ TEST (StringEvaluator, AdaptiveRuleAsksForFloorRatioSpreadAndAnInnerCandidate)
         long double threshold;
     };
     const Case cases[] = {
-        { "16 dB above the floor", 63, needed, 0, true, needed },
-        { "just below 16 dB", 63, needed * 0.999L, 0, false, needed },
-        { "lowest candidate", 0, 1e4L, 0, false, needed },
-        { "highest candidate", 125, 1e4L, 0, false, needed },
-        { "second candidate", 1, 1e4L, 0, true, needed },
-        { "30 dB below the loudest string", 63, 1e3L, 1e6L, true, 1e3L },
+        { "16 dB above the floor", 63, needed, 0, true, needed },   { "just below 16 dB", 63, needed * 0.999L, 0, false, needed },
+        { "lowest candidate", 0, 1e4L, 0, false, needed },          { "highest candidate", 125, 1e4L, 0, false, needed },
+        { "second candidate", 1, 1e4L, 0, true, needed },           { "30 dB below the loudest string", 63, 1e3L, 1e6L, true, 1e3L },
         { "more than 30 dB below it", 63, 999, 1e6L, false, 1e3L },
     };
     for (const auto& c : cases)
@@ -296,8 +294,7 @@ TEST (StringEvaluator, RightAfterAStartTheFloorIsTheQuietestFrameAndNotAPlucksAt
     const auto firstFrame = [&] (long double e2Peak) {
         for (auto& bin : flat.bank.bins)
         {
-            bin.s1 = bin.stringIndex == 0 ? 10.0L : bin.stringIndex == 5 ? 0.5L
-                                                                         : 1.0L;
+            bin.s1 = bin.stringIndex == 0 ? 10.0L : bin.stringIndex == 5 ? 0.5L : 1.0L;
             bin.s2 = 0;
         }
         flat.bank.bins[63].s1 = sqrtl (e2Peak);
@@ -307,7 +304,8 @@ TEST (StringEvaluator, RightAfterAStartTheFloorIsTheQuietestFrameAndNotAPlucksAt
     // The frame's own floor asks for 10 dB over 100 / ln 2 as well.
     EXPECT_NEAR ((double) e.stringStates[0].threshold, (double) std::max (40 * coldFloor, 10 * 100 * floorOf1), 1e-6);
     EXPECT_TRUE (e.stringStates[0].detected);
-    EXPECT_NEAR ((double) e.stringStates[5].threshold, (double) (40 * adaptive::coldStartMargin * 0.25L * floorOf1), 1e-9); // its own is lower
+    EXPECT_NEAR ((double) e.stringStates[5].threshold, (double) (40 * adaptive::coldStartMargin * 0.25L * floorOf1),
+                 1e-9); // its own is lower
 
     // Later frames: the quietest held so far, until the history is full (5 frames).
     flat.pass (e, {}, 4);

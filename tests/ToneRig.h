@@ -42,7 +42,8 @@ struct ToneRig
 
     /** Gains 0.5 and 0.8: a tone alone sounds at 0.4. */
     explicit ToneRig (double sampleRate = defaultRate, int blockSize = defaultBlock)
-        : rate (sampleRate), block (blockSize)
+        : rate (sampleRate),
+          block (blockSize)
     {
         synth.buildFadeRamp (block);
         synth.buildToneOscillators (rate);

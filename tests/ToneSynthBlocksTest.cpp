@@ -181,7 +181,10 @@ TEST (ToneCallbacks, TheAudioStepsAllocateNothing)
     const std::pair<const char*, std::function<void()>> changes[] = {
         { "E2 on", [&] { rig.synth.setStringTones (tonesOn ({ E2 })); } },
         { "steady", [] {} },
-        { "three on", [&] { rig.synth.setStringTones (tonesOn ({ E2, D3, B3 })); } },
+        { "three on",
+          [&] {
+              rig.synth.setStringTones (tonesOn ({ E2, D3, B3 }));
+          } },
         { "strings muted", [&] { rig.synth.setMuteStrings (true); } },
         { "strings unmuted", [&] { rig.synth.setMuteStrings (false); } },
         { "output muted", [&] { rig.synth.setMuteOutput (true); } },

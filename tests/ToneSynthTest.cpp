@@ -11,8 +11,7 @@ using namespace corvane::test;
 TEST (ToneOscillators, IncrementsAt44100HzAndFirstSampleAtPhaseZero)
 {
     // Standard tuning at 440 Hz: 82.41, 110, 146.83, 196.00, 246.94 and 329.63 Hz.
-    const float expected[numStrings] = { 0.011740993f, 0.015672345f, 0.020920070f,
-                                         0.027924944f, 0.035183225f, 0.046963971f };
+    const float expected[numStrings] = { 0.011740993f, 0.015672345f, 0.020920070f, 0.027924944f, 0.035183225f, 0.046963971f };
     ToneRig rig;
     for (int s = 0; s < numStrings; ++s)
     {
@@ -40,12 +39,10 @@ TEST (ToneSynth, E2AloneSwellsFromZeroToItsLevelAndContinuesWithoutAJump)
     // At its last sample the ramp is exactly 1: the tone is at 0.4 × sin there.
     const float lastSine = std::sin (rig.synth.getOscillator (E2).phase);
     EXPECT_EQ (transition.back(), (float) ((double) lastSine * (double) 0.4f));
-    EXPECT_LT (maxDeviation (transition, [&] (int k) { return 0.4 * rampAt (k, rig.block) * toneSine (E2, rig.rate, k); }),
-               toneTolerance);
+    EXPECT_LT (maxDeviation (transition, [&] (int k) { return 0.4 * rampAt (k, rig.block) * toneSine (E2, rig.rate, k); }), toneTolerance);
 
     const auto steady = rig.play (3 * rig.block);
-    EXPECT_LT (maxDeviation (steady, [&] (int k) { return 0.4 * toneSine (E2, rig.rate, rig.block + k); }),
-               toneTolerance);
+    EXPECT_LT (maxDeviation (steady, [&] (int k) { return 0.4 * toneSine (E2, rig.rate, rig.block + k); }), toneTolerance);
 }
 
 namespace
@@ -70,7 +67,10 @@ TEST (ToneSynth, ATransitionMovesEveryToneToItsNewShareAndTheMixNeverPeaksHigher
         { "A2 joins E2", { E2 }, { E2, A2 }, { { E2, 0.4, 0.2 }, { A2, 0.0, 0.2 } } },
         { "A2 of two stops", { E2, A2 }, { E2 }, { { E2, 0.2, 0.4 }, { A2, 0.2, 0.0 } } },
         { "E2 hands over to B3", { E2 }, { B3 }, { { E2, 0.4, 0.0 }, { B3, 0.0, 0.4 } } },
-        { "three become two", { E2, D3, E4 }, { D3, G3 }, { { E2, 0.4 / 3, 0.0 }, { D3, 0.4 / 3, 0.2 }, { G3, 0.0, 0.2 }, { E4, 0.4 / 3, 0.0 } } },
+        { "three become two",
+          { E2, D3, E4 },
+          { D3, G3 },
+          { { E2, 0.4 / 3, 0.0 }, { D3, 0.4 / 3, 0.2 }, { G3, 0.0, 0.2 }, { E4, 0.4 / 3, 0.0 } } },
         { "the last two stop", { E2, A2 }, {}, { { E2, 0.2, 0.0 }, { A2, 0.2, 0.0 } } },
     };
     constexpr int lead = 700; // samples played before the change: a transition and a bit
@@ -90,21 +90,24 @@ TEST (ToneSynth, ATransitionMovesEveryToneToItsNewShareAndTheMixNeverPeaksHigher
             return (long) n + (wasOn ? lead : 0);
         };
         const auto transition = rig.play (rig.block, 100);
-        EXPECT_LT (maxDeviation (transition, [&] (int k) {
-                       double y = 0.0;
-                       for (const auto& l : c.levels)
-                           y += (l.from + (l.to - l.from) * rampAt (k, rig.block)) * toneSine (l.string, rig.rate, age (l.string, k));
-                       return y;
-                   }),
+        EXPECT_LT (maxDeviation (transition,
+                                 [&] (int k) {
+                                     double y = 0.0;
+                                     for (const auto& l : c.levels)
+                                         y += (l.from + (l.to - l.from) * rampAt (k, rig.block)) *
+                                             toneSine (l.string, rig.rate, age (l.string, k));
+                                     return y;
+                                 }),
                    toneTolerance);
 
         const auto steady = rig.play (2 * rig.block, 300);
-        EXPECT_LT (maxDeviation (steady, [&] (int k) {
-                       double y = 0.0;
-                       for (const auto& l : c.levels)
-                           y += l.to * toneSine (l.string, rig.rate, age (l.string, rig.block + k));
-                       return y;
-                   }),
+        EXPECT_LT (maxDeviation (steady,
+                                 [&] (int k) {
+                                     double y = 0.0;
+                                     for (const auto& l : c.levels)
+                                         y += l.to * toneSine (l.string, rig.rate, age (l.string, rig.block + k));
+                                     return y;
+                                 }),
                    toneTolerance);
         // Half a second more, for the peaks of the mix: single-precision phases
         // drift too far from exact sines over that long for the check above.
@@ -196,7 +199,8 @@ TEST (ToneSynth, MutingFadesOutHoldsThePhaseAndUnmutingSwellsBackFromIt)
         setMute (rig.synth, which, true);
         ASSERT_TRUE (rig.synth.isTransitionPending());
         const auto fadeOut = rig.play (rig.block);
-        EXPECT_LT (maxDeviation (fadeOut, [&] (int k) { return 0.4 * (1.0 - rampAt (k, rig.block)) * toneSine (E2, rig.rate, rig.block + k); }),
+        EXPECT_LT (maxDeviation (fadeOut,
+                                 [&] (int k) { return 0.4 * (1.0 - rampAt (k, rig.block)) * toneSine (E2, rig.rate, rig.block + k); }),
                    toneTolerance);
         EXPECT_EQ (peak (rig.play (3 * rig.block)), 0.0);
 
@@ -254,9 +258,11 @@ TEST (ToneSynth, FadeAllTonesLeavesTheSetAndTheLevelAlone)
     rig.play (rig.block);
     rig.synth.fadeAllTones (true);
     const auto fadeOut = rig.play (rig.block);
-    EXPECT_LT (maxDeviation (fadeOut, [&] (int k) {
-                   return 0.2 * (1.0 - rampAt (k, rig.block)) * (toneSine (E2, rig.rate, rig.block + k) + toneSine (A2, rig.rate, rig.block + k));
-               }),
+    EXPECT_LT (maxDeviation (fadeOut,
+                             [&] (int k) {
+                                 return 0.2 * (1.0 - rampAt (k, rig.block)) *
+                                     (toneSine (E2, rig.rate, rig.block + k) + toneSine (A2, rig.rate, rig.block + k));
+                             }),
                toneTolerance);
     EXPECT_TRUE (rig.synth.areTonesPlaying());
     EXPECT_EQ (rig.synth.toneAmplitude.load(), 0.2f);
@@ -283,10 +289,12 @@ TEST (ToneSynth, AllOffFadesOutWhenAudibleAndLeavesEverythingOff)
         const auto fade = rig.play (rig.block);
         if (! stringsMuted)
         {
-            EXPECT_LT (maxDeviation (fade, [&] (int k) {
-                           const long n = 2 * rig.block + k;
-                           return 0.2 * (1.0 - rampAt (k, rig.block)) * (toneSine (E2, rig.rate, n) + toneSine (A2, rig.rate, n));
-                       }),
+            EXPECT_LT (maxDeviation (fade,
+                                     [&] (int k) {
+                                         const long n = 2 * rig.block + k;
+                                         return 0.2 * (1.0 - rampAt (k, rig.block)) *
+                                             (toneSine (E2, rig.rate, n) + toneSine (A2, rig.rate, n));
+                                     }),
                        toneTolerance);
         }
         EXPECT_EQ (peak (rig.play (rig.block)), 0.0);
@@ -324,11 +332,13 @@ TEST (ToneSynth, ANewRateEndsEveryToneAtOnceAndTheNextStartsAtPhaseZero)
 
         rig.rate = newRate;
         for (int s = 0; s < numStrings; ++s)
-            EXPECT_NEAR (rig.synth.getOscillator (s).phaseIncrement, 6.283185307179586 * (double) (float) Tuning {}.targetHz (s) / newRate, 1e-8);
+            EXPECT_NEAR (rig.synth.getOscillator (s).phaseIncrement, 6.283185307179586 * (double) (float) Tuning {}.targetHz (s) / newRate,
+                         1e-8);
         rig.synth.setStringTones (tonesOn ({ E2 }));
         const auto transition = rig.play (rig.block);
         EXPECT_EQ (transition.front(), 0.0f);
-        EXPECT_LT (maxDeviation (transition, [&] (int k) { return 0.4 * rampAt (k, rig.block) * toneSine (E2, newRate, k); }), toneTolerance);
+        EXPECT_LT (maxDeviation (transition, [&] (int k) { return 0.4 * rampAt (k, rig.block) * toneSine (E2, newRate, k); }),
+                   toneTolerance);
 
         // The same rate again changes nothing: the tone plays on.
         EXPECT_FALSE (rig.synth.buildToneOscillators (newRate));

@@ -287,7 +287,8 @@ TEST (TunerPicture, WritesTheOffTuneValueUnderTheArrowOnlyWithTheOptionOn)
         show.offTuneInCents = true;
         show.inTuneCents = 2.0;
         f.draw (show);
-        EXPECT_EQ (differingPixels (f.image, textRow (centsText, centsText, TunerPicture::indicatorColourCents (cents, 2.0))), 0) << centsText;
+        EXPECT_EQ (differingPixels (f.image, textRow (centsText, centsText, TunerPicture::indicatorColourCents (cents, 2.0))), 0)
+            << centsText;
     }
 }
 

@@ -31,18 +31,12 @@ TEST (Tuning, PresetsCarryTheirNotesAndLabels)
         const char* labels;
     };
     const Case cases[] = {
-        { "Standard", "E2 A2 D3 G3 B3 E4" },
-        { "Half step down", "Eb2 Ab2 Db3 Gb3 Bb3 Eb4" },
-        { "Whole step down", "D2 G2 C3 F3 A3 D4" },
-        { "Drop D", "D2 A2 D3 G3 B3 E4" },
-        { "Drop C#", "C#2 G#2 C#3 F#3 A#3 D#4" },
-        { "Drop C", "C2 G2 C3 F3 A3 D4" },
-        { "Double drop D", "D2 A2 D3 G3 B3 D4" },
-        { "DADGAD", "D2 A2 D3 G3 A3 D4" },
-        { "Open D", "D2 A2 D3 F#3 A3 D4" },
-        { "Open E", "E2 B2 E3 G#3 B3 E4" },
-        { "Open G", "D2 G2 D3 G3 B3 D4" },
-        { "Open A", "E2 A2 E3 A3 C#4 E4" },
+        { "Standard", "E2 A2 D3 G3 B3 E4" },        { "Half step down", "Eb2 Ab2 Db3 Gb3 Bb3 Eb4" },
+        { "Whole step down", "D2 G2 C3 F3 A3 D4" }, { "Drop D", "D2 A2 D3 G3 B3 E4" },
+        { "Drop C#", "C#2 G#2 C#3 F#3 A#3 D#4" },   { "Drop C", "C2 G2 C3 F3 A3 D4" },
+        { "Double drop D", "D2 A2 D3 G3 B3 D4" },   { "DADGAD", "D2 A2 D3 G3 A3 D4" },
+        { "Open D", "D2 A2 D3 F#3 A3 D4" },         { "Open E", "E2 B2 E3 G#3 B3 E4" },
+        { "Open G", "D2 G2 D3 G3 B3 D4" },          { "Open A", "E2 A2 E3 A3 C#4 E4" },
         { "Open C", "C2 G2 C3 G3 C4 E4" },
     };
     ASSERT_EQ (tuningPresets().size(), std::size (cases));
@@ -123,13 +117,8 @@ TEST (ReadableRange, LimitsComeFromTheBandPassAndTheGridAndDecideTheCapo)
         int highestCapo;
     };
     const Case cases[] = {
-        { "Standard", 440, 1 },
-        { "Standard", 480, 0 },
-        { "Half step down", 440, 2 },
-        { "DADGAD", 440, 3 },
-        { "Drop C", 440, 3 },
-        { "Drop C", 400, -1 },
-        { "Open C", 415, 2 },
+        { "Standard", 440, 1 }, { "Standard", 480, 0 }, { "Half step down", 440, 2 }, { "DADGAD", 440, 3 },
+        { "Drop C", 440, 3 },   { "Drop C", 400, -1 },  { "Open C", 415, 2 },
     };
     for (const auto& c : cases)
     {
@@ -139,7 +128,8 @@ TEST (ReadableRange, LimitsComeFromTheBandPassAndTheGridAndDecideTheCapo)
     }
     auto t = *Tuning::preset ("Standard");
     t.capo = 2;
-    EXPECT_EQ (readable::whyUnreadable (t), "E4 with a capo at fret 2 (F#4, 370.0 Hz) is above the highest note the tuner can read (F4, 349.2 Hz)");
+    EXPECT_EQ (readable::whyUnreadable (t),
+               "E4 with a capo at fret 2 (F#4, 370.0 Hz) is above the highest note the tuner can read (F4, 349.2 Hz)");
 }
 
 TEST (HumNotch, WarnsWhereTheNotchTakesAStringDownMoreThan3dB)
@@ -218,7 +208,8 @@ TEST (TuningDetection, EveryPresetAtThreePitchesWithAndWithoutACapoReadsThePluck
                 {
                     const double offset = played % 2 == 0 ? 0.3 : -0.3;
                     const auto r = pluckOn (tuning, played, offset);
-                    const auto where = std::string (preset.name) + " at " + std::to_string ((int) a4) + " Hz, capo " + std::to_string (capo) + ", " + tuning.label (played);
+                    const auto where = std::string (preset.name) + " at " + std::to_string ((int) a4) + " Hz, capo " +
+                        std::to_string (capo) + ", " + tuning.label (played);
                     EXPECT_GE (r.detections[(size_t) played], r.passes * 9 / 10) << where;
                     EXPECT_LE (r.worstError, 0.1) << where;
                     for (int other = 0; other < numStrings; ++other)

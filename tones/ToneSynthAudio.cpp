@@ -58,7 +58,8 @@ void ToneSynth::addSteadyTones (float* channel0, int numSamples) noexcept
 {
     // Muted output: the callback clears the block anyway; the tones keep their
     // phases and swell back from there on unmuting.
-    if (! tonesPlaying.load (std::memory_order_relaxed) || muteStrings.load (std::memory_order_relaxed) || muteOutput.load (std::memory_order_relaxed))
+    if (! tonesPlaying.load (std::memory_order_relaxed) || muteStrings.load (std::memory_order_relaxed) ||
+        muteOutput.load (std::memory_order_relaxed))
         return;
 
     const float amplitude = toneAmplitude.load (std::memory_order_relaxed);

@@ -7,7 +7,8 @@
 namespace corvane::ui
 {
 
-void addGroup (juce::Component& panel, juce::GroupComponent& group, const juce::String& id, const juce::String& text, juce::Rectangle<int> bounds)
+void addGroup (juce::Component& panel, juce::GroupComponent& group, const juce::String& id, const juce::String& text,
+               juce::Rectangle<int> bounds)
 {
     group.setComponentID (id);
     group.setText (text);
@@ -32,7 +33,8 @@ void addLabel (juce::Component& panel, juce::Label& label, const juce::String& i
     panel.addAndMakeVisible (label);
 }
 
-void addToggle (juce::Component& panel, juce::ToggleButton& toggle, const juce::String& id, juce::Rectangle<int> bounds, juce::Button::Listener* listener)
+void addToggle (juce::Component& panel, juce::ToggleButton& toggle, const juce::String& id, juce::Rectangle<int> bounds,
+                juce::Button::Listener* listener)
 {
     toggle.setComponentID (id);
     toggle.setColour (juce::ToggleButton::textColourId, colours::text);
@@ -41,8 +43,8 @@ void addToggle (juce::Component& panel, juce::ToggleButton& toggle, const juce::
     panel.addAndMakeVisible (toggle);
 }
 
-void addList (juce::Component& panel, juce::ComboBox& list, const juce::String& id, juce::Rectangle<int> bounds, juce::Justification justification,
-              juce::ComboBox::Listener* listener)
+void addList (juce::Component& panel, juce::ComboBox& list, const juce::String& id, juce::Rectangle<int> bounds,
+              juce::Justification justification, juce::ComboBox::Listener* listener)
 {
     list.setComponentID (id);
     list.setEditableText (false);

@@ -17,18 +17,20 @@ namespace corvane::ui
 {
 
 /** A group's outline and title. */
-void addGroup (juce::Component& panel, juce::GroupComponent& group, const juce::String& id, const juce::String& text, juce::Rectangle<int> bounds);
+void addGroup (juce::Component& panel, juce::GroupComponent& group, const juce::String& id, const juce::String& text,
+               juce::Rectangle<int> bounds);
 
 /** A label in the regular face at 15 points, in the text colour. */
 void addLabel (juce::Component& panel, juce::Label& label, const juce::String& id, const juce::String& text, juce::Rectangle<int> bounds,
                juce::Justification justification = juce::Justification::centredLeft);
 
 /** A toggle whose clicks go to `listener`. */
-void addToggle (juce::Component& panel, juce::ToggleButton& toggle, const juce::String& id, juce::Rectangle<int> bounds, juce::Button::Listener* listener);
+void addToggle (juce::Component& panel, juce::ToggleButton& toggle, const juce::String& id, juce::Rectangle<int> bounds,
+                juce::Button::Listener* listener);
 
 /** A list whose choices go to `listener`. */
-void addList (juce::Component& panel, juce::ComboBox& list, const juce::String& id, juce::Rectangle<int> bounds, juce::Justification justification,
-              juce::ComboBox::Listener* listener);
+void addList (juce::Component& panel, juce::ComboBox& list, const juce::String& id, juce::Rectangle<int> bounds,
+              juce::Justification justification, juce::ComboBox::Listener* listener);
 
 /** Plus and minus buttons stepping a value from `low` to `high` (55 x 24 at `topLeft`). */
 void addStepper (juce::Component& panel, juce::Slider& stepper, const juce::String& id, double low, double high, double step,
@@ -63,8 +65,7 @@ void placeFor (bool portrait, std::initializer_list<Place> places);
     only while not muted, unmuting applies the slider's gain, every change by
     the user is written and saved.
 */
-class GainChannel : private juce::Button::Listener,
-                    private juce::Slider::Listener
+class GainChannel : private juce::Button::Listener, private juce::Slider::Listener
 {
 public:
     struct Widgets

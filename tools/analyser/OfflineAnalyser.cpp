@@ -39,9 +39,9 @@ std::string scientific (long double v)
 } // namespace
 
 OfflineAnalyser::OfflineAnalyser (const OfflineOptions& o, std::ostream& output)
-    : options (o), out (output)
-{
-}
+    : options (o),
+      out (output)
+{}
 
 std::string OfflineAnalyser::passToJson (int pass, double time, const std::vector<StringState>& states)
 {
@@ -50,7 +50,11 @@ std::string OfflineAnalyser::passToJson (int pass, double time, const std::vecto
     {
         const auto& s = states[i];
         line += (i > 0 ? "," : "");
-        line += "{\"name\":\"" + s.name + "\",\"detected\":" + (s.detected ? "true" : "false") + ",\"hz\":" + fixedTrimmed (s.best.frequency, 6) + ",\"power\":" + scientific (s.best.power) + ",\"threshold\":" + scientific (s.threshold) + ",\"offset\":" + fixedTrimmed (s.meanOffset, 6) + ",\"target_hz\":" + fixedTrimmed (s.targetHz, 6) + ",\"cents\":" + fixedTrimmed (centsFrom (s.targetHz, s.targetHz + s.meanOffset), 3);
+        line += "{\"name\":\"" + s.name + "\",\"detected\":" + (s.detected ? "true" : "false") +
+            ",\"hz\":" + fixedTrimmed (s.best.frequency, 6) + ",\"power\":" + scientific (s.best.power) +
+            ",\"threshold\":" + scientific (s.threshold) + ",\"offset\":" + fixedTrimmed (s.meanOffset, 6) +
+            ",\"target_hz\":" + fixedTrimmed (s.targetHz, 6) +
+            ",\"cents\":" + fixedTrimmed (centsFrom (s.targetHz, s.targetHz + s.meanOffset), 3);
         if (s.overtoneOf >= 0 && (size_t) s.overtoneOf < states.size())
             line += ",\"overtone_of\":\"" + states[(size_t) s.overtoneOf].name + "\"";
         line += "}";
@@ -97,8 +101,9 @@ int OfflineAnalyser::run (std::ostream& err)
     // analysed as far as it goes, never padded with made-up silence.
     const auto length = std::min<juce::int64> (reader->lengthInSamples, (juce::int64) header.layout->frames());
     if (header.layout->clipped())
-        err << "Warning: " << path << " ends before its samples do: the header declares " << seconds ((double) header.layout->declaredFrames())
-            << ", the file holds " << seconds ((double) length) << "; analysing what is there\n";
+        err << "Warning: " << path << " ends before its samples do: the header declares "
+            << seconds ((double) header.layout->declaredFrames()) << ", the file holds " << seconds ((double) length)
+            << "; analysing what is there\n";
 
     analysis.noCalcsInAverage = options.noCalcsInAverage;
     if (options.threshold)
@@ -140,8 +145,9 @@ int OfflineAnalyser::run (std::ostream& err)
     if (passPerFrame.passCount() == 0)
     {
         const double frameSamples = (double) analysis.signalPath.getFftSize() * analysis.signalPath.getDecimationFactor();
-        err << "Cannot analyse " << path << ": its " << seconds ((double) length) << " of sound is too short for one analysis pass, which needs "
-            << seconds (frameSamples) << " (--fft-order " << options.fftOrder << ")\n";
+        err << "Cannot analyse " << path << ": its " << seconds ((double) length)
+            << " of sound is too short for one analysis pass, which needs " << seconds (frameSamples) << " (--fft-order "
+            << options.fftOrder << ")\n";
         return 2;
     }
 

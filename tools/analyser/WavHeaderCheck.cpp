@@ -35,7 +35,8 @@ constexpr uint64_t cueRangeFieldBytes = 20;
 
 constexpr uint32_t fourCC (const char (&id)[5])
 {
-    return (uint32_t) (uint8_t) id[0] | (uint32_t) (uint8_t) id[1] << 8 | (uint32_t) (uint8_t) id[2] << 16 | (uint32_t) (uint8_t) id[3] << 24;
+    return (uint32_t) (uint8_t) id[0] | (uint32_t) (uint8_t) id[1] << 8 | (uint32_t) (uint8_t) id[2] << 16 |
+        (uint32_t) (uint8_t) id[3] << 24;
 }
 
 std::string chunkName (uint32_t id)
@@ -69,8 +70,7 @@ public:
     explicit OpenFile (const std::string& path)
         // Non-blocking, so that opening a FIFO does not wait for a writer.
         : fd (::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
-    {
-    }
+    {}
     ~OpenFile()
     {
         if (fd >= 0)
@@ -106,7 +106,9 @@ class ChunkWalk
 {
 public:
     ChunkWalk (const OpenFile& f, uint64_t size)
-        : file (f), fileSize (size) {}
+        : file (f),
+          fileSize (size)
+    {}
 
     WavHeaderCheck run()
     {
@@ -191,7 +193,8 @@ private:
 
     std::string chunkOverrun (uint32_t id, uint32_t length) const
     {
-        return "its " + chunkName (id) + " chunk declares " + std::to_string (length) + " bytes, more than the file's " + std::to_string (fileSize);
+        return "its " + chunkName (id) + " chunk declares " + std::to_string (length) + " bytes, more than the file's " +
+            std::to_string (fileSize);
     }
 
     static bool readerKnows (uint32_t id)
@@ -235,7 +238,9 @@ private:
 
         l.frameBytes = (uint64_t) l.channels * (uint64_t) l.bitsPerSample / 8;
         if (l.frameBytes > largestFrameBytes)
-            return "its frames of " + std::to_string (l.frameBytes) + " bytes (" + std::to_string (l.channels) + " channels of " + std::to_string (l.bitsPerSample) + " bits) are larger than the " + std::to_string (largestFrameBytes) + " bytes read at a time";
+            return "its frames of " + std::to_string (l.frameBytes) + " bytes (" + std::to_string (l.channels) + " channels of " +
+                std::to_string (l.bitsPerSample) + " bits) are larger than the " + std::to_string (largestFrameBytes) +
+                " bytes read at a time";
         layout = l;
         return {};
     }
@@ -281,8 +286,7 @@ WavHeaderCheck checkWavFile (const std::string& path)
         return { std::nullopt, errno == ENOENT ? "no such file" : std::strerror (errno) };
 
     struct stat info
-    {
-    };
+    {};
     if (::fstat (file.descriptor(), &info) != 0)
         return { std::nullopt, std::strerror (errno) };
     if (S_ISDIR (info.st_mode))

@@ -22,8 +22,7 @@ const char* const usageText =
 
 int usage (const std::string& message)
 {
-    std::cerr << message << "\n"
-              << usageText;
+    std::cerr << message << "\n" << usageText;
     return 2;
 }
 
@@ -41,7 +40,8 @@ Problem readWhole (const char* option, const char* value, int low, int high, int
 {
     const auto n = value != nullptr ? corvane::parseWholeNumber (value, low, high) : std::nullopt;
     if (! n)
-        return std::string (option) + " needs a whole number from " + std::to_string (low) + " to " + std::to_string (high) + notGiven (value);
+        return std::string (option) + " needs a whole number from " + std::to_string (low) + " to " + std::to_string (high) +
+            notGiven (value);
     into = (int) *n;
     return std::nullopt;
 }

@@ -28,7 +28,9 @@ struct TableShape
     int length;
 };
 
-constexpr std::array<TableShape, 6> rates { { { 8000, 197 }, { 16000, 393 }, { 44100, 1082 }, { 48000, 1177 }, { 88200, 1724 }, { 96000, 1876 } } };
+constexpr std::array<TableShape, 6> rates {
+    { { 8000, 197 }, { 16000, 393 }, { 44100, 1082 }, { 48000, 1177 }, { 88200, 1724 }, { 96000, 1876 } }
+};
 
 double besselI0 (double x)
 {

@@ -75,7 +75,8 @@ inline std::vector<Measurement> measureFigures (const std::vector<double>& taps,
     m.push_back ({ "highest gain 80..300 Hz", peakOver (taps, rate, 80.0, 300.0, 0.25), { 0.92, 1.11 } });
     m.push_back ({ "gain at 330 Hz", mag (330.0), highRate ? Range { 0.70, 0.71 } : Range { 0.86, 0.95 } });
     m.push_back ({ "gain at 360 Hz", mag (360.0), { 0.15, 0.27 } });
-    m.push_back ({ "0.5 crossing, rising", findCrossing (taps, rate, 0.5, 20.0, 80.0), { 46.7, readable::bandPassHalfGainRisingHighestHz } });
+    m.push_back (
+        { "0.5 crossing, rising", findCrossing (taps, rate, 0.5, 20.0, 80.0), { 46.7, readable::bandPassHalfGainRisingHighestHz } });
     m.push_back ({ "0.5 crossing, falling", findCrossing (taps, rate, 0.5, 300.0, 370.0), { 340.8, 350.9 } });
     m.push_back ({ "0.7071 crossing, rising", findCrossing (taps, rate, 0.7071, 20.0, 80.0), { 57.9, 64.0 } });
     m.push_back ({ "0.7071 crossing, falling", findCrossing (taps, rate, 0.7071, 300.0, 370.0), { 329.9, 342.6 } });

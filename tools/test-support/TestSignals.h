@@ -10,7 +10,8 @@ std::vector<float> sine (double hz, double sampleRate, double seconds, double am
 
 /** A plucked string: a tone with its first `harmonics` partials (amplitude 1/h),
     decaying exponentially. */
-std::vector<float> pluck (double hz, double sampleRate, double seconds, double amplitude = 0.5, double decayPerSecond = 1.0, int harmonics = 3);
+std::vector<float> pluck (double hz, double sampleRate, double seconds, double amplitude = 0.5, double decayPerSecond = 1.0,
+                          int harmonics = 3);
 
 /** Gaussian white noise with the given RMS level in dBFS (repeatable per seed). */
 std::vector<float> whiteNoise (double sampleRate, double seconds, double rmsDbfs, unsigned seed = 1);

@@ -1,8 +1,7 @@
 #include "zorNotModalProgressWindow.h"
 
-zorNotModalProgressWindow::zorNotModalProgressWindow (const juce::String& title, const juce::String& message, bool busy,
-                                                      int seconds, zorNotModalProgressWindowCallBacks* owner,
-                                                      int callBackSeconds, bool hasCancelButton,
+zorNotModalProgressWindow::zorNotModalProgressWindow (const juce::String& title, const juce::String& message, bool busy, int seconds,
+                                                      zorNotModalProgressWindowCallBacks* owner, int callBackSeconds, bool hasCancelButton,
                                                       const juce::String& cancelButtonText)
     : zorThreadWithProgressWindow (title, true, hasCancelButton, cancelButtonText, 1000, nullptr),
       numberOfSeconds (seconds),

@@ -24,8 +24,8 @@ class zorNotModalProgressWindow : public zorThreadWithProgressWindow
 {
 public:
     zorNotModalProgressWindow (const juce::String& title, const juce::String& message, bool busyMode, int numberOfSeconds,
-                               zorNotModalProgressWindowCallBacks* callBacks, int secondsPerCallBack,
-                               bool hasCancelButton, const juce::String& cancelButtonText);
+                               zorNotModalProgressWindowCallBacks* callBacks, int secondsPerCallBack, bool hasCancelButton,
+                               const juce::String& cancelButtonText);
     ~zorNotModalProgressWindow() override;
 
     void run() override;

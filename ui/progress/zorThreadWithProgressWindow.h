@@ -17,9 +17,7 @@
     a plain double on the message thread whenever it likes, so it is given its own
     copy, which the timer refreshes from `progress`.
 */
-class zorThreadWithProgressWindow : public juce::Thread,
-                                    private juce::Timer,
-                                    public juce::Button::Listener
+class zorThreadWithProgressWindow : public juce::Thread, private juce::Timer, public juce::Button::Listener
 {
 public:
     ~zorThreadWithProgressWindow() override;
@@ -43,9 +41,8 @@ public:
     std::atomic<bool> userPressedCancel { false };
 
 protected:
-    zorThreadWithProgressWindow (const juce::String& title, bool hasProgressBar, bool hasCancelButton,
-                                 const juce::String& cancelButtonText, int cancellingTimeOutMs,
-                                 juce::Component* componentToCentreAround);
+    zorThreadWithProgressWindow (const juce::String& title, bool hasProgressBar, bool hasCancelButton, const juce::String& cancelButtonText,
+                                 int cancellingTimeOutMs, juce::Component* componentToCentreAround);
 
     /** Starts the timer and shows the window, always on top but not modal. */
     void show();

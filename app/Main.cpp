@@ -61,7 +61,8 @@ class corvane : public juce::JUCEApplication
 public:
     corvane()
     {
-        // The splash screen deletes itself; the application never deletes it.
+        // The splash screen deletes itself once shown long enough; a quit
+        // before that (a signal at start-up) deletes it in shutdown().
         splash = new juce::SplashScreen ("Welcome to Corvane!",
                                          juce::ImageCache::getFromMemory (CorvaneAssets::splash_png, CorvaneAssets::splash_pngSize), true);
     }
@@ -93,6 +94,7 @@ public:
     {
         if (quitPipe[0] >= 0)
             juce::LinuxEventLoop::unregisterFdCallback (quitPipe[0]);
+        delete splash.getComponent(); // null once it has deleted itself
     }
 
     void systemRequestedQuit() override { quit(); }
@@ -100,7 +102,7 @@ public:
     void anotherInstanceStarted (const juce::String&) override {}
 
 private:
-    juce::SplashScreen* splash = nullptr;
+    juce::Component::SafePointer<juce::SplashScreen> splash;
     std::shared_ptr<corvaneFirstClass> mainWindow;
 };
 

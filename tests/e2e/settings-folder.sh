@@ -222,7 +222,7 @@ run_case() {
   local status=0
   wait "$APP_PID" || status=$?
   APP_PID=""
-  [ "$status" -eq 0 ] || fail "$name: the program ended with status $status"
+  [ "$status" -eq 0 ] || case_failed "$name" "the program ended with status $status"
   if grep -q "Sanitizer" "$WORK/$name.log"; then
     cat "$WORK/$name.log" >&2
     fail "$name: the program reported a sanitizer error"

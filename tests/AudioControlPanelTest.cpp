@@ -214,6 +214,24 @@ std::pair<int, int> timersRunningOf (juce::Component& component)
     }
     return { timers, running };
 }
+
+/** The engine as the program opens it on a private JACK server of its own. */
+struct JackEngine
+{
+    bool start()
+    {
+        if (! server.start())
+            return false;
+        config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
+        globalAudioDeviceManager = std::make_shared<juce::AudioDeviceManager>();
+        globalTuneComponent = std::make_shared<tuneComponent> (config, globalAudioDeviceManager, home / "corvane");
+        return globalTuneComponent->setupAudio();
+    }
+
+    corvane::test::PrivateJackServer server;
+    corvane::test::TempFolder home;
+    std::shared_ptr<xmlCorvaneConfig> config;
+};
 } // namespace
 
 TEST (AudioControlPanel, TheInputMeterPollsOnlyWhileTheTabIsShown)
@@ -221,13 +239,9 @@ TEST (AudioControlPanel, TheInputMeterPollsOnlyWhileTheTabIsShown)
     if (std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
         GTEST_SKIP() << "needs JACK (./corvane.sh test provides it)";
 
-    corvane::test::PrivateJackServer server;
-    ASSERT_TRUE (server.start());
-    corvane::test::TempFolder home;
-    auto config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
-    globalAudioDeviceManager = std::make_shared<juce::AudioDeviceManager>();
-    globalTuneComponent = std::make_shared<tuneComponent> (config, globalAudioDeviceManager, home / "corvane");
-    ASSERT_TRUE (globalTuneComponent->setupAudio());
+    JackEngine jack;
+    ASSERT_TRUE (jack.start());
+    auto& config = jack.config;
 
     // Made as the main window makes it: hidden until its tab is chosen.
     auto panel = std::make_shared<zorAudioControlComponent> (config, std::make_shared<zorLookAndFeel>());
@@ -249,13 +263,9 @@ TEST (AudioControlPanel, ABlockSizeChosenInTheSelectorReachesTheEngineOnJack)
     if (std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
         GTEST_SKIP() << "needs JACK (./corvane.sh test provides it)";
 
-    corvane::test::PrivateJackServer server; // its block size is changed below
-    ASSERT_TRUE (server.start());
-    corvane::test::TempFolder home;
-    auto config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
-    globalAudioDeviceManager = std::make_shared<juce::AudioDeviceManager>();
-    globalTuneComponent = std::make_shared<tuneComponent> (config, globalAudioDeviceManager, home / "corvane");
-    ASSERT_TRUE (globalTuneComponent->setupAudio());
+    JackEngine jack; // its server's block size is changed below
+    ASSERT_TRUE (jack.start());
+    auto& config = jack.config;
     ASSERT_EQ (globalTuneComponent->getAudioBufferSize(), 512);
 
     auto panel = std::make_shared<zorAudioControlComponent> (config, std::make_shared<zorLookAndFeel>());

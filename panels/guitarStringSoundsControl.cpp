@@ -184,15 +184,10 @@ guitarStringSoundsControl::~guitarStringSoundsControl()
 void guitarStringSoundsControl::attach()
 {
     // The recorder feeds the meter; the engine resets the tone buttons on a rate change.
+    // (A recording that cannot be saved where the user chose is kept, and the
+    // recorder says where through the program's warning boxes by default.)
     if (recorderControl != nullptr)
-    {
         recorderControl->getRecorder().setLevelMeter (levelMeter.get());
-        // A recording that could not be saved where the user chose is kept; the
-        // user is told where, through the program's warning boxes.
-        recorderControl->onWarning = [] (const juce::String& title, const juce::String& message) {
-            corvane::alerts::showWarningBox (title, message, { "OK" });
-        };
-    }
     recordingLevelSlider.setValue (0.0, juce::dontSendNotification);
 
     useRawSource();

@@ -6,6 +6,7 @@
 #include "analysis/CandidateGrids.h"
 #include "analysis/FftStage.h"
 #include "analysis/FrequencyScale.h"
+#include "analysis/SingleNote.h"
 #include "analysis/StringEvaluator.h"
 
 namespace corvane
@@ -66,6 +67,9 @@ public:
     StringEvaluator evaluator;
     FftStage fftStage;
     FrequencyScale scale;
+
+    /** The single clear note of the last pass (not present during a strum). */
+    SingleNoteReading singleNote;
 
     std::array<long double, numStrings> thresholds {};
     int noCalcsInAverage = 1;

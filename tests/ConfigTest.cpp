@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <map>
 
 using corvane::test::TempFolder;
 
@@ -67,6 +72,45 @@ int modeOf (const juce::File& file)
     {};
     lstat (file.getFullPathName().toRawUTF8(), &info);
     return (int) (info.st_mode & 07777);
+}
+
+/** What kind of thing stands at a path, without following a link (S_IFREG,
+    S_IFIFO, S_IFSOCK, S_IFLNK ...), or 0 for nothing. */
+mode_t kindOf (const juce::File& file)
+{
+    struct stat info
+    {};
+    return lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+/**
+    Things that are not regular files, made in a test's own folder to stand in
+    for a device: a file a broken guard wrote through a link to one of them
+    replaces the stand-in, never a real device or system file (the tests run as
+    root in CI). Each keeps its kind as long as nothing was written through it.
+*/
+juce::File makeFifo (const juce::File& at)
+{
+    EXPECT_EQ (mkfifo (at.getFullPathName().toRawUTF8(), 0600), 0) << at.getFullPathName();
+    return at;
+}
+
+juce::File makeSocket (const juce::File& at)
+{
+    const int fd = socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto path = at.getFullPathName();
+    EXPECT_LT ((size_t) path.getNumBytesAsUTF8(), sizeof (address.sun_path)) << path;
+    std::strncpy (address.sun_path, path.toRawUTF8(), sizeof (address.sun_path) - 1);
+    EXPECT_EQ (bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0) << path;
+    close (fd); // the socket file stays
+    return at;
+}
+
+void linkTo (const juce::File& at, const juce::File& target)
+{
+    ASSERT_EQ (symlink (target.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()), 0);
 }
 } // namespace
 
@@ -342,8 +386,16 @@ TEST (Settings, HostileFilesAreNotReadAndNeitherHangNorCrashTheStart)
     };
     const auto current = [] (const juce::File& folder) { return folder.getChildFile ("config_9.6.2.Xml"); };
     const auto earlier = [] (const juce::File& folder) { return folder.getChildFile ("config_9.5.0.Xml"); };
-    const auto link = [] (const juce::File& at, const char* target) { ASSERT_EQ (symlink (target, at.getFullPathName().toRawUTF8()), 0); };
-    const auto fifo = [] (const juce::File& at) { ASSERT_EQ (mkfifo (at.getFullPathName().toRawUTF8(), 0600), 0); };
+    const auto fifo = [] (const juce::File& at) { makeFifo (at); };
+    // Link targets stand beside the settings folder, inside the test's own folder.
+    const auto standIn = [] (const juce::File& folder, const char* name) { return folder.getSiblingFile (name); };
+    const auto linkToFifo = [&] (const juce::File& at) { linkTo (at, makeFifo (standIn (at.getParentDirectory(), "fifo"))); };
+    const auto linkToSocket = [&] (const juce::File& at) { linkTo (at, makeSocket (standIn (at.getParentDirectory(), "socket"))); };
+    const auto linkToFolder = [&] (const juce::File& at) {
+        const auto folder = standIn (at.getParentDirectory(), "folder");
+        folder.createDirectory();
+        linkTo (at, folder);
+    };
     const auto deep = settingsFileWith (nested (30000) + "<SOUNDCONTROL outputGain=\"0.5\"/>");
 
     const Case cases[] = {
@@ -366,11 +418,15 @@ TEST (Settings, HostileFilesAreNotReadAndNeitherHangNorCrashTheStart)
               current (f).replaceWithText (settingsFileWith (juce::String::repeatedString (" ", 2 * 1024 * 1024)), false, false, "\n");
           },
           "config_9.6.2.Xml", true, false },
-        { "an earlier file linked to /dev/zero", [&] (auto& f) { link (earlier (f), "/dev/zero"); }, "config_9.5.0.Xml", false, false },
-        { "the current file linked to /dev/zero", [&] (auto& f) { link (current (f), "/dev/zero"); }, "config_9.6.2.Xml", false, true },
-        { "the current file linked to nothing", [&] (auto& f) { link (current (f), "nowhere"); }, "config_9.6.2.Xml", false, true },
+        { "an earlier file linked to a FIFO", [&] (auto& f) { linkToFifo (earlier (f)); }, "config_9.5.0.Xml", false, false },
+        { "the current file linked to a FIFO", [&] (auto& f) { linkToFifo (current (f)); }, "config_9.6.2.Xml", false, true },
+        { "the current file linked to a socket", [&] (auto& f) { linkToSocket (current (f)); }, "config_9.6.2.Xml", false, true },
+        { "the current file linked to a folder", [&] (auto& f) { linkToFolder (current (f)); }, "config_9.6.2.Xml", false, true },
+        { "the current file linked to nothing", [&] (auto& f) { linkTo (current (f), f.getChildFile ("nowhere")); }, "config_9.6.2.Xml",
+          false, true },
         { "an earlier file that is a FIFO", [&] (auto& f) { fifo (earlier (f)); }, "config_9.5.0.Xml", false, false },
         { "the current file that is a FIFO", [&] (auto& f) { fifo (current (f)); }, "config_9.6.2.Xml", false, true },
+        { "the current file that is a socket", [&] (auto& f) { makeSocket (current (f)); }, "config_9.6.2.Xml", false, true },
         { "an earlier file that is a folder", [&] (auto& f) { earlier (f).createDirectory(); }, "config_9.5.0.Xml", false, false },
     };
 
@@ -383,9 +439,13 @@ TEST (Settings, HostileFilesAreNotReadAndNeitherHangNorCrashTheStart)
         const auto placed = folder.getChildFile (c.placedName);
         const bool isRegular = isRegularFile (placed);
         const auto placedBytes = isRegular ? bytesOf (placed) : juce::MemoryBlock();
+        std::map<juce::String, mode_t> kinds; // of everything the case made, the stand-ins beside the folder too
+        for (const auto& entry : home.folder.findChildFiles (juce::File::findFilesAndDirectories, true))
+            kinds[entry.getFullPathName()] = kindOf (entry);
 
         xmlCorvaneConfig config (folder);
         Notices notices (config);
+        config.save();
 
         const auto kept = folder.getChildFile ("config_9.6.2.Xml.damaged");
         EXPECT_EQ (kept.existsAsFile(), c.keptAsDamaged) << c.what;
@@ -411,6 +471,15 @@ TEST (Settings, HostileFilesAreNotReadAndNeitherHangNorCrashTheStart)
 
         // Nothing of the hostile file was taken: the defaults are in force.
         EXPECT_EQ (config.getSoundControl()->getStringAttribute ("outputGain"), "1.0") << c.what;
+
+        // Nothing was written through a link: every stand-in is still what it was.
+        for (const auto& [path, kind] : kinds)
+        {
+            if (kind != S_IFREG && kind != S_IFDIR)
+            {
+                EXPECT_EQ (kindOf (juce::File (path)), kind) << c.what << ": " << path << " was replaced";
+            }
+        }
     }
 }
 
@@ -520,15 +589,24 @@ TEST (Settings, TheDeviceStateFileIsReadOnlyWhenItIsARegularFileOfBoundedSize)
     const auto state = home / "audioState.Xml";
     EXPECT_EQ (files::readXmlFile (state).status, files::ReadStatus::absent);
 
-    ASSERT_EQ (mkfifo (state.getFullPathName().toRawUTF8(), 0600), 0);
+    makeFifo (state);
     EXPECT_EQ (files::readXmlFile (state).status, files::ReadStatus::unreadable);
     juce::XmlElement setup ("DEVICESETUP");
-    EXPECT_FALSE (files::writeXmlFile (setup, state)); // the FIFO stays what it is
+    EXPECT_FALSE (files::writeXmlFile (setup, state));
+    EXPECT_EQ (kindOf (state), (mode_t) S_IFIFO) << "the FIFO stays what it is";
     state.deleteFile();
 
-    ASSERT_EQ (symlink ("/dev/zero", state.getFullPathName().toRawUTF8()), 0);
-    EXPECT_EQ (files::readXmlFile (state).status, files::ReadStatus::unreadable);
-    state.deleteFile();
+    // Linked to things that are not regular files (stand-ins for devices, in the test's folder).
+    const std::pair<juce::File, mode_t> targets[] = { { makeFifo (home / "fifo"), S_IFIFO }, { makeSocket (home / "socket"), S_IFSOCK } };
+    for (const auto& [target, kind] : targets)
+    {
+        SCOPED_TRACE (target.getFileName());
+        linkTo (state, target);
+        EXPECT_EQ (files::readXmlFile (state).status, files::ReadStatus::unreadable);
+        EXPECT_FALSE (files::writeXmlFile (setup, state));
+        EXPECT_EQ (kindOf (target), kind) << "nothing written through the link";
+        state.deleteFile();
+    }
 
     state.replaceWithText ("<DEVICESETUP deviceType=\"JACK\"/>", false, false, "\n");
     ASSERT_TRUE (state.setReadOnly (true));

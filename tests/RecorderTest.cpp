@@ -834,24 +834,31 @@ TEST (RecorderControl, AFailedMoveKeepsTheRecordingAndSaysWhere)
 TEST (RecordingFiles, AMoveToAnotherFileSystemCopiesAndReplacesTheTarget)
 {
     TempFolder home;
-    const juce::File otherSystem ("/dev/shm");
+    const juce::File sharedMemory ("/dev/shm");
     struct stat a
     {
     }, b {};
     if (::stat (home.folder.getFullPathName().toRawUTF8(), &a) != 0 || ::stat ("/dev/shm", &b) != 0 || a.st_dev == b.st_dev)
         GTEST_SKIP() << "needs /dev/shm on a file system other than the temporary folder's";
 
+    // A folder of the test's own on the other file system: nothing else there is touched.
+    struct OwnFolder
+    {
+        juce::File folder;
+        ~OwnFolder() { folder.deleteRecursively(); }
+    } otherSystem { sharedMemory.getNonexistentChildFile ("corvane-test-" + juce::String (::getpid()), "", false) };
+    ASSERT_TRUE (otherSystem.folder.createDirectory().wasOk());
+
     const auto source = home / "recording.wav";
     source.replaceWithText ("the recording");
-    const auto destination = otherSystem.getChildFile ("corvane-test-" + juce::String (::getpid()) + ".wav");
+    const auto destination = otherSystem.folder.getChildFile ("recording.wav");
     destination.replaceWithText ("an older file");
 
     const auto moved = corvane::recording::moveFile (source, destination);
     EXPECT_TRUE (moved.wasOk()) << moved.getErrorMessage();
     EXPECT_EQ (destination.loadFileAsString(), "the recording");
     EXPECT_FALSE (source.exists());
-    EXPECT_EQ (otherSystem.findChildFiles (juce::File::findFiles, false, ".corvane-test-*").size(), 0) << "no partial copy is left";
-    destination.deleteFile();
+    EXPECT_EQ (otherSystem.folder.findChildFiles (juce::File::findFiles, false).size(), 1) << "no partial copy is left";
 }
 
 TEST (RecorderControl, TheSaveDialogIsTheFrameworksOwn)

@@ -42,10 +42,14 @@ section = et.parse(sys.argv[1]).getroot().find(sys.argv[2])
 print(section.get(sys.argv[3]) if section is not None else "")
 PY
 }
+make_socket() { # path: a Unix socket file there (it stays when its maker ends)
+  python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$1"
+}
 # What a path is, without following it: type and, for files, content.
 fingerprint() {
   if [ -L "$1" ]; then echo "link $(readlink "$1")"
   elif [ -p "$1" ]; then echo "fifo"
+  elif [ -S "$1" ]; then echo "socket"
   elif [ -d "$1" ]; then echo "folder"
   elif [ -f "$1" ]; then echo "file $(stat -c %a "$1") $(sha256sum < "$1")"
   else echo "absent"; fi
@@ -84,13 +88,19 @@ check_nested() {
   [ "$(attribute "$CONF/config_9.6.2.Xml" DISPLAYCONTROL noCalcsInAverage)" = 5 ] || fail "no new settings file"
 }
 
+# Links to things that are not regular files: a FIFO and a socket in the case's
+# own folder stand in for devices, so a guard that failed replaces only them,
+# never a real device.
 setup_devices() {
-  mkdir -p "$CONF"
-  ln -s /dev/zero "$CONF/config_9.5.0.Xml"
-  ln -s /dev/zero "$CONF/zero.Xml"
-  ln -s /dev/zero "$CONF/audioState.Xml"
+  mkdir -p "$CONF" "$HOME/stand-ins"
+  mkfifo "$HOME/stand-ins/fifo"
+  make_socket "$HOME/stand-ins/socket"
+  ln -s "$HOME/stand-ins/fifo" "$CONF/config_9.5.0.Xml"
+  ln -s "$HOME/stand-ins/socket" "$CONF/zero.Xml"
+  ln -s "$HOME/stand-ins/fifo" "$CONF/audioState.Xml"
   mkfifo "$CONF/config_9.4.0.Xml" "$CONF/stray.Xml"
-  UNTOUCHED=("$CONF/config_9.5.0.Xml" "$CONF/zero.Xml" "$CONF/audioState.Xml" "$CONF/config_9.4.0.Xml" "$CONF/stray.Xml")
+  UNTOUCHED=("$CONF/config_9.5.0.Xml" "$CONF/zero.Xml" "$CONF/audioState.Xml" "$CONF/config_9.4.0.Xml" "$CONF/stray.Xml"
+             "$HOME/stand-ins/fifo" "$HOME/stand-ins/socket")
 }
 check_devices() {
   [ -f "$CONF/config_9.6.2.Xml" ] || fail "no settings file written"

@@ -58,18 +58,23 @@ void TunerPlugin::connectPort (uint32_t port, void* data) noexcept
         ports[port] = static_cast<float*> (data);
 }
 
-float TunerPlugin::control (uint32_t port, float fallback) const noexcept
+float TunerPlugin::control (uint32_t port) const noexcept
 {
+    // The host may send anything: what the port declares (its Turtle range and
+    // default, from the same table) is what the analysis gets.
+    const auto& declared = controlInputs[port - firstControlInput];
     const float* p = ports[port];
-    return p != nullptr && std::isfinite (*p) ? *p : fallback;
+    if (p == nullptr || ! std::isfinite (*p))
+        return declared.defaultValue;
+    return std::clamp (*p, declared.minimum, declared.maximum);
 }
 
 void TunerPlugin::readControls() noexcept
 {
-    applied.mute = control (mutePort, 0) >= 0.5f;
+    applied.mute = control (mutePort) >= 0.5f;
 
-    const auto mode = control (thresholdModePort, 0) >= 0.5f ? ThresholdMode::fixed : ThresholdMode::adaptive;
-    const float thresholdDb = control (thresholdPort, defaultFixedThresholdDb);
+    const auto mode = control (thresholdModePort) >= 0.5f ? ThresholdMode::fixed : ThresholdMode::adaptive;
+    const float thresholdDb = control (thresholdPort);
     if (mode != applied.thresholdMode || thresholdDb != applied.thresholdDb)
     {
         const bool modeChanged = mode != applied.thresholdMode;
@@ -80,7 +85,7 @@ void TunerPlugin::readControls() noexcept
         applyThresholds();
     }
 
-    const auto hum = (HumChoice) std::clamp ((int) std::lround (control (humPort, 0)), 0, 2);
+    const auto hum = (HumChoice) (int) std::lround (control (humPort));
     if (hum != applied.hum)
     {
         applied.hum = hum;
@@ -111,7 +116,7 @@ void TunerPlugin::run (uint32_t numSamples) noexcept
     }
     else
     {
-        applied.mute = control (mutePort, 0) >= 0.5f;
+        applied.mute = control (mutePort) >= 0.5f;
     }
 
     if (out != nullptr)

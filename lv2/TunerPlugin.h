@@ -65,7 +65,9 @@ private:
     void applyThresholds() noexcept;
     void takeReadings() noexcept;
     void writeReadings() noexcept;
-    float control (uint32_t port, float fallback) const noexcept;
+    /** A control input's value within the range its port declares; its
+        declared default when it is not connected or not finite. */
+    float control (uint32_t port) const noexcept;
 
     const double sampleRate;
     bool rateSupported = false;

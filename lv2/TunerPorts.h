@@ -13,6 +13,9 @@
     symbol, once published, keeps its meaning. A new control input is one more
     entry in `controlInputs` (before the string readings, whose indices follow the
     list), a member in TunerControls and a line in TunerPlugin::readControls.
+    Its entry's minimum, maximum and default are what the Turtle declares and
+    what the plug-in holds the host to: TunerPlugin::control clamps a value into
+    the range and replaces a NaN or infinite one by the default.
 */
 namespace corvane::lv2
 {
@@ -89,6 +92,15 @@ constexpr PortDescription controlInputs[] = {
 
 constexpr uint32_t firstControlInput = 2;
 constexpr uint32_t numControlInputs = sizeof (controlInputs) / sizeof (controlInputs[0]);
+
+constexpr bool everyDefaultWithinItsRange()
+{
+    for (const auto& port : controlInputs)
+        if (! (port.minimum <= port.defaultValue && port.defaultValue <= port.maximum))
+            return false;
+    return true;
+}
+static_assert (everyDefaultWithinItsRange(), "a control input's default lies within its declared range");
 
 enum ControlInput : uint32_t
 {

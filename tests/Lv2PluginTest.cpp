@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 using namespace corvane;
@@ -258,6 +259,115 @@ TEST_F (Lv2Plugin, FixedThresholdDecidesWhatSounds)
     }
 }
 
+/** What an instance did with a signal: its output and the readings it ended with. */
+struct Outcome
+{
+    std::vector<float> out, readings;
+    bool operator== (const Outcome& o) const { return out == o.out && readings == o.readings; }
+    bool operator!= (const Outcome& o) const { return ! (*this == o); }
+};
+
+/** A control input's range and default as the Turtle declares them (what a host reads). */
+struct Declared
+{
+    float minimum, maximum, defaultValue;
+};
+
+class Lv2PluginControls : public Lv2Plugin
+{
+protected:
+    Declared declared (const char* symbol)
+    {
+        const uint32_t n = lilv_plugin_get_num_ports (host.getPlugin());
+        std::vector<float> minimum (n), maximum (n), defaults (n);
+        lilv_plugin_get_port_ranges_float (host.getPlugin(), minimum.data(), maximum.data(), defaults.data());
+        const auto i = host.portIndex (symbol);
+        return { minimum[i], maximum[i], defaults[i] };
+    }
+
+    /** One instance run over `signal` with `others` set and then `symbol` set to `value`. */
+    Outcome outcome (const std::vector<float>& signal, const std::vector<std::pair<const char*, float>>& others, const char* symbol,
+                     float value)
+    {
+        HostedInstance tuner (host, 48000);
+        for (auto [other, v] : others)
+            tuner.control (other) = v;
+        tuner.control (symbol) = value;
+        Outcome o;
+        o.out = feed (tuner, signal);
+        for (int s = 0; s < numStrings; ++s)
+            for (auto reading : { "sounding", "hz", "cents" })
+                o.readings.push_back (tuner.control (symbolOf (s, reading).c_str()));
+        return o;
+    }
+};
+
+TEST_F (Lv2PluginControls, EveryControlInputIsHeldToItsDeclaredRangeAndNonFiniteValuesToItsDefault)
+{
+    // Per control input, a signal and the other controls set so that its value
+    // shows in the outcome; a control without a row here is checked on the
+    // first row's signal with every other control at its default.
+    const auto quietA2 = test::sine (110.3, 48000, 2.0, test::fromDbfs (-40));
+    // Powers of about 10 dB (A2) and 30 dB (D3): the default fixed threshold
+    // (20 dB) shows D3 alone; 0 dB would show both, and no threshold at all neither.
+    auto twoStrings = test::sine (110.3, 48000, 2.0, test::fromDbfs (-27));
+    test::mixInto (twoStrings, test::sine (147.1, 48000, 2.0, test::fromDbfs (-7)));
+    const auto mains60 = test::hum (60, 48000, 2.0, -12); // 120 Hz lies in A2's range
+    struct Row
+    {
+        const char* symbol;
+        const std::vector<float>& signal;
+        std::vector<std::pair<const char*, float>> others;
+    };
+    const Row rows[] = {
+        { "mute", quietA2, {} },
+        { "threshold_mode", quietA2, {} },
+        { "threshold", twoStrings, { { "threshold_mode", 1.0f } } },
+        { "hum", mains60, {} },
+    };
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+    for (const auto& port : lv2::controlInputs)
+    {
+        SCOPED_TRACE (port.symbol);
+        const auto* row =
+            std::find_if (std::begin (rows), std::end (rows), [&] (const Row& r) { return r.symbol == std::string (port.symbol); });
+        const auto& signal = row != std::end (rows) ? row->signal : quietA2;
+        const auto others = row != std::end (rows) ? row->others : std::vector<std::pair<const char*, float>> {};
+        const auto range = declared (port.symbol);
+        const auto at = [&] (float value) { return outcome (signal, others, port.symbol, value); };
+
+        const auto atDefault = at (range.defaultValue), atMinimum = at (range.minimum), atMaximum = at (range.maximum);
+        if (row != std::end (rows))
+        {
+            ASSERT_TRUE (atMinimum != atDefault || atMaximum != atDefault) << "the row's signal does not show the control";
+        }
+        const std::pair<float, const Outcome&> cases[] = {
+            { nan, atDefault },    { -nan, atDefault },
+            { inf, atDefault },    { -inf, atDefault },
+            { 1e30f, atMaximum },  { range.maximum + 1.0f, atMaximum },
+            { -1e30f, atMinimum }, { range.minimum - 1.0f, atMinimum },
+        };
+        for (const auto& [value, expected] : cases)
+            EXPECT_TRUE (at (value) == expected) << "sent " << value;
+    }
+}
+
+TEST_F (Lv2PluginControls, AFixedThresholdFarBelowItsRangeLightsNoStringInSilence)
+{
+    HostedInstance tuner (host, 48000);
+    tuner.control ("threshold_mode") = 1;
+    tuner.control ("threshold") = -1e30f; // a power threshold of 0 would be reached by silence itself
+    feed (tuner, std::vector<float> (48000 * 2, 0.0f));
+    for (int s = 0; s < numStrings; ++s)
+    {
+        SCOPED_TRACE (stringNames[s]);
+        EXPECT_EQ (shown (tuner, s).sounding, 0.0f);
+        EXPECT_EQ (shown (tuner, s).hz, 0.0f);
+    }
+}
+
 TEST_F (Lv2Plugin, UnsupportedRateSaysSoInTheHostsLogAndReadsNothing)
 {
     HostedInstance tuner (host, 22050);
@@ -273,6 +383,10 @@ TEST_F (Lv2Plugin, UnsupportedRateSaysSoInTheHostsLogAndReadsNothing)
         EXPECT_EQ (shown (tuner, s).hz, 0.0f);
     }
     EXPECT_TRUE (out == tone) << "the audio still passes through";
+
+    tuner.control ("mute") = 1;
+    const auto muted = feed (tuner, test::sine (110.3, 22050, 0.5, 0.3));
+    EXPECT_TRUE (std::all_of (muted.begin(), muted.end(), [] (float v) { return v == 0.0f; })) << "\"Mute output\" mutes all the same";
 }
 
 TEST_F (Lv2Plugin, HostRestoresTheSettingsItSaved)

@@ -25,11 +25,12 @@ struct SettingKey
     bool (*alsoAllowed) (double) = nullptr;
 
     /** The stored text read as this key's type when it is a value the key
-        allows; nothing when it is not a number, not finite, out of range or
-        too large to read. Ints are read from the text's leading integer
-        ("7 frames" is 7), doubles from its leading number; bools are true when
-        the first non-blank character is one of 1, t, T, y, Y, as the framework
-        reads them. Texts are taken as they are: their reader checks them. */
+        allows; nothing when it is not wholly a number of the key's type (an int
+        "7", not "7 frames" or "1.5"; a double "441.5", not "441.5 Hz"), not
+        finite, out of range or too large to read. Blanks around the value are
+        allowed. Bools are true when the first non-blank character is one of 1,
+        t, T, y, Y, as the framework reads them. Texts are taken as they are:
+        their reader checks them. */
     std::optional<Value> read (const juce::String& stored) const;
 
     bool allows (double value) const;

@@ -1,5 +1,6 @@
 #include "TuningSettings.h"
 
+#include "analysis/StrictNumber.h"
 #include "config/SettingsKeys.h"
 #include "config/xmlCorvaneConfig.h"
 #include "engine/ReadableRange.h"
@@ -11,13 +12,11 @@ namespace
 {
 namespace key = settingsKeys::tuning;
 
-/** The number a whole attribute spells, or nothing ("440.0" yes, "440 Hz" and "" no). */
-std::optional<double> numberIn (const juce::XmlElement& section, const char* key)
+/** The number a whole attribute spells within [low, high], or nothing ("440.0"
+    yes, "440 Hz", "4-4" and "" no). */
+std::optional<double> numberIn (const juce::XmlElement& section, const char* key, double low, double high)
 {
-    const auto text = section.getStringAttribute (key).trim();
-    if (text.isEmpty() || ! text.containsOnly ("0123456789.-+eE"))
-        return std::nullopt;
-    return text.getDoubleValue();
+    return parseDecimalNumber (section.getStringAttribute (key).trim().toStdString(), low, high);
 }
 } // namespace
 
@@ -33,10 +32,10 @@ TuningSettings TuningSettings::read (juce::XmlElement& section)
     else if (const auto preset = Tuning::preset (name))
         s.tuning = *preset;
 
-    if (const auto a4 = numberIn (section, key::a4Hz); a4 && isValidA4 (*a4))
+    if (const auto a4 = numberIn (section, key::a4Hz, lowestA4Hz, highestA4Hz); a4 && isValidA4 (*a4))
         s.tuning.a4Hz = *a4;
 
-    if (const auto capo = numberIn (section, key::capo); capo && *capo == (int) *capo && *capo >= 0 && *capo <= highestCapo)
+    if (const auto capo = parseWholeNumber (section.getStringAttribute (key::capo).trim().toStdString(), 0, highestCapo))
         s.tuning.capo = (int) *capo;
 
     if (! readable::isReadable (s.tuning))
@@ -51,8 +50,7 @@ TuningSettings TuningSettings::read (juce::XmlElement& section)
     const auto unit = section.getStringAttribute (key::offTuneUnit);
     s.unit = unit == "cents" ? OffTuneUnit::cents : OffTuneUnit::hz;
 
-    if (const auto tolerance = numberIn (section, key::inTuneCents);
-        tolerance && *tolerance >= lowestInTuneCents && *tolerance <= highestInTuneCents)
+    if (const auto tolerance = numberIn (section, key::inTuneCents, lowestInTuneCents, highestInTuneCents))
         s.inTuneCents = *tolerance;
 
     // What was bad is now the default: store that. A custom tuning's notes stay

@@ -172,8 +172,8 @@ TEST (Settings, MigratesAnOlderVersionsFileAndLeavesForeignFilesAlone)
     EXPECT_FALSE (sound->hasAttribute ("legacyKey"));
     EXPECT_EQ (sound->getStringAttribute ("outputGain"), "1.0"); // default for a missing key
     EXPECT_EQ (display->getStringAttribute ("showFFT"), "1");
-    EXPECT_EQ (display->getStringAttribute ("noCalcsInAverage"), "7");
-    EXPECT_EQ (display->getStringAttribute ("fftOrder"), "8"); // no digits: the default
+    EXPECT_EQ (display->getStringAttribute ("noCalcsInAverage"), "5"); // "7 frames" is not wholly a number: the default
+    EXPECT_EQ (display->getStringAttribute ("fftOrder"), "8");         // no digits: the default
     EXPECT_EQ (display->getStringAttribute ("globalThresholdForShowing"), "0.25");
     EXPECT_EQ (display->getStringAttribute ("showThreshold"), "1");
     EXPECT_FALSE (display->hasAttribute ("someOldKey"));
@@ -266,7 +266,10 @@ TEST (Settings, ValuesOutsideWhatTheirControlsAllowFallBackToTheirDefaults)
         { "DISPLAYCONTROL", "noCalcsInAverage", "0", "5" },
         { "DISPLAYCONTROL", "noCalcsInAverage", "41", "5" },
         { "DISPLAYCONTROL", "noCalcsInAverage", "40", "40" },
-        { "DISPLAYCONTROL", "noCalcsInAverage", " 7 frames", "7" },
+        { "DISPLAYCONTROL", "noCalcsInAverage", " 7 frames", "5" }, // a value is read whole, or not at all
+        { "DISPLAYCONTROL", "noCalcsInAverage", " 7 ", "7" },
+        { "DISPLAYCONTROL", "noCalcsInAverage", "7.5", "5" },
+        { "DISPLAYCONTROL", "fftOrder", "0x0a", "8" },
         { "DISPLAYCONTROL", "fftOrder", "26", "8" },
         { "DISPLAYCONTROL", "fftOrder", "4294967301", "8" },
         { "DISPLAYCONTROL", "fftOrder", "12", "12" },
@@ -296,6 +299,16 @@ TEST (Settings, ValuesOutsideWhatTheirControlsAllowFallBackToTheirDefaults)
         { "SOUNDCONTROL", "recordingGain", "500", "500.0" },
         { "SOUNDCONTROL", "recordingGain", "500.01", "0.0" },
         { "SOUNDCONTROL", "recordingGain", "-inf", "0.0" },
+        { "SOUNDCONTROL", "outputGain", "0.5 loud", "1.0" },
+        { "SOUNDCONTROL", "outputGain", "0.5.1", "1.0" },
+        { "SOUNDCONTROL", "outputGain", "0.5e", "1.0" },
+        { "TUNING", "capo", "1.5", "0" },
+        { "TUNING", "capo", "1 fret", "0" },
+        { "TUNING", "capo", "2", "2" },
+        { "TUNING", "a4Hz", "441.5 Hz", "440.0" },
+        { "TUNING", "a4Hz", "441.5", "441.5" },
+        { "TUNING", "inTuneCents", "3 c", "2.0" },
+        { "TUNING", "inTuneCents", "3", "3.0" },
     };
 
     for (auto& c : cases)
@@ -685,34 +698,42 @@ TEST (TuningSettingsFile, ABadValueFallsBackToItsDefaultAndLeavesTheRestAsItWas)
         { "capo", "8", "0" },
         { "capo", "-1", "0" },
         { "capo", "1.5", "0" },
+        { "capo", "1 fret", "0" },
+        { "capo", "1.0", "0" },
         { "capo", "3", "0" }, // drop D at 415 Hz with E4 on top reads two frets at most
+        { "a4Hz", "441.5 Hz", "440.0" },
+        { "a4Hz", "4-4", "440.0" },
         { "offTuneUnit", "furlongs", "Hz" },
         { "inTuneCents", "0", "2.0" },
         { "inTuneCents", "lots", "2.0" },
+        { "inTuneCents", "3 c", "2.0" },
         { "customNotes", "E2,A2", "E2,A2,D3,G3,B3,E4" },
     };
+    const std::pair<const char*, const char*> stored[] = { { "tuning", "Drop D" },     { "customNotes", "D2,A2,D3,G3,B3,D4" },
+                                                           { "a4Hz", "415.0" },        { "capo", "1" },
+                                                           { "offTuneUnit", "cents" }, { "inTuneCents", "4.0" } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::string (c.key) + "=\"" + c.stored + "\"");
         TempFolder home;
         const auto folder = home / "corvane";
         folder.createDirectory();
+        // Stored in the file, as a hand edit leaves it: the settings file's own
+        // reading and the tuning's both see it.
+        juce::XmlElement tuningSection ("TUNING");
+        for (auto [key, value] : stored)
+            tuningSection.setAttribute (key, juce::String (key) == c.key ? c.stored : value);
         folder.getChildFile ("config_9.6.2.Xml")
-            .replaceWithText (juce::String ("<?xml version=\"1.0\"?>\n<CORVANECONFIG>\n  <DISPLAYCONTROL fftOrder=\"10\"/>\n") +
-                              "  <TUNING tuning=\"Drop D\" customNotes=\"D2,A2,D3,G3,B3,D4\" a4Hz=\"415.0\" capo=\"1\" "
-                              "offTuneUnit=\"cents\" inTuneCents=\"4.0\"/>\n" +
-                              "</CORVANECONFIG>\n");
+            .replaceWithText (juce::String ("<?xml version=\"1.0\"?>\n<CORVANECONFIG>\n  <DISPLAYCONTROL fftOrder=\"10\"/>\n  ") +
+                              tuningSection.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) +
+                              "\n</CORVANECONFIG>\n");
         xmlCorvaneConfig config (folder);
         auto* tuning = config.getTuning();
         ASSERT_NE (tuning, nullptr);
-        tuning->setAttribute (c.key, c.stored);
         corvane::TuningSettings::read (*tuning);
 
         EXPECT_EQ (tuning->getStringAttribute (c.key), c.readBack);
-        const std::pair<const char*, const char*> kept[] = { { "tuning", "Drop D" },     { "customNotes", "D2,A2,D3,G3,B3,D4" },
-                                                             { "a4Hz", "415.0" },        { "capo", "1" },
-                                                             { "offTuneUnit", "cents" }, { "inTuneCents", "4.0" } };
-        for (auto [key, value] : kept)
+        for (auto [key, value] : stored)
         {
             if (juce::String (key) == c.key)
                 continue;

@@ -1,6 +1,6 @@
 // Strict parsing of numbers typed as command-line values.
 
-#include "tools/analyser/StrictNumber.h"
+#include "analysis/StrictNumber.h"
 
 #include <gtest/gtest.h>
 

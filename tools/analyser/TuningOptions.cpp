@@ -1,6 +1,6 @@
 #include "TuningOptions.h"
 
-#include "StrictNumber.h"
+#include "analysis/StrictNumber.h"
 #include "engine/ReadableRange.h"
 
 namespace corvane

@@ -2,7 +2,7 @@
 // one JSON line per analysis pass. See README.md for the options.
 
 #include "OfflineAnalyser.h"
-#include "StrictNumber.h"
+#include "analysis/StrictNumber.h"
 #include "TuningOptions.h"
 
 #include <iostream>

@@ -7,7 +7,8 @@ namespace corvane
 {
 
 /**
-    Strict readings of numbers typed as command-line values. The whole text must
+    Strict readings of numbers typed by a user: the analyser's command-line
+    values and the values stored in the settings file. The whole text must
     be the number: no spaces, no leading '+', nothing after it. A value outside
     [low, high], or too large for the type, is refused rather than wrapped or
     clamped, so a typo never turns into a different setting.

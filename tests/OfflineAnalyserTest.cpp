@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <sstream>
 
 using corvane::test::TempFolder;
@@ -154,6 +158,36 @@ TEST (OfflineAnalyser, NonFiniteSamplesCountAsSilenceAndNeverReachTheOutput)
     EXPECT_NEAR ((double) strings[1]["hz"], 110.4, 1e-4);
     for (int s : { 0, 2, 3, 4, 5 })
         EXPECT_FALSE ((bool) strings[s]["detected"]) << s;
+}
+
+TEST (OfflineAnalyser, PrintsOnlyNumbersAJsonReaderCanCarry)
+{
+    // A pass that read no candidate leaves a string's power at the evaluator's
+    // -DBL_MAX (in long double), which printed with three decimals rounds beyond
+    // a double; a threshold may be unset (NaN).
+    std::vector<StringState> states (2);
+    states[0].name = "E2";
+    states[0].best.power = (long double) -DBL_MAX;
+    states[0].threshold = std::numeric_limits<long double>::quiet_NaN();
+    states[1].name = "A2";
+    states[1].best.power = 1234.5L;
+    states[1].threshold = (long double) DBL_MAX;
+    const auto line = corvane::OfflineAnalyser::passToJson (1, 0.29, states);
+
+    const auto strings = juce::JSON::parse (juce::String (line))["strings"];
+    ASSERT_EQ (strings.size(), 2) << line;
+    EXPECT_TRUE (strings[0]["power"].isVoid()) << line; // null
+    EXPECT_TRUE (strings[0]["threshold"].isVoid()) << line;
+    EXPECT_NEAR ((double) strings[1]["power"], 1234.5, 0.5) << line;
+    EXPECT_TRUE (strings[1]["threshold"].isVoid()) << line;
+    // Every number in the line reads as a finite double.
+    for (const auto& token : juce::StringArray::fromTokens (juce::String (line), ",:[]{}", "\""))
+    {
+        if (token.containsAnyOf ("0123456789") && ! token.startsWithChar ('"'))
+        {
+            EXPECT_TRUE (std::isfinite (std::strtod (token.toRawUTF8(), nullptr))) << token;
+        }
+    }
 }
 
 TEST (OfflineAnalyser, GivesIdenticalOutputForEveryBlockSize)

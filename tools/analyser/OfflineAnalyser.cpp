@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace corvane
 {
@@ -34,6 +35,11 @@ std::string scientific (long double v)
         return "null";
     char text[64];
     std::snprintf (text, sizeof (text), "%.3Le", v);
+    // JSON readers take numbers as doubles: one beyond a double once printed
+    // (the evaluator's -DBL_MAX for a pass that read no candidate rounds up to
+    // -1.798e+308) would be read as an infinity.
+    if (! std::isfinite (std::strtod (text, nullptr)))
+        return "null";
     return text;
 }
 } // namespace

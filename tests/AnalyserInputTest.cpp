@@ -177,6 +177,11 @@ TEST (AnalyserInput, RefusesMalformedWavFilesInOneLineWithoutHanging)
         { "no data chunk", riff (mono), "no 'data' chunk" },
         { "format chunk too short", riff (chunk ("fmt ", u16 (1) + u16 (1) + u32 (48000)) + chunk ("data", second)),
           "format chunk is too short" },
+        // Read as they come, 16-bit floats give powers near 1e75: every string "detected".
+        { "16-bit floating-point samples", riff (format (1, 16, 3) + chunk ("data", second)), "floating-point samples have 16 bits" },
+        // A cue range text shorter than its fixed fields.
+        { "cue range text too short", riff (mono + chunk ("data", second) + chunk ("LIST", "adtl" + chunk ("ltxt", std::string (8, '\0')))),
+          "'ltxt' is too short" },
         { "12-bit samples", riff (format (1, 12) + chunk ("data", second)), "12 bits" },
         { "no channels", riff (format (0, 16) + chunk ("data", second)), "no channels" },
         { "Vorbis-coded samples", riff (format (1, 16, 0x674f) + chunk ("data", second)), "only PCM and floating-point samples" },

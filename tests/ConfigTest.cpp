@@ -496,6 +496,35 @@ TEST (Settings, HostileFilesAreNotReadAndNeitherHangNorCrashTheStart)
     }
 }
 
+TEST (Settings, CommentsAndCharacterDataInAHandEditedFileAreReadNotTakenForADocumentType)
+{
+    struct Case
+    {
+        const char* what;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "a comment before the settings", "<!-- edited by hand -->\n<CORVANECONFIG><SOUNDCONTROL outputGain=\"0.5\"/></CORVANECONFIG>" },
+        { "a comment among the sections",
+          "<CORVANECONFIG><!-- quieter --><SOUNDCONTROL outputGain=\"0.5\"/><!-- <!DOCTYPE x> --></CORVANECONFIG>" },
+        { "character data in the root", "<CORVANECONFIG><![CDATA[ <!x ]]><SOUNDCONTROL outputGain=\"0.5\"/></CORVANECONFIG>" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder home;
+        const auto folder = home / "corvane";
+        folder.createDirectory();
+        folder.getChildFile ("config_9.6.2.Xml").replaceWithText (c.text, false, false, "\n");
+
+        xmlCorvaneConfig config (folder);
+        Notices notices (config);
+        EXPECT_EQ (config.getSoundControl()->getStringAttribute ("outputGain"), "0.5");
+        EXPECT_TRUE (notices.titles.isEmpty()) << notices.titles.joinIntoString (", ");
+        EXPECT_FALSE (folder.getChildFile ("config_9.6.2.Xml.damaged").exists());
+    }
+}
+
 TEST (Settings, ADamagedFileIsKeptBesideTheNewOneWithItsIntactSectionsInForce)
 {
     TempFolder home;
@@ -678,6 +707,39 @@ TEST (TuningSettingsFile, StartsInStandardTuningAndRoundTripsEveryKey)
     const auto back = corvane::TuningSettings::read (*config.getTuning());
     EXPECT_EQ (back.tuning.name, corvane::Tuning::customName);
     EXPECT_EQ (back.tuning.labelLine(), "Eb2 A2 D3 G3 B3 Eb4");
+}
+
+TEST (TuningSettingsFile, AStoredTuningTheTunerCannotReadFallsBackAtItsOwnReferencePitch)
+{
+    struct Case
+    {
+        const char* what;
+        const char* notes;
+        const char* capo;
+        const char* labels; // read back
+        int capoBack;
+    };
+    const Case cases[] = {
+        { "a capo too high for it: without the capo", "D2,A2,D3,G3,B3,D4", "7", "D2 A2 D3 G3 B3 D4", 0 },
+        { "a note out of range: standard tuning", "E2,A2,D3,G3,B3,A4", "0", "E2 A2 D3 G3 B3 E4", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder home;
+        const auto folder = home / "corvane";
+        folder.createDirectory();
+        folder.getChildFile ("config_9.6.2.Xml")
+            .replaceWithText (settingsFileWith (juce::String ("<TUNING tuning=\"Custom\" customNotes=\"") + c.notes +
+                                                "\" a4Hz=\"415.0\" capo=\"" + c.capo + "\"/>"),
+                              false, false, "\n");
+        xmlCorvaneConfig config (folder);
+        const auto s = corvane::TuningSettings::read (*config.getTuning());
+        EXPECT_EQ (s.tuning.labelLine(), c.labels);
+        EXPECT_EQ (s.tuning.capo, c.capoBack);
+        EXPECT_EQ (s.tuning.a4Hz, 415.0) << "the reference pitch stays";
+        EXPECT_EQ (config.getTuning()->getStringAttribute ("a4Hz"), "415.0");
+    }
 }
 
 TEST (TuningSettingsFile, ABadValueFallsBackToItsDefaultAndLeavesTheRestAsItWas)

@@ -1,7 +1,8 @@
-// Per-string estimation: candidate grids, Goertzel bins, detection, averaging
-// and the adaptive threshold.
+// Per-string estimation: candidate grids, Goertzel bins, detection, averaging,
+// the adaptive threshold and the hum rule.
 
 #include "analysis/CandidateGrids.h"
+#include "analysis/HumRule.h"
 #include "AnalysisHarness.h"
 #include "tools/test-support/TestSignals.h"
 
@@ -349,4 +350,25 @@ TEST (StringEvaluator, SwitchingAdaptiveModeStartsAndReleasesTheFloorHistories)
     EXPECT_EQ (e.stringStates[0].adaptiveWindow.size(), 0);
     e.setAdaptive (false);
     EXPECT_EQ (e.stringStates[0].adaptiveWindow.capacity(), 0);
+}
+
+TEST (HumRule, AStringPluckedAgainWhileItRingsKeepsTheLevelItFirstRoseFrom)
+{
+    // B3 tuned onto the 50 Hz hum's 5th harmonic: hum alone at power 1, a pluck,
+    // its ring, a second pluck while it still rings, and that ring decaying, all
+    // far above the hum (4 times its power and more) and so always shown.
+    const long double powers[] = { 1, 1, 1, 1, 1, 1, 100, 60, 40, 30, 25, 200, 100, 60, 30, 15, 8 };
+    HumRule rule;
+    for (size_t pass = 0; pass < std::size (powers); ++pass)
+    {
+        std::array<bool, numStrings> counts {};
+        counts[4] = true;
+        std::array<HumRule::Reading, numStrings> readings {};
+        readings[4] = { 250.0L, powers[pass], 0.1L, false };
+        rule.apply (counts, readings, 50);
+        if (pass >= 6) // from the first pluck on
+        {
+            EXPECT_TRUE (counts[4]) << "pass " << pass << ", power " << (double) powers[pass];
+        }
+    }
 }

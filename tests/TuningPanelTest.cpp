@@ -88,6 +88,16 @@ TEST (TuningPanel, ChoosingATuningRetunesTheAnalysisAndIsSaved)
     EXPECT_EQ (f.panel->tuningList.getText(), "Custom");
     EXPECT_EQ (f.stored ("customNotes"), "C#2,A2,D3,G3,B3,E4");
 
+    // Low enough for every fret (A#3 on top is F4 at fret 7): all eight are offered.
+    f.choose (f.panel->noteLists[5], "A#3");
+    f.choose (f.panel->noteLists[4], "F#3");
+    EXPECT_EQ (f.stored ("customNotes"), "C#2,A2,D3,G3,F#3,A#3");
+    EXPECT_EQ (f.panel->capoList.getNumItems(), 8);
+    EXPECT_EQ (f.panel->capoList.getItemText (f.panel->capoList.getNumItems() - 1), "7");
+    f.choose (f.panel->capoList, "7");
+    EXPECT_EQ (f.tuning().capo, 7);
+    f.choose (f.panel->capoList, "0");
+
     // The readout.
     f.panel->centsToggle.setToggleState (true, juce::sendNotificationSync);
     EXPECT_TRUE (f.engine().offTuneInCents.load());

@@ -81,6 +81,8 @@ TEST (Tuning, NotesAndCustomTuningsAreParsedStrictly)
     EXPECT_EQ (dropD->name, Tuning::customName);
     EXPECT_EQ (dropD->notes, Tuning::preset ("Drop D")->notes);
     EXPECT_EQ (Tuning::custom ("Eb2, Ab2, Db3, Gb3, Bb3, Eb4")->labelLine(), "Eb2 Ab2 Db3 Gb3 Bb3 Eb4"); // flats typed: flats shown
+    EXPECT_EQ (Tuning::custom ("Eb2,A2,D3,G3,B3,E4")->labelLine(), "Eb2 A2 D3 G3 B3 E4");                // whichever note has the flat
+    EXPECT_EQ (Tuning::custom ("D#2,A2,D3,G3,B3,E4")->labelLine(), "D#2 A2 D3 G3 B3 E4");
     for (const char* bad : { "D2,A2,D3,G3,B3", "D2,A2,D3,G3,B3,E4,A4", "D2,A2,D3,G3,B3,", "D2;A2;D3;G3;B3;E4", "D2,A2,X3,G3,B3,E4" })
         EXPECT_FALSE (Tuning::custom (std::string_view (bad)).has_value()) << bad;
 }
@@ -117,12 +119,12 @@ TEST (ReadableRange, LimitsComeFromTheBandPassAndTheGridAndDecideTheCapo)
         int highestCapo;
     };
     const Case cases[] = {
-        { "Standard", 440, 1 }, { "Standard", 480, 0 }, { "Half step down", 440, 2 }, { "DADGAD", 440, 3 },
-        { "Drop C", 440, 3 },   { "Drop C", 400, -1 },  { "Open C", 415, 2 },
+        { "Standard", 440, 1 }, { "Standard", 480, 0 }, { "Half step down", 440, 2 },      { "DADGAD", 440, 3 }, { "Drop C", 440, 3 },
+        { "Drop C", 400, -1 },  { "Open C", 415, 2 },   { "B1,E2,A2,D3,F#3,A#3", 440, 7 }, // low enough for every fret: A#3 at fret 7 is F4
     };
     for (const auto& c : cases)
     {
-        auto t = *Tuning::preset (c.tuning);
+        auto t = Tuning::preset (c.tuning) ? *Tuning::preset (c.tuning) : *Tuning::custom (std::string_view (c.tuning));
         t.a4Hz = c.a4;
         EXPECT_EQ (readable::highestReadableCapo (t), c.highestCapo) << c.tuning << " at " << c.a4;
     }
@@ -130,6 +132,14 @@ TEST (ReadableRange, LimitsComeFromTheBandPassAndTheGridAndDecideTheCapo)
     t.capo = 2;
     EXPECT_EQ (readable::whyUnreadable (t),
                "E4 with a capo at fret 2 (F#4, 370.0 Hz) is above the highest note the tuner can read (F4, 349.2 Hz)");
+
+    // The limit note is spelt as the tuning spells its notes (at 420 Hz the highest is F#4 / Gb4).
+    auto flats = *Tuning::custom ("Eb2,Ab2,Db3,Gb3,Bb3,Ab4");
+    flats.a4Hz = 420.0;
+    EXPECT_EQ (readable::whyUnreadable (flats), "Ab4 (396.4 Hz) is above the highest note the tuner can read (Gb4, 353.2 Hz)");
+    auto sharps = *Tuning::custom ("D#2,G#2,C#3,F#3,A#3,G#4");
+    sharps.a4Hz = 420.0;
+    EXPECT_EQ (readable::whyUnreadable (sharps), "G#4 (396.4 Hz) is above the highest note the tuner can read (F#4, 353.2 Hz)");
 }
 
 TEST (HumNotch, WarnsWhereTheNotchTakesAStringDownMoreThan3dB)
@@ -253,6 +263,20 @@ TEST (TuningDetection, StandardTargetReadsZeroAndAWholeToneNeighbourStaysDark)
         const auto r = pluckOn (close, played, played == 0 ? 0.3 : -0.3);
         EXPECT_GE (r.detections[(size_t) played], r.passes * 9 / 10) << close.label (played);
         EXPECT_EQ (r.detections[(size_t) (1 - played)], 0) << close.label (played) << " lit " << close.label (1 - played);
+    }
+}
+
+TEST (TuningDetection, AUnisonTuningShowsTheNoteOnBothStrings)
+{
+    // Two strings on one note: every candidate of each lies as near the other's
+    // target as its own, and both count.
+    const auto unison = *Tuning::custom ("E2,A2,D3,G3,G3,E4");
+    for (int played : { 3, 4 })
+    {
+        const auto r = pluckOn (unison, played, 0.3);
+        for (int s : { 3, 4 })
+            EXPECT_GE (r.detections[(size_t) s], r.passes * 9 / 10) << "G3 plucked, string " << s;
+        EXPECT_LE (r.worstError, 0.1);
     }
 }
 

@@ -61,8 +61,8 @@ void expectRunsAsChosen (juce::AudioDeviceManager& manager)
     EXPECT_TRUE (device->isPlaying());
     EXPECT_EQ (device->getCurrentSampleRate(), chosen.sampleRate);
     EXPECT_EQ (device->getCurrentBufferSizeSamples(), chosen.bufferSize);
-    EXPECT_EQ (device->getActiveInputChannels(), chosen.inputChannels);
-    EXPECT_EQ (device->getActiveOutputChannels(), chosen.outputChannels);
+    EXPECT_EQ (device->getActiveInputChannels().toString (2), chosen.inputChannels.toString (2));
+    EXPECT_EQ (device->getActiveOutputChannels().toString (2), chosen.outputChannels.toString (2));
 }
 } // namespace
 

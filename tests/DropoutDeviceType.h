@@ -30,11 +30,11 @@ public:
         keeps it after the manager has deleted the type. */
     struct Counts
     {
-        bool present = true;        // the device is there now
-        int scans = 0;              // scanForDevices calls
-        int scansAtLastOpen = -1;   // `scans` when the device was last opened
+        bool present = true;      // the device is there now
+        int scans = 0;            // scanForDevices calls
+        int scansAtLastOpen = -1; // `scans` when the device was last opened
         int opensWhilePresent = 0;
-        int opensWhileGone = 0;     // each one failed
+        int opensWhileGone = 0;                 // each one failed
         juce::AudioIODevice* running = nullptr; // the open device, if any
 
         /** The device goes away: the open one stops as a real one does (closed by
@@ -136,7 +136,10 @@ public:
         ++counts->scans;
         listed = counts->present;
     }
-    juce::StringArray getDeviceNames (bool) const override { return listed ? juce::StringArray { dropoutDeviceName } : juce::StringArray {}; }
+    juce::StringArray getDeviceNames (bool) const override
+    {
+        return listed ? juce::StringArray { dropoutDeviceName } : juce::StringArray {};
+    }
     int getDefaultDeviceIndex (bool) const override { return 0; }
     int getIndexOfDevice (juce::AudioIODevice* device, bool) const override { return device != nullptr && listed ? 0 : -1; }
     bool hasSeparateInputsAndOutputs() const override { return false; }
@@ -158,10 +161,7 @@ struct DropoutDeviceManager : juce::AudioDeviceManager
     explicit DropoutDeviceManager (std::shared_ptr<DropoutDeviceType::Counts> c)
         : counts (std::move (c))
     {}
-    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
-    {
-        types.add (new DropoutDeviceType (counts));
-    }
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override { types.add (new DropoutDeviceType (counts)); }
 
     std::shared_ptr<DropoutDeviceType::Counts> counts;
 };

@@ -86,7 +86,7 @@ stop_sound_clients() {
   rm -f "$WORK/out.wav"
 }
 
-crashes=0 hangs=0 clean=0
+crashes=0 hangs=0 unannounced=0 clean=0
 for round in $(seq 1 "$ROUNDS"); do
   start_private_display || fail "round $round: no private display"
   start_private_jack "$SERVER_NAME" "$WORK/jack.log" || fail "round $round: no private JACK server"
@@ -107,17 +107,27 @@ for round in $(seq 1 "$ROUNDS"); do
   stop_sound_clients
   stop_private_services
 
+  # Ending by itself means through the program's own handler of a lost
+  # display, which says so (the window system's default exits silently).
+  if [ "$ending" != "${ending#exit}" ] && ! grep -q "lost the connection to the display" "$WORK/app.log"; then
+    ending="$ending without saying the display was lost"
+  fi
   case "$ending" in
-    exit*) clean=$((clean + 1)); echo "round $round: ended by itself ($ending)" ;;
+    *without*) unannounced=$((unannounced + 1)); echo "round $round: ENDED UNANNOUNCED ($ending)" >&2 ;;
+    exit*)
+      clean=$((clean + 1))
+      # The deadline is part of the design; say when it, not the ending, ended the program.
+      if grep -q "did not end in time" "$WORK/app.log"; then ending="$ending, cut short by its deadline"; fi
+      echo "round $round: ended by itself ($ending)" ;;
     signal*) crashes=$((crashes + 1)); echo "round $round: CRASHED ($ending); its output:" >&2; tail -5 "$WORK/app.log" >&2 ;;
     hang) hangs=$((hangs + 1)); echo "round $round: HUNG (still running $END_SECONDS s after the display went)" >&2 ;;
   esac
-  if [ "${CORVANE_DISPLAY_LOSS_COUNT_ONLY:-0}" != 1 ] && [ "$ending" = "${ending#exit}" ]; then
+  if [ "${CORVANE_DISPLAY_LOSS_COUNT_ONLY:-0}" != 1 ] && [ "$clean" -lt "$round" ]; then
     break
   fi
 done
-echo "display lost together with the sound server: $clean clean, $crashes crashed, $hangs hung"
-[ "$crashes" -eq 0 ] && [ "$hangs" -eq 0 ] || fail "the program must end by itself every time its display goes"
+echo "display lost together with the sound server: $clean clean, $crashes crashed, $hangs hung, $unannounced ended unannounced"
+[ "$clean" -eq "$ROUNDS" ] || fail "the program must end by itself every time its display goes"
 
 # A program whose message loop is busy cannot answer a quit request; the second
 # SIGTERM must end it all the same. The loop is held up by stopping the display

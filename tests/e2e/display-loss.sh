@@ -146,7 +146,9 @@ else
   kill -TERM "$APP_PID"
   wait_for 5 program_ended || { kill -KILL "$APP_PID"; kill -CONT "$PRIVATE_XVFB_PID"; fail "a second SIGTERM did not end the program"; }
   ending="$(cat "$WORK/app.end")"
-  [ "$ending" != "${ending#exit}" ] || fail "the second SIGTERM: the program ended by a signal ($ending), not by itself"
+  # 128 + 15, as a shell reports SIGTERM, but as an exit status: not its quit
+  # deadline (status 1, 5 s after the first) and not death by the signal itself.
+  [ "$ending" = "exit 143" ] || fail "the second SIGTERM: the program ended otherwise ($ending) than by the second signal's exit"
   echo "a second SIGTERM ended the program ($ending)"
 fi
 kill -CONT "$PRIVATE_XVFB_PID"

@@ -2,8 +2,8 @@
 
 #include "engine/tuneComponent.h"
 
-std::shared_ptr<juce::AudioDeviceManager> globalAudioDeviceManager;
-std::shared_ptr<tuneComponent> globalTuneComponent;
+std::shared_ptr<juce::AudioDeviceManager>& globalAudioDeviceManager = *new std::shared_ptr<juce::AudioDeviceManager>();
+std::shared_ptr<tuneComponent>& globalTuneComponent = *new std::shared_ptr<tuneComponent>();
 bool engineAudioSetupDone = false;
 
 std::shared_ptr<juce::AudioDeviceManager> getOrCreateAudioDeviceManager()
@@ -11,4 +11,10 @@ std::shared_ptr<juce::AudioDeviceManager> getOrCreateAudioDeviceManager()
     if (globalAudioDeviceManager == nullptr)
         globalAudioDeviceManager = std::make_shared<juce::AudioDeviceManager>();
     return globalAudioDeviceManager;
+}
+
+void finishEngineBeforeImmediateExit()
+{
+    if (globalTuneComponent != nullptr)
+        globalTuneComponent->finishWithoutClosingDevice();
 }

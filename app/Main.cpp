@@ -1,59 +1,27 @@
 #include "AlertBoxes.h"
 #include "CommandLine.h"
+#include "DisplayLoss.h"
+#include "Globals.h"
+#include "QuitSignals.h"
 #include "RepaintRate.h"
+#include "ShutdownDeadline.h"
 #include "corvaneFirstClass.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <BinaryData.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 /** The application object: a splash screen while the main window and the audio
     are set up, then the window until the user quits. */
 namespace
 {
-/** SIGTERM, SIGINT and SIGHUP write a byte into this pipe (write is one of the few
-    calls a signal handler may make); the message loop watches its read end along
-    with the display's, so a quit request wakes it at once and nothing polls. */
-int quitPipe[2] = { -1, -1 };
-
-extern "C" void onQuitSignal (int)
-{
-    const int savedErrno = errno;
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write (quitPipe[1], &byte, 1); // a full pipe already holds a request
-    errno = savedErrno;
-}
-
-void installQuitSignalHandlers()
-{
-    if (::pipe2 (quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return; // no pipe: the signals keep their default action and still end the program
-
-    struct sigaction action
-    {};
-    action.sa_handler = onQuitSignal;
-    sigemptyset (&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signalNumber : { SIGTERM, SIGINT, SIGHUP })
-        sigaction (signalNumber, &action, nullptr);
-}
-
-/** Empties the pipe; true when it held a request. */
-bool takeQuitRequests (int fd)
-{
-    bool any = false;
-    char bytes[16];
-    while (::read (fd, bytes, sizeof (bytes)) > 0)
-        any = true;
-    return any;
-}
+/** How long quitting may take once asked for: closing the audio device waits
+    for the sound server, which may be gone or stuck (shutdownDeadline). */
+constexpr std::chrono::milliseconds quittingTime { 5000 };
+/** The status when that time ran out: not a clean end. */
+constexpr int quitTookTooLongExitCode = 1;
 } // namespace
 
 class corvane : public juce::JUCEApplication
@@ -67,8 +35,6 @@ public:
                                          juce::ImageCache::getFromMemory (CorvaneAssets::splash_png, CorvaneAssets::splash_pngSize), true);
     }
 
-    ~corvane() override { mainWindow.reset(); }
-
     const juce::String getApplicationName() override { return "Corvane"; }
     const juce::String getApplicationVersion() override { return JUCE_APPLICATION_VERSION_STRING; }
     bool moreThanOneInstanceAllowed() override { return true; }
@@ -77,33 +43,46 @@ public:
     {
         // Asked to stop by the system or a script: quit as the window's close
         // button does, so the audio device and JACK are let go cleanly.
-        installQuitSignalHandlers();
+        quitPipe = quitSignals::install();
         installModalAlertBoxes();
-        if (quitPipe[0] >= 0)
-            juce::LinuxEventLoop::registerFdCallback (quitPipe[0], [this] (int fd) {
-                if (takeQuitRequests (fd))
+        if (quitPipe >= 0)
+            juce::LinuxEventLoop::registerFdCallback (quitPipe, [this] (int fd) {
+                if (quitSignals::takeRequests (fd))
                     systemRequestedQuit();
             });
 
         repaintRate::capDisplayRefreshRates();
+        // The framework has connected to the display (the splash screen is on
+        // it) and installed its handler: this one replaces it.
+        displayLoss::installHandler (finishEngineBeforeImmediateExit); // the window is left alone: it needs the display
         mainWindow = std::make_shared<corvaneFirstClass>();
         splash->deleteAfterDelay (juce::RelativeTime::seconds (0.001), true);
     }
 
     void shutdown() override
     {
-        if (quitPipe[0] >= 0)
-            juce::LinuxEventLoop::unregisterFdCallback (quitPipe[0]);
+        if (quitPipe >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback (quitPipe);
         delete splash.getComponent(); // null once it has deleted itself
+
+        // Everything that talks to the audio device ends here, before main()
+        // returns: nothing of it is left for static destructors.
+        mainWindow.reset();
+        globalAudioDeviceManager.reset();
     }
 
-    void systemRequestedQuit() override { quit(); }
+    void systemRequestedQuit() override
+    {
+        shutdownDeadline::arm (quittingTime, quitTookTooLongExitCode);
+        quit();
+    }
 
     void anotherInstanceStarted (const juce::String&) override {}
 
 private:
     juce::Component::SafePointer<juce::SplashScreen> splash;
     std::shared_ptr<corvaneFirstClass> mainWindow;
+    int quitPipe = -1;
 };
 
 JUCE_CREATE_APPLICATION_DEFINE (corvane)

@@ -6,6 +6,7 @@
 #include "config/SettingsFiles.h"
 
 #include <sched.h>
+#include <utility>
 
 namespace
 {
@@ -65,6 +66,18 @@ tuneComponent::tuneComponent (std::shared_ptr<xmlCorvaneConfig> settings, std::s
 
 tuneComponent::~tuneComponent()
 {
+    finishWithoutClosingDevice();
+    deviceManager.closeAudioDevice();
+    deviceManager.removeChangeListener (this);
+    cancelPendingUpdate();
+    stopTimer();
+}
+
+void tuneComponent::finishWithoutClosingDevice()
+{
+    if (std::exchange (finished, true))
+        return;
+
     deviceWatch.stop();
 
     // Wake the analysis thread so it sees the exit flag, and wait for it.
@@ -77,10 +90,6 @@ tuneComponent::~tuneComponent()
     recorderControl->detachFromDevice();
     if (recorderControl->isWriting())
         recorderControl->closeRecording(); // the file stays complete in the private folder
-    deviceManager.closeAudioDevice();
-    deviceManager.removeChangeListener (this);
-    cancelPendingUpdate();
-    stopTimer();
 
     if (analysis.evaluator.isAdaptive())
         saveStringThresholds();

@@ -58,6 +58,17 @@ public:
                             const juce::File& stateFolder = xmlCorvaneConfig::defaultFolder());
     ~tuneComponent() override;
 
+    /** For a process that must end at once (its display is gone): stops the
+        device watch and the analysis thread, takes the engine and the recorder
+        off the audio device, completes a recording and saves the thresholds.
+        The device itself stays open: closing it waits on the sound server,
+        which may be going away at the same moment (the framework's JACK device
+        is then closed by the server's notice on another thread, and deleting it
+        here could pull it from under that thread); the server drops the client
+        when the process ends. Message thread; runs once (the destructor runs it
+        too, then closes the device). */
+    void finishWithoutClosingDevice();
+
     // ---- device ---------------------------------------------------------------
     /** Opens the audio device (saved state or a usable default) and starts the
         analysis thread. False when no device works; the program is then ending. */
@@ -189,6 +200,7 @@ public:
     static constexpr int unknownBufferSize = -10;
 
 private:
+    bool finished = false; // finishWithoutClosingDevice ran
     void run() override;
     void handleAsyncUpdate() override;
     void timerCallback() override;

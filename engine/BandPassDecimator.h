@@ -2,6 +2,7 @@
 
 #include "tables/BandPassTables.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -36,6 +37,15 @@ public:
             writeIndex = 0;
             decimationOffset = 0;
         }
+    }
+
+    /** Forgets every sample seen: the delay line is zeroed and the next input
+        sample completes the next output, as after configure() of a new length. */
+    void reset()
+    {
+        std::fill (history.begin(), history.end(), 0.0);
+        writeIndex = 0;
+        decimationOffset = 0;
     }
 
     int getLength() const { return length; }

@@ -21,7 +21,7 @@ bool SignalPath::setSampleRate (double deviceRate)
 
     rate = config;
     analysisRate = config->analysisRate;
-    decimator.configure (*config->bandPass, config->decimationFactor);
+    decimator.configure (*config->bandPass);
     selectHumFilter (deviceRate);
     clearHistory();
     return true;

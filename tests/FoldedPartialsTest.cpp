@@ -25,8 +25,8 @@ struct Note
 
 /** From the high E string a semitone flat up to E6: every partial of each lies
     above the highest string's grid or between grids. */
-constexpr Note notesOutsideEveryGrid[] = { { "D#4", 311.13 }, { "F4", 349.23 },  { "F#4", 369.99 }, { "G#4", 415.30 }, { "C5", 523.25 },
-                                           { "E5", 659.26 },  { "A5", 880.00 },  { "C6", 1046.50 }, { "E6", 1318.51 } };
+constexpr Note notesOutsideEveryGrid[] = { { "D#4", 311.13 }, { "F4", 349.23 }, { "F#4", 369.99 }, { "G#4", 415.30 }, { "C5", 523.25 },
+                                           { "E5", 659.26 },  { "A5", 880.00 }, { "C6", 1046.50 }, { "E6", 1318.51 } };
 
 /** A bright note: partials 1/k up to 40 or the input's Nyquist frequency. */
 std::vector<float> brightNote (double hz, double rate, double seconds)

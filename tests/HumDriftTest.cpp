@@ -46,9 +46,9 @@ struct Drift
 TEST (DriftingHum, LightsNoStringWithTheNotchOn)
 {
     constexpr double quiet = 3.0, withHum = 12.0;
-    for (const auto drift : { Drift { 44100, 50.05, 50 }, Drift { 48000, 50.05, 50 }, Drift { 44100, 60.06, 60 },
-                              Drift { 44100, 59.94, 60 }, Drift { 8000, 60.06, 60 }, Drift { 88200, 50.05, 50 },
-                              Drift { 88200, 60.06, 60 } })
+    for (const auto drift :
+         { Drift { 44100, 50.05, 50 }, Drift { 48000, 50.05, 50 }, Drift { 44100, 60.06, 60 }, Drift { 44100, 59.94, 60 },
+           Drift { 8000, 60.06, 60 }, Drift { 88200, 50.05, 50 }, Drift { 88200, 60.06, 60 } })
     {
         const double rate = drift.rate;
         auto signal = test::pinkNoise (rate, quiet + withHum, -60, 7);

@@ -48,9 +48,10 @@ void HumRule::apply (std::array<bool, numStrings>& counts, const std::array<Read
         onset[i] = t.held > 0 && power > 0 && power >= onsetRatio * before;
         onLine[i] = onHumLine (readings[i].hz, readings[i].stepHz, mainsHz);
         risesOnLines += onset[i] && onLine[i] ? 1 : 0;
-        // A strong line lifts its own string's floor through its side lobes: only
-        // the other strings' floors tell a broadband attack.
-        anyFloorRose = anyFloorRose || (readings[i].floorRose && ! (onset[i] && onLine[i]));
+        // A strong line lifts its own string's floor through its side lobes, and a
+        // line beyond a grid's end that grid's: only the other strings' floors
+        // tell a broadband attack.
+        anyFloorRose = anyFloorRose || (readings[i].floorRose && ! readings[i].atGridEnd && ! (onset[i] && onLine[i]));
         t.push (power);
 
         if (onset[i] && ! t.plucked) // a second pluck while it rings carries on the first

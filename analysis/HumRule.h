@@ -28,7 +28,9 @@ namespace corvane
     pluck lifts one string on a hum line, and its pick's thump lifts the floors of
     the strings around it. So when two or more strings rise on hum lines in one
     pass while the frame floors of the other strings hold, none of them counts as
-    plucked.
+    plucked. A hum line just outside a string's grid (180 Hz below G3's, for
+    60 Hz mains) lifts that string's floor too, from the grid's end, where its
+    strongest candidate then lies: such a floor tells nothing of an attack.
 
     Plain C++, no allocation; one instance per evaluator, one pass at a time.
 */
@@ -48,6 +50,7 @@ public:
         long double hz = 0, power = 0;
         long double stepHz = 0; // distance to the neighbouring candidates
         bool floorRose = false; // the rest of the frame rose with it (a broadband attack)
+        bool atGridEnd = false; // the strongest candidate is the first or last that counts
     };
 
     /** One pass: `counts[i]` says whether string i passed its threshold; strings on

@@ -144,7 +144,8 @@ std::array<bool, numStrings> StringEvaluator::applyAdaptiveRules (const std::vec
         counts[i] = ! atNeighbourCut (s) && adaptive::sounds (s.best.power, s.bestIndex, candidatesPerString, s.threshold);
         // A broadband attack lifts the frame's floor over the floor held so far.
         const bool floorRose = frameFloors[i] >= HumRule::onsetRatio * heldFloors[i];
-        humReadings[i] = { s.best.frequency, s.best.power, candidateStep (readyBins, (int) i), floorRose };
+        const bool atGridEnd = s.bestIndex == s.counted.first || s.bestIndex == s.counted.last;
+        humReadings[i] = { s.best.frequency, s.best.power, candidateStep (readyBins, (int) i), floorRose, atGridEnd };
     }
     humRule.apply (counts, humReadings, humMainsHz);
 

@@ -21,9 +21,9 @@ bool SignalPath::setSampleRate (double deviceRate)
 
     rate = config;
     analysisRate = config->analysisRate;
-    decimator.configure (*config->bandPass, config->decimationFactor);
+    decimator.configure (*config->bandPass);
     selectHumFilter (deviceRate);
-    restartFrame();
+    clearHistory();
     return true;
 }
 
@@ -96,12 +96,26 @@ void SignalPath::restartFrame()
     fillingBank->clearStates();
 }
 
+void SignalPath::clearHistory()
+{
+    decimator.reset();
+    humFilter.reset();
+    restartFrame();
+    readyBank->clearStates();
+}
+
 namespace
 {
-bool allFinite (const float* input, int numSamples) noexcept
+bool isSignal (float x) noexcept
+{
+    // False for NaN too.
+    return std::abs (x) <= SignalPath::largestInputMagnitude;
+}
+
+bool allSignal (const float* input, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
-        if (! std::isfinite (input[i]))
+        if (! isSignal (input[i]))
             return false;
     return true;
 }
@@ -109,22 +123,23 @@ bool allFinite (const float* input, int numSamples) noexcept
 
 void SignalPath::processBlock (const float* input, int numSamples) noexcept
 {
-    if (allFinite (input, numSamples))
+    if (allSignal (input, numSamples))
     {
         decimate (input, numSamples);
     }
     else
     {
-        // A NaN or an infinity (a faulty device or file) would stay in the hum
-        // filter's state and every Goertzel sum for good: it enters as silence.
-        // Copied in pieces through a fixed buffer, so nothing is allocated.
-        float finite[256];
-        for (int start = 0; start < numSamples; start += (int) std::size (finite))
+        // A NaN, an infinity or a huge value (a faulty device, file, host or
+        // upstream plug-in) would stay in the hum filter's state and every
+        // Goertzel sum for good, or overflow them: it enters as silence. Copied
+        // in pieces through a fixed buffer, so nothing is allocated.
+        float bounded[256];
+        for (int start = 0; start < numSamples; start += (int) std::size (bounded))
         {
-            const int n = std::min ((int) std::size (finite), numSamples - start);
+            const int n = std::min ((int) std::size (bounded), numSamples - start);
             for (int i = 0; i < n; ++i)
-                finite[i] = std::isfinite (input[start + i]) ? input[start + i] : 0.0f;
-            decimate (finite, n);
+                bounded[i] = isSignal (input[start + i]) ? input[start + i] : 0.0f;
+            decimate (bounded, n);
         }
     }
     flushPendingSamples();

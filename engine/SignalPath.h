@@ -54,9 +54,17 @@ public:
 
     SignalPath();
 
+    /** The largest sample magnitude taken as signal: 24 dB above full scale, far
+        more than any pickup or microphone delivers through an interface, and small
+        enough that no filter state can overflow (a burst of values near FLT_MAX
+        would leave infinities and NaNs in the hum notch for good, and values such
+        as 1e10 would keep its state ringing for seconds). */
+    static constexpr float largestInputMagnitude = 16.0f;
+
     // ---- configuration (not concurrently with processBlock) -------------------
     /** Selects decimator, hum coefficients and analysis rate for a device rate and
-        restarts the frame; false (nothing changed) for an unsupported rate. */
+        starts with no history (see clearHistory); false (nothing changed) for an
+        unsupported rate. */
     bool setSampleRate (double deviceRate);
 
     /** Points the hum notch at the set for this rate and the current 50/60 Hz
@@ -75,6 +83,11 @@ public:
     /** Discards the frame being filled; the next sample starts a new one. */
     void restartFrame();
 
+    /** Forgets every sample seen (the decimator's delay line and phase, the hum
+        notch's state, both banks and any ready frame): what follows is analysed
+        exactly as by a path that has just been configured. */
+    void clearHistory();
+
     void setFrameListener (FrameListener* l) { listener = l; }
     /** Set once by the owner before audio runs, and left in place: the sink decides
         itself whether it takes the samples (the audio thread reads it unlocked). */
@@ -82,7 +95,8 @@ public:
 
     // ---- audio thread --------------------------------------------------------
     /** Feeds one block of device samples (channel 0). Never allocates or blocks.
-        Non-finite samples count as silence. */
+        Samples no input delivers (non-finite, or beyond largestInputMagnitude)
+        count as silence. */
     void processBlock (const float* input, int numSamples) noexcept;
 
     /** One analysis sample, already decimated. */

@@ -159,6 +159,13 @@ public:
 
     float& control (const char* symbol) { return controls[host.portIndex (symbol)]; }
 
+    /** What a host does to start the instance over (e.g. after a transport jump). */
+    void restart()
+    {
+        lilv_instance_deactivate (instance);
+        lilv_instance_activate (instance);
+    }
+
     LilvInstance* get() const { return instance; }
 
     /** The host's side of state: control values by port symbol. */

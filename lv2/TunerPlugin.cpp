@@ -49,7 +49,9 @@ void TunerPlugin::activate()
     if (applied.thresholdMode == ThresholdMode::fixed)
         analysis.evaluator.setAdaptive (false);
     applyThresholds();
-    analysis.signalPath.restartFrame();
+    // Activation means starting with no history: nothing the host sent before
+    // (a burst included) reaches the readings that follow.
+    analysis.signalPath.clearHistory();
 }
 
 void TunerPlugin::connectPort (uint32_t port, void* data) noexcept

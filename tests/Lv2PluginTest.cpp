@@ -422,4 +422,59 @@ TEST_F (Lv2Plugin, HostRestoresTheSettingsItSaved)
     const auto out = feed (restored, test::sine (110.3, 48000, 1.0, 0.3));
     EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float v) { return v == 0.0f; })) << "restored muted";
 }
+
+TEST_F (Lv2Plugin, ReadsAgainRightAfterABurstOfHugeValues)
+{
+    // With the hum notch on, 290 samples of +3.4e38 then 95 of -3.4e38 between two
+    // stretches of A2; a second of A2 after the burst (three passes) is enough.
+    HostedInstance tuner (host, 48000);
+    tuner.control ("hum") = 1;
+    auto signal = test::sine (110.3, 48000, 2.0, 0.3);
+    signal.insert (signal.end(), 290, 3.4e38f);
+    signal.insert (signal.end(), 95, -3.4e38f);
+    const auto after = test::sine (110.3, 48000, 1.0, 0.3);
+    signal.insert (signal.end(), after.begin(), after.end());
+    feed (tuner, signal);
+    expectOnlySounding (tuner, 1, 110.3);
+}
+
+TEST_F (Lv2Plugin, RestartForgetsEverythingHeardBefore)
+{
+    // A restarted instance reads exactly as a new one, block by block: before the
+    // restart, loud 50 Hz hum (whose 150 Hz line the notch holds in its state)
+    // and a plucked D3, cut off mid-frame.
+    const auto readingsAfterEachBlock = [] (HostedInstance& p, const std::vector<float>& signal) {
+        std::vector<float> shownValues;
+        std::vector<float> out (signal.size());
+        size_t k = 0;
+        for (size_t pos = 0; pos < signal.size(); ++k)
+        {
+            const auto n = (uint32_t) std::min<size_t> (blockSizes[k % std::size (blockSizes)], signal.size() - pos);
+            p.run (signal.data() + pos, out.data() + pos, n);
+            pos += n;
+            for (int s = 0; s < numStrings; ++s)
+            {
+                shownValues.push_back (shown (p, s).sounding);
+                shownValues.push_back (shown (p, s).hz);
+            }
+        }
+        return shownValues;
+    };
+
+    auto before = test::hum (50, 48000, 2.5, -3);
+    test::mixInto (before, test::pluck (146.6, 48000, 2.5, 0.5));
+    before.resize (before.size() - 3000);
+    auto after = test::sine (110.3, 48000, 2.0, test::fromDbfs (-50));
+    test::mixInto (after, test::pinkNoise (48000, 2.0, -70));
+
+    HostedInstance restarted (host, 48000), fresh (host, 48000);
+    restarted.control ("hum") = fresh.control ("hum") = 1;
+    feed (restarted, before, 5);
+    restarted.restart();
+
+    const auto expected = readingsAfterEachBlock (fresh, after);
+    EXPECT_EQ (readingsAfterEachBlock (restarted, after), expected);
+    EXPECT_EQ (shown (fresh, 1).sounding, 1.0f) << "the quiet A2 is read";
+}
+
 } // namespace

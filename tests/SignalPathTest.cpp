@@ -25,7 +25,7 @@ std::vector<Output> decimate (int rate, const std::vector<float>& input, int blo
 {
     const auto* config = findRateConfig (rate);
     BandPassDecimator d;
-    d.configure (*config->bandPass, config->decimationFactor);
+    d.configure (*config->bandPass);
 
     std::vector<Output> out;
     for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
@@ -61,23 +61,38 @@ TEST (BandPassDecimator, OutputsAreExactlyDApartAndIndependentOfBlockSize)
     }
 }
 
-TEST (BandPassDecimator, EachOutputIsTheDotProductWithTheLatestSamples)
+TEST (BandPassDecimator, EachOutputIsTheChainOfStagesAppliedInTurn)
 {
-    const int rate = 8000;
-    const auto& table = *findRateConfig (rate)->bandPass;
-    const auto input = test::sine (147.0, rate, 0.2);
-    const auto outputs = decimate (rate, input, 100);
-
-    for (size_t k = 0; k < outputs.size(); k += 7)
+    // The reference: each stage filters its whole input (tap 0 meets the oldest
+    // of the latest samples, zeros before the start) and keeps every M-th output.
+    for (int rate : { 8000, 48000 })
     {
-        const long long n = outputs[k].inputIndex;
-        double expected = 0.0;
-        for (int tap = 0; tap < table.length; ++tap)
+        SCOPED_TRACE (rate);
+        const auto& table = *findRateConfig (rate)->bandPass;
+        const auto input = test::sine (147.0, rate, 0.3);
+        const auto outputs = decimate (rate, input, 100);
+
+        std::vector<double> signal (input.begin(), input.end());
+        for (int s = 0; s < table.numStages; ++s)
         {
-            const long long idx = n - (table.length - 1) + tap; // tap 0 meets the oldest sample
-            expected += table.taps[tap] * (idx >= 0 ? (double) input[(size_t) idx] : 0.0);
+            const auto& stage = table.stages[s];
+            std::vector<double> kept;
+            for (size_t n = 0; n < signal.size(); n += (size_t) stage.factor)
+            {
+                double y = 0.0;
+                for (int tap = 0; tap < stage.length; ++tap)
+                {
+                    const long long idx = (long long) n - (stage.length - 1) + tap;
+                    y += stage.taps[tap] * (idx >= 0 ? signal[(size_t) idx] : 0.0);
+                }
+                kept.push_back (y);
+            }
+            signal = kept;
         }
-        EXPECT_FLOAT_EQ (outputs[k].value, (float) expected) << "output " << k;
+
+        ASSERT_EQ (outputs.size(), signal.size());
+        for (size_t k = 0; k < outputs.size(); ++k)
+            EXPECT_NEAR (outputs[k].value, (float) signal[k], 1e-6f) << "output " << k;
     }
 }
 
@@ -278,7 +293,7 @@ TEST (SignalPath, RefusesUnsupportedRatesAndKeepsItsConfiguration)
     EXPECT_FALSE (analysis.setSampleRate (22050));
     EXPECT_EQ (analysis.signalPath.getAnalysisRate(), 882.0);
     EXPECT_EQ (analysis.signalPath.getDecimationFactor(), 50);
-    EXPECT_EQ (analysis.signalPath.getDecimator().getLength(), 1082);
+    EXPECT_EQ (analysis.signalPath.getDecimator().getNumStages(), findRateConfig (44100)->bandPass->numStages);
 }
 
 TEST (TunerAnalysis, DerivesTheFrequencyScaleFromRateAndOrder)

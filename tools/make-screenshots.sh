@@ -33,7 +33,7 @@ bash "$ROOT/tools/demo.sh" "$APP" > "$WORK/demo.log" 2>&1 &
 DEMO_PID=$!
 find_main_window 30 || fail "no main window: $(cat "$WORK/demo.log")"
 
-# The Tune tab during the recording's strum: all six strings at once.
+# The Tune tab during the recording's strum: all six strings at once, in Hz.
 most=0
 deadline=$(( SECONDS + 40 ))
 while [ "$SECONDS" -lt "$deadline" ] && [ "$most" -lt 6 ]; do
@@ -43,6 +43,33 @@ while [ "$SECONDS" -lt "$deadline" ] && [ "$most" -lt 6 ]; do
   sleep 0.2
 done
 echo "Tune tab: $most strings with arrows"
+
+# The same strum in the cents view: cents chosen on the Tuning tab, then the
+# Tune tab kept when most of the six rows show a needle; then back to Hz.
+cents_needles() { # screenshot: how many rows show a needle
+  local n=0 i
+  for i in 0 1 2 3 4 5; do
+    [ "$(cents_needle "$1" "$i" "$LAYOUT_tab_bar_height")" != none ] && n=$(( n + 1 ))
+  done
+  echo "$n"
+}
+choose_unit() { # x of the unit's switch on the Tuning tab (Hz 150, cents 200)
+  open_tab tuning || fail "the Tuning tab did not open"
+  xdotool mousemove --window "$WID" "$1" 262 click 1
+  sleep 0.5
+  open_tab tune || fail "Tune tab did not come back"
+}
+choose_unit 200
+most=0
+deadline=$(( SECONDS + 40 ))
+while [ "$SECONDS" -lt "$deadline" ] && [ "$most" -lt 6 ]; do
+  snapshot "$WORK/cents.png"
+  n="$(cents_needles "$WORK/cents.png")"
+  if [ "$n" -gt "$most" ]; then most=$n; cp "$WORK/cents.png" "$OUT/tune-strum-cents.png"; fi
+  sleep 0.2
+done
+echo "Tune tab in cents: $most strings with needles"
+choose_unit 150
 
 # The other tabs, each reached from the Tune tab's layout.
 capture_tab() { # tab name, file

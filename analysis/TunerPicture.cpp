@@ -228,6 +228,8 @@ void TunerPicture::updateLooks (const FrequencyScale& scale, std::vector<StringS
             fade.done = true;
         }
         const auto alphaByte = fade.alpha <= 0.0f ? 0 : fade.alpha >= 1.0f ? 255 : juce::roundToInt (fade.alpha * 255.0f);
+        if (alphaByte == 0)
+            continue; // faded out, or never shown: nothing to draw, and the string reads as silent
         look.kind = StringLook::Kind::fading;
         look.colour = juce::Colour (fade.colour).withAlpha ((juce::uint8) alphaByte);
         look.cents = fade.cents;

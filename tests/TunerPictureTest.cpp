@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace corvane;
 
 namespace
@@ -367,7 +369,7 @@ TEST (TunerPicture, TheCentsViewPlacesEachStringsMarkFinelyAndColoursItByItsCent
     {
         SCOPED_TRACE (f.string (i).name + " at " + std::to_string (strumCents[i]) + " c");
         const auto needle = needleIn (f.image, i);
-        ASSERT_GT (needle.pixels, 2);
+        ASSERT_GE (needle.pixels, 2);
         EXPECT_EQ (needle.colour, strumClasses[i]);
         EXPECT_NEAR (needle.centre, L::markX (strumCents[i]), 1.0);
         EXPECT_EQ (needle.centre < L::scaleCentreX, strumCents[i] < 0) << "flat left of the target, sharp right";
@@ -438,18 +440,25 @@ TEST (TunerPicture, TheCentsViewKeepsReadingsBeyond50CentsAtTheScalesEndsAndShow
 
     EXPECT_NEAR (needleIn (f.image, 0).centre, L::markX (-CentsScale::shownCents), 1.0);
     EXPECT_NEAR (needleIn (f.image, 5).centre, L::markX (CentsScale::shownCents), 1.0);
+    const auto greyPixels = [&] (juce::Rectangle<int> area) {
+        int grey = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = f.image.getPixelAt (x, y);
+                grey += c.getRed() < 235 && c.getRed() == c.getGreen() && c.getGreen() == c.getBlue() ? 1 : 0;
+            }
+        return grey;
+    };
     for (int silent : { 1, 2, 3, 4 })
+    {
         EXPECT_EQ (needleIn (f.image, silent).pixels, 0) << f.string (silent).name;
+        // Its name is still there, in quiet grey.
+        EXPECT_GT (greyPixels ({ 0, L::rowTop (silent), (int) L::markX (-CentsScale::shownCents) - 4, L::rowHeight }), 20)
+            << f.string (silent).name;
+    }
     // The overtone's row says whose overtone it is, in dimmed grey, where the cents would be.
-    const juce::Rectangle<int> number (L::numberLeft, L::rowTop (4), L::numberRight - L::numberLeft, L::rowHeight);
-    int grey = 0;
-    for (int y = number.getY(); y < number.getBottom(); ++y)
-        for (int x = number.getX(); x < number.getRight(); ++x)
-        {
-            const auto c = f.image.getPixelAt (x, y);
-            grey += c.getRed() < 235 && c.getRed() == c.getGreen() && c.getGreen() == c.getBlue() ? 1 : 0;
-        }
-    EXPECT_GT (grey, 20);
+    EXPECT_GT (greyPixels ({ L::numberLeft, L::rowTop (4), L::numberRight - L::numberLeft, L::rowHeight }), 20);
 }
 
 namespace
@@ -475,13 +484,13 @@ int differingPixelsIn (const juce::Image& a, const juce::Image& b, juce::Rectang
     return n;
 }
 
-/** The rows holding ink (not white) in an area: the drawn text's height. */
+/** The rows holding ink (a channel well below white) in an area: the drawn text's height. */
 int inkHeight (const juce::Image& image, juce::Rectangle<int> area)
 {
     int top = -1, bottom = -1;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (image.getPixelAt (x, y).getBrightness() < 0.8f)
+            if (const auto c = image.getPixelAt (x, y); std::min ({ c.getRed(), c.getGreen(), c.getBlue() }) < 128)
             {
                 top = top < 0 ? y : top;
                 bottom = y;

@@ -94,7 +94,7 @@ for line in sys.stdin:
         continue
     x, y, r, g, b = (int(v) for v in m.groups())
     part = "head" if 125 <= y <= 135 else "foot" if 165 <= y <= 175 else None
-    if part and g > r:
+    if part and abs(r - g) > 40:  # the arrow, green to red, not the grey of anti-aliased ground
         w = (255 - b) / 255.0
         sums[part][0] += w * x; sums[part][1] += w
 if sums["head"][1] < 10 or sums["foot"][1] < 10:

@@ -40,20 +40,15 @@ void TunerPicture::buildStringLabels (const FrequencyScale& scale, const std::ve
         stringLabels.push_back ({ (float) (scale.pixelsPerHz * (s.targetHz - (long double) scale.lowestShownHz)), s.name });
 }
 
-juce::Colour TunerPicture::indicatorColour (long double offset)
+juce::Colour TunerPicture::indicatorColour (long double cents, double inTuneCents)
 {
-    const double d = std::fabs ((double) offset);
-    const auto red = (juce::uint8) ((int) (d * 19.0) & 0xff);
-    const auto green = (juce::uint8) ((int) (128 - d * 9.0) & 0xff);
-    return juce::Colour (red, green, (juce::uint8) 0, (juce::uint8) 255);
-}
-
-juce::Colour TunerPicture::indicatorColourCents (long double cents, double inTuneCents)
-{
-    const double beyond = std::fabs ((double) cents) - inTuneCents;
-    const double redness = beyond <= 0.0 ? 0.0 : std::min (1.0, beyond / (fullRedCents - inTuneCents));
-    return juce::Colour ((juce::uint8) juce::roundToInt (255.0 * redness), (juce::uint8) juce::roundToInt (128.0 * (1.0 - redness)),
-                         (juce::uint8) 0, (juce::uint8) 255);
+    // Beyond the tolerance the colour jumps to orange, so a string a few cents
+    // off never reads as in tune, and reddens as the string goes further off.
+    const double size = std::fabs ((double) cents);
+    if (size <= inTuneCents)
+        return inTuneColour;
+    const double redness = std::min (1.0, (size - inTuneCents) / std::max (fullRedCents - inTuneCents, 1.0));
+    return offTuneColour.interpolatedWith (fullRedColour, (float) redness);
 }
 
 juce::String TunerPicture::centsText (long double cents)
@@ -70,7 +65,7 @@ juce::String TunerPicture::offTuneNumber (long double offset)
 }
 
 void TunerPicture::draw (const DisplaySwitches& show, const FrequencyScale& scale, const double* fftMagnitudes,
-                         const std::vector<GoertzelBin>& readyBins, std::vector<StringState>& states)
+                         const std::vector<GoertzelBin>& readyBins, std::vector<StringState>& states, const SingleNoteReading& note)
 {
     if (! image.isValid())
         return;
@@ -86,12 +81,29 @@ void TunerPicture::draw (const DisplaySwitches& show, const FrequencyScale& scal
     if (stringLabels.size() != (size_t) numStrings)
         buildStringLabels (scale, states);
 
+    const bool withIndicators = show.showIndicators && ! show.impulseTestMode;
+    if (withIndicators)
+        updateLooks (scale, states, show); // fades go on whichever view is shown
+
+    if (const auto* shown = withIndicators ? noteToShow (note, states.size()) : nullptr)
+    {
+        drawSingleNote (g, states, show, *shown);
+        return;
+    }
+
+    if (show.offTuneInCents)
+    {
+        // The cents view has no frequency axis for the spectrum, bars and thresholds.
+        drawCentsView (g, states, show);
+        return;
+    }
+
     drawStringLabels (g);
     yield();
 
-    if (show.showIndicators && ! show.impulseTestMode)
+    if (withIndicators)
     {
-        drawIndicators (g, scale, states, show);
+        drawIndicators (g, states, show);
         yield();
     }
 
@@ -154,18 +166,22 @@ void TunerPicture::drawStringLabels (juce::Graphics& g)
     }
 }
 
-void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scale, std::vector<StringState>& states,
-                                   const DisplaySwitches& show)
+void TunerPicture::updateLooks (const FrequencyScale& scale, std::vector<StringState>& states, const DisplaySwitches& show)
 {
     const auto rows = arrowRows();
 
-    for (size_t i = 0; i < states.size() && i < stringLabels.size(); ++i)
+    for (size_t i = 0; i < looks.size(); ++i)
     {
+        auto& look = looks[i];
+        look = {};
+        if (i >= states.size() || i >= stringLabels.size())
+            continue;
+
         auto& s = states[i];
         auto& fade = fadingIndicators[i];
         const float xL = stringLabels[i].x;
-        const auto colour = show.offTuneInCents ? indicatorColourCents (centsFrom (s.targetHz, s.targetHz + s.meanOffset), show.inTuneCents)
-                                                : indicatorColour (s.meanOffset);
+        const auto cents = centsFrom (s.targetHz, s.targetHz + s.meanOffset);
+        const auto colour = indicatorColour (cents, show.inTuneCents);
 
         if (! s.detected && s.overtoneOf >= 0 && (size_t) s.overtoneOf < states.size())
         {
@@ -173,24 +189,31 @@ void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scal
             // found, so a player sees why the string shows no reading.
             s.indicatorShown = false;
             fade.done = true;
-            drawOvertone (g, scale, s, states[(size_t) s.overtoneOf], xL);
+            const auto& lower = states[(size_t) s.overtoneOf];
+            const float x = (float) (scale.pixelsPerHz * (s.best.frequency - (long double) scale.lowestShownHz));
+            const int multiple = lower.best.frequency > 0 ? (int) std::lround ((double) (s.best.frequency / lower.best.frequency)) : 0;
+            look.kind = StringLook::Kind::overtone;
+            look.colour = overtoneColour();
+            look.arrow = { xL, rows.foot, x, rows.middle };
+            look.overtoneText = juce::String (multiple) + juce::String (juce::CharPointer_UTF8 ("\xc3\x97")) + juce::String (lower.name);
             continue;
         }
 
         if (s.detected)
         {
             s.indicatorShown = true;
-            g.setColour (colour);
-            g.drawArrow ({ xL, rows.foot, (float) s.indicatorX, rows.middle }, arrowThickness, arrowheadWidth, arrowheadLength);
-            drawIndicatorText (g, s, xL, show);
+            look.kind = StringLook::Kind::live;
+            look.colour = colour;
+            look.cents = cents;
+            look.arrow = { xL, rows.foot, (float) s.indicatorX, rows.middle };
             continue;
         }
 
         if (s.indicatorShown)
         {
-            // First pass without the string: fade its last arrow out over about
-            // two seconds of passes.
-            fade = { colour.getARGB(), 1.0f, 1.0f / scale.twoHzPerBin, xL, rows.foot, (float) s.indicatorX, rows.middle, false };
+            // First pass without the string: fade its last reading out over
+            // about two seconds of passes.
+            fade = { colour.getARGB(), 1.0f, 1.0f / scale.twoHzPerBin, xL, rows.foot, (float) s.indicatorX, rows.middle, false, cents };
             s.indicatorShown = false;
         }
         else if (fade.done)
@@ -205,22 +228,33 @@ void TunerPicture::drawIndicators (juce::Graphics& g, const FrequencyScale& scal
             fade.done = true;
         }
         const auto alphaByte = fade.alpha <= 0.0f ? 0 : fade.alpha >= 1.0f ? 255 : juce::roundToInt (fade.alpha * 255.0f);
-        g.setColour (juce::Colour (fade.colour).withAlpha ((juce::uint8) alphaByte));
-        g.drawArrow ({ fade.x1, fade.y1, fade.x2, fade.y2 }, arrowThickness, arrowheadWidth, arrowheadLength);
-        drawIndicatorText (g, s, xL, show);
+        if (alphaByte == 0)
+            continue; // faded out, or never shown: nothing to draw, and the string reads as silent
+        look.kind = StringLook::Kind::fading;
+        look.colour = juce::Colour (fade.colour).withAlpha ((juce::uint8) alphaByte);
+        look.cents = fade.cents;
+        look.arrow = { fade.x1, fade.y1, fade.x2, fade.y2 };
     }
 }
 
-void TunerPicture::drawOvertone (juce::Graphics& g, const FrequencyScale& scale, const StringState& s, const StringState& lower,
-                                 float labelX)
+void TunerPicture::drawIndicators (juce::Graphics& g, const std::vector<StringState>& states, const DisplaySwitches& show)
 {
-    const auto rows = arrowRows();
-    const float x = (float) (scale.pixelsPerHz * (s.best.frequency - (long double) scale.lowestShownHz));
-    g.setColour (overtoneColour());
-    g.drawArrow ({ labelX, rows.foot, x, rows.middle }, arrowThickness, arrowheadWidth, arrowheadLength);
+    for (size_t i = 0; i < states.size() && i < looks.size() && i < stringLabels.size(); ++i)
+    {
+        const auto& look = looks[i];
+        if (look.kind == StringLook::Kind::none)
+            continue;
+        g.setColour (look.colour);
+        g.drawArrow (look.arrow, arrowThickness, arrowheadWidth, arrowheadLength);
+        if (look.kind == StringLook::Kind::overtone)
+            drawOvertoneText (g, look.overtoneText, stringLabels[i].x);
+        else
+            drawIndicatorText (g, states[i], stringLabels[i].x, show);
+    }
+}
 
-    const int multiple = lower.best.frequency > 0 ? (int) std::lround ((double) (s.best.frequency / lower.best.frequency)) : 0;
-    const juce::String text = juce::String (multiple) + juce::String (juce::CharPointer_UTF8 ("\xc3\x97")) + juce::String (lower.name);
+void TunerPicture::drawOvertoneText (juce::Graphics& g, const juce::String& text, float labelX)
+{
     const int textX = std::max (0, (int) (labelX - 0.5f * labelFont.getStringWidthFloat (text)));
     g.drawSingleLineText (text, textX, (int) baseline(), juce::Justification::left);
 }
@@ -229,13 +263,7 @@ void TunerPicture::drawIndicatorText (juce::Graphics& g, const StringState& s, f
 {
     const int baseY = (int) baseline();
     juce::String text, centredPart;
-    if (show.offTuneInCents)
-    {
-        // Choosing cents is choosing to read them: shown whether or not the
-        // off-tune values are switched on.
-        text = centredPart = centsText (centsFrom (s.targetHz, s.targetHz + s.meanOffset));
-    }
-    else if (show.showStringsOffTuneValues)
+    if (show.showStringsOffTuneValues)
     {
         centredPart = offTuneNumber (s.meanOffset);
         text = centredPart + " Hz";

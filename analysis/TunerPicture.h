@@ -1,14 +1,17 @@
 #pragma once
 
+#include "CentsScale.h"
 #include "FrequencyScale.h"
+#include "SingleNote.h"
 #include "StringEvaluator.h"
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <chrono>
 #include <deque>
-#include <optional>
 #include <functional>
+#include <optional>
 
 namespace corvane
 {
@@ -23,22 +26,35 @@ struct DisplaySwitches
     bool showStringsOffTuneValues = false;
     bool showThreshold = false;
     bool impulseTestMode = false; // suppresses the string arrows
-    bool offTuneInCents = false;  // the text under an arrow is its cents ("+3.2 c") and its colour follows them
-    double inTuneCents = 2.0;     // within ± this an arrow is plain green (cents only)
+    bool offTuneInCents = false;  // the cents view: a row per string on a fine cents scale, its cents ("+3.2 c") beside it
+    double inTuneCents = 2.0;     // every view: the in-tune colour only within ± this
+    bool flatNoteNames = false;   // a single note's name spelled with flats ("Eb4"), as the tuning spells its labels
 };
 
 /**
-    Draws the tuner picture (TunerPictureSize): a frequency axis with a green mark per
-    string, an arrow per detected string from its mark to the measured frequency,
-    coloured from green (in tune) to red, fading out over two seconds once the
-    string stops sounding; a dimmed grey arrow to the partial for a string whose
-    reading is an overtone of a lower string ("3×E2"); optionally the off-tune values, the FFT curve with
-    mains-hum marks and its maximum, the candidate powers as bars and the
-    strings' thresholds.
+    Draws the tuner picture (TunerPictureSize) in one of three views:
 
-    Keeps the state that carries from pass to pass (fades, FFT scale history,
-    bar scales). Used by the engine's analysis thread (under the message-manager
-    lock, so paint never sees a half-drawn image) and by the offline analyser.
+    - the Hz view (the unit "Hz"): a frequency axis with a green mark per string
+      and an arrow per detected string from its mark to the measured frequency;
+      optionally the off-tune values, the FFT curve with mains-hum marks and its
+      maximum, the candidate powers as bars and the strings' thresholds;
+    - the cents view (the unit "cents"): one row per string, lowest at the top,
+      with a cents scale (CentsScale: 15 px per cent within ± 10 c, compressed to
+      ± 50 c), a mark drawn from the target to the reading that points the way to
+      turn (right when flat, left when sharp; a plain bar when in tune), and the
+      cents with a flat or sharp sign beside it;
+    - the single note, large, while one clear note sounds (SingleNoteReading): its
+      name, its cents on a scale, and the string it belongs to with the way to turn.
+
+    In every view a reading's colour follows its cents: green within the in-tune
+    tolerance, then orange shading to full red at 50 cents. A string that stops
+    sounding fades out over two seconds; a reading that is an overtone of a lower
+    string is drawn in dimmed grey ("3×E2").
+
+    Keeps the state that carries from pass to pass (fades, the single note held
+    over one missing pass, FFT scale history, bar scales). Used by the engine's
+    analysis thread (under the message-manager lock, so paint never sees a
+    half-drawn image), by the offline analyser and by the plug-in's window.
 */
 class TunerPicture
 {
@@ -49,27 +65,40 @@ public:
         current range (after a change of range or tuning). */
     void buildStringLabels (const FrequencyScale& scale, const std::vector<StringState>& states);
 
-    /** Draws one pass. `fftMagnitudes` may be null when the spectrum is off. */
+    /** Draws one pass. `fftMagnitudes` may be null when the spectrum is off;
+        `note` is the pass's single clear note (not present during a strum). */
     void draw (const DisplaySwitches& show, const FrequencyScale& scale, const double* fftMagnitudes,
-               const std::vector<GoertzelBin>& readyBins, std::vector<StringState>& states);
+               const std::vector<GoertzelBin>& readyBins, std::vector<StringState>& states, const SingleNoteReading& note);
 
-    /** Colour of an indicator for an off-tune value in Hz. */
-    static juce::Colour indicatorColour (long double offset);
+    /** Colour of a reading `cents` off its target: the in-tune green within
+        ± inTuneCents, beyond it orange shading to full red at fullRedCents. */
+    static juce::Colour indicatorColour (long double cents, double inTuneCents);
+    static constexpr double fullRedCents = 50.0;
+    static inline const juce::Colour inTuneColour { 0xff008000 };  // green
+    static inline const juce::Colour offTuneColour { 0xfff08200 }; // orange, just beyond the tolerance
+    static inline const juce::Colour fullRedColour { 0xffff0000 };
 
     /** An overtone of a lower string is drawn in this dimmed grey, with "3×E2" under it. */
     static juce::Colour overtoneColour() { return juce::Colours::grey.withAlpha (0.45f); }
 
-    /** Colour of an indicator for an off-tune value in cents: plain green within
-        ± inTuneCents, then shading to full red at fullRedCents. */
-    static juce::Colour indicatorColourCents (long double cents, double inTuneCents);
-    static constexpr double fullRedCents = 50.0;
-
-    /** The text under an arrow in cents ("+3.2 c", "0.0 c", "-12.5 c"). */
+    /** The text of a reading in cents ("+3.2 c", "0.0 c", "-12.5 c"). */
     static juce::String centsText (long double cents);
 
     /** The number under an arrow with off-tune values on ("+0.3", "0.0", "-1.0");
         " Hz" follows it in the picture. */
     static juce::String offTuneNumber (long double offset);
+
+    /** What the single-note view says about the string a note belongs to:
+        "E4 string, in tune", "E4 string, flat: tune up", "E4 string, one
+        semitone flat: tune up", "A2 string, 2 semitones sharp: tune down". */
+    static juce::String stringAdvice (const std::string& stringName, double stringCents, double inTuneCents);
+
+    /** The cents view's places (CentsScale.h). */
+    using CentsLayout = CentsViewLayout;
+
+    /** The single-note view shows a note still for this many passes without one,
+        so one missed pass does not flash the strings up. */
+    static constexpr int notePassesHeld = 1;
 
     /** Called between drawing stages; the engine yields the processor there. */
     std::function<void()> yield = [] {};
@@ -91,6 +120,23 @@ private:
         juce::uint32 colour = 0;
         float alpha = 0, alphaStep = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         bool done = false;
+        long double cents = 0;
+    };
+
+    /** How a string is drawn in this pass, whatever the view. */
+    struct StringLook
+    {
+        enum class Kind
+        {
+            none,
+            live,
+            fading,
+            overtone
+        } kind = Kind::none;
+        juce::Colour colour;       // with the fade's alpha
+        long double cents = 0;     // live or fading
+        juce::Line<float> arrow;   // the Hz view's arrow (to the partial for an overtone)
+        juce::String overtoneText; // "3×E2"
     };
 
     struct ArrowRows
@@ -103,9 +149,20 @@ private:
 
     void updateFftHistory (const FrequencyScale&, const double* magnitudes);
     void drawStringLabels (juce::Graphics&);
-    void drawIndicators (juce::Graphics&, const FrequencyScale&, std::vector<StringState>&, const DisplaySwitches&);
+    /** Advances each string's live, fading or overtone state by one pass. */
+    void updateLooks (const FrequencyScale&, std::vector<StringState>&, const DisplaySwitches&);
+    void drawIndicators (juce::Graphics&, const std::vector<StringState>&, const DisplaySwitches&);
     void drawIndicatorText (juce::Graphics&, const StringState&, float labelX, const DisplaySwitches&);
-    void drawOvertone (juce::Graphics&, const FrequencyScale&, const StringState& s, const StringState& lower, float labelX);
+    void drawOvertoneText (juce::Graphics&, const juce::String& text, float labelX);
+
+    // The cents view and the single note (TunerPictureCents.cpp).
+    void drawCentsView (juce::Graphics&, const std::vector<StringState>&, const DisplaySwitches&);
+    void drawCentsHeader (juce::Graphics&);
+    /** A cents scale across `area` with the tolerance band, and the mark of a reading when `look` has one. */
+    void drawCentsGauge (juce::Graphics&, juce::Rectangle<float> area, const CentsScale&, double inTuneCents, const StringLook* look);
+    void drawSingleNote (juce::Graphics&, const std::vector<StringState>&, const DisplaySwitches&, const SingleNoteReading&);
+    /** The note to show this pass, if any: a present reading, or the last one for notePassesHeld passes. */
+    const SingleNoteReading* noteToShow (const SingleNoteReading&, size_t numStates);
     void drawFft (juce::Graphics&, const FrequencyScale&, const double* magnitudes, bool maxMarker);
     void drawPowers (juce::Graphics&, const DisplaySwitches&, const std::vector<GoertzelBin>&, const std::vector<StringState>&);
 
@@ -119,6 +176,9 @@ private:
     float fftScale = 0;
     float fftPassMaximum = 0;
     FadingIndicator fadingIndicators[numStrings];
+    std::array<StringLook, numStrings> looks;
+    SingleNoteReading heldNote;
+    int passesWithoutNote = 0;
     long double spectrumScale, maxShownPower, thresholdScale, maxShownThreshold;
     std::optional<std::chrono::steady_clock::time_point> lastScaleReset; // set at the first pass
 };

@@ -19,7 +19,7 @@ struct TuningSettings
 {
     Tuning tuning;
     OffTuneUnit unit = OffTuneUnit::hz;
-    double inTuneCents = 2.0; // arrows are plain green within ± this
+    double inTuneCents = 2.0; // readings are drawn in the in-tune colour within ± this, in either unit
 
     static constexpr double lowestInTuneCents = 0.5;
     static constexpr double highestInTuneCents = 25.0;

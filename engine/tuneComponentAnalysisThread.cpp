@@ -116,10 +116,11 @@ void tuneComponent::drawDisplay()
     show.showThreshold = showThreshold;
     show.offTuneInCents = offTuneInCents;
     show.inTuneCents = inTuneCents;
+    show.flatNoteNames = analysis.getTuning().flats;
     show.impulseTestMode = analysis.signalPath.impulseTestMode;
 
     picture.draw (show, analysis.scale, analysis.signalPath.fftReadBuffer(), analysis.signalPath.readyBins(),
-                  analysis.evaluator.stringStates);
+                  analysis.evaluator.stringStates, analysis.singleNote);
 }
 
 void tuneComponent::refillPanelAdaptiveChoices()

@@ -1,5 +1,7 @@
 // The plug-in's window: the Tune tab's tuner picture (analysis/TunerPicture),
-// drawn from the plug-in's control outputs into a plain X11 window.
+// drawn from the plug-in's control outputs into a plain X11 window. It opens in
+// the cents view; a click switches between the cents view and the Hz view (with
+// the off-tune values written under the arrows).
 //
 // Hosts embed it with ui:parent (an X11 window of theirs) and call its idle
 // interface; hosts without a window of their own (jalv's console) open it on its
@@ -98,6 +100,12 @@ public:
                 blit();
             else if (e.type == ClientMessage && (Atom) e.xclient.data.l[0] == deleteAtom)
                 return false;
+            else if (e.type == ButtonPress && e.xbutton.button == Button1)
+            {
+                switches.offTuneInCents = ! switches.offTuneInCents;
+                drawPass();
+                blit();
+            }
         }
 
         const auto now = std::chrono::steady_clock::now();
@@ -119,7 +127,7 @@ private:
         const int screen = DefaultScreen (display);
         window = XCreateSimpleWindow (display, parent != 0 ? parent : RootWindow (display, screen), 0, 0, width, height, 0, 0,
                                       WhitePixel (display, screen));
-        XSelectInput (display, window, ExposureMask | StructureNotifyMask);
+        XSelectInput (display, window, ExposureMask | StructureNotifyMask | ButtonPressMask);
         XStoreName (display, window, "Corvane");
         deleteAtom = XInternAtom (display, "WM_DELETE_WINDOW", False);
         XSetWMProtocols (display, window, &deleteAtom, 1);
@@ -138,7 +146,9 @@ private:
         scale.updateBins (analysisRate, frameLength);
         passPeriod =
             std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (frameLength / analysisRate));
-        switches.showSpectrum = false; // the candidate powers stay inside the plug-in
+        switches.showSpectrum = false;  // the candidate powers stay inside the plug-in
+        switches.offTuneInCents = true; // a player reads the cents view to the cent
+        switches.showStringsOffTuneValues = true;
         states.resize (numStrings);
         const Tuning standard;
         const auto targets = standard.targets();
@@ -171,7 +181,7 @@ private:
             s.meanOffset = (long double) hz - s.targetHz; // the Tune tab's offsets are from the targets
             s.indicatorX = (hz - scale.lowestShownHz) * (double) scale.pixelsPerHz;
         }
-        picture.draw (switches, scale, nullptr, noBins, states);
+        picture.draw (switches, scale, nullptr, noBins, states, singleNote);
     }
 
     void blit()
@@ -202,6 +212,7 @@ private:
     DisplaySwitches switches;
     std::vector<StringState> states;
     const std::vector<GoertzelBin> noBins;
+    const SingleNoteReading singleNote {}; // the plug-in has no single-note outputs yet: the strings are drawn
     std::array<float, numPorts> values {};
     std::chrono::steady_clock::time_point lastPass {};
     std::chrono::steady_clock::duration passPeriod {};

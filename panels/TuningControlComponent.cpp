@@ -142,8 +142,7 @@ void TuningControlComponent::showSettings (const TuningSettings& s)
 
     hzToggle.setToggleState (s.unit == OffTuneUnit::hz, juce::dontSendNotification);
     centsToggle.setToggleState (s.unit == OffTuneUnit::cents, juce::dontSendNotification);
-    toleranceSlider.setValue (s.inTuneCents, juce::dontSendNotification);
-    toleranceSlider.setEnabled (s.unit == OffTuneUnit::cents);
+    toleranceSlider.setValue (s.inTuneCents, juce::dontSendNotification); // the in-tune colour's range in either unit
 
     if (auto* e = engine())
         showMessage (e->humNotchWarning());

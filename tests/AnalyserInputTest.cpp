@@ -303,6 +303,8 @@ TEST (AnalyserInput, RefusesBadOptionsNamingTheOptionAndDeletesNothing)
         { { "--picture", "", path }, "--picture needs a file name for the PNG" },
         { { "--picture", "EMPTYDIR", path }, "--picture names a folder" },
         { { "--picture", ".", path }, "--picture names a folder" },
+        { { "--unit", "Hz", path }, "--unit takes hz or cents, not \"Hz\"" },
+        { { path, "--unit" }, "--unit takes hz or cents" },
     };
     for (const auto& c : cases)
     {
@@ -325,7 +327,7 @@ TEST (AnalyserInput, RefusesBadOptionsNamingTheOptionAndDeletesNothing)
     // whose name starts with "-" can be given.
     good.copyFileTo (dir / "-take.wav");
     for (const auto& args : { juce::StringArray { "--threshold", "2e3", "--block", "1048576", "--fft-order", "7", "--hum", "60", path },
-                              juce::StringArray { "--threshold", ".5", "--", "-take.wav" } })
+                              juce::StringArray { "--threshold", ".5", "--unit", "cents", "--", "-take.wav" } })
     {
         SCOPED_TRACE (args.joinIntoString (" | "));
         const auto r = runAnalyzer (dir.folder, logs.folder, args);

@@ -32,6 +32,14 @@ TEST (CommandLine, PrintLayoutGivesTheWindowsOwnNumbers)
     EXPECT_EQ (values["range_low_hz"], "69");
     EXPECT_EQ (values["range_high_hz"], "343");
     EXPECT_EQ (values["tab_bar_height"], "27");
+    // The cents view as the scripts read it: rows of 30 px under a 20 px header,
+    // 15 px per cent within 10 cents of column 360, 300 px to either end.
+    EXPECT_EQ (values["cents_header_height"], "20");
+    EXPECT_EQ (values["cents_row_height"], "30");
+    EXPECT_EQ (values["cents_centre_x"], "360");
+    EXPECT_EQ (values["cents_fine_px_per_cent"], "15");
+    EXPECT_EQ (values["cents_fine_cents"], "10");
+    EXPECT_EQ (values["cents_half_width"], "300");
 
     // Every tab's size as the window sizes itself for it.
     const auto size = [] (juce::Rectangle<int> r) { return std::to_string (r.getWidth()) + "x" + std::to_string (r.getHeight()); };

@@ -1,6 +1,7 @@
 // The offline analyser: results, independence of the block size, and bad input.
 
 #include "tools/analyser/OfflineAnalyser.h"
+#include "PictureReading.h"
 #include "TestFolders.h"
 #include "tools/test-support/TestSignals.h"
 
@@ -290,9 +291,9 @@ TEST (OfflineAnalyser, DrawsTheTunerPictureAfterTheLastPass)
     EXPECT_EQ (image.getWidth(), 770);
     EXPECT_EQ (image.getHeight(), 200);
 
-    // B3 at +2 Hz: its arrow starts at the B3 mark (246.94 Hz) in the colour for 2 Hz.
+    // B3 at +2 Hz (14 cents): its arrow starts at the B3 mark (246.94 Hz) in the colour for 14 cents.
     const float markX = (float) ((b3 - 69) * 770.0 / 274.0);
-    const auto expected = corvane::TunerPicture::indicatorColour (2.0L);
+    const auto expected = corvane::TunerPicture::indicatorColour (corvane::centsFrom (b3, b3 + 2.0), 2.0);
     bool found = false;
     for (int y = 150; y < 175 && ! found; ++y)
         for (int x = (int) markX - 3; x <= (int) markX + 3 && ! found; ++x)
@@ -306,6 +307,59 @@ TEST (OfflineAnalyser, DrawsTheTunerPictureAfterTheLastPass)
         for (int x = peakX - 6; x <= peakX + 6; ++x)
             black = black || image.getPixelAt (x, y).getBrightness() < 0.3f;
     EXPECT_TRUE (black);
+}
+
+TEST (OfflineAnalyser, DrawsAStrumInTheCentsViewWithEachStringsMarkAtItsCents)
+{
+    // A strum with four strings audibly off (E2 -9, A2 +9, D3 -10, G3 +8 cents)
+    // and two in tune (B3 +1, E4 -1), drawn in both units: in each the colour
+    // class of every string follows its cents, and in the cents view each mark
+    // stands where the last pass's cents put it.
+    using namespace corvane::test;
+    TempFolder dir;
+    const corvane::Tuning standard;
+    const double cents[corvane::numStrings] = { -9, 9, -10, 8, 1, -1 };
+    std::vector<float> strum (48000 * 3, 0.0f);
+    for (int i = 0; i < corvane::numStrings; ++i)
+        mixInto (strum, corvane::test::sine ((double) standard.targetHz (i) * std::pow (2.0, cents[i] / 1200.0), 48000, 3.0, 0.12));
+    const auto file = writeWav (dir / "strum.wav", 48000, { strum });
+
+    for (bool inCents : { false, true })
+    {
+        SCOPED_TRACE (inCents ? "cents" : "hz");
+        corvane::OfflineOptions options;
+        options.input = file;
+        options.picture = dir / "strum.png";
+        options.show.offTuneInCents = inCents;
+        const auto r = analyse (options);
+        ASSERT_EQ (r.status, 0) << r.err;
+        const auto last = passes (r.out).back();
+        const auto image = juce::ImageFileFormat::loadFrom (options.picture);
+        ASSERT_TRUE (image.isValid());
+
+        for (int i = 0; i < corvane::numStrings; ++i)
+        {
+            const auto& s = last["strings"][i];
+            SCOPED_TRACE (s["name"].toString());
+            ASSERT_TRUE ((bool) s["detected"]);
+            const double read = (double) s["cents"];
+            EXPECT_NEAR (read, cents[i], 1.5) << "the analysis reads the strum";
+            const auto expected = std::fabs (read) <= 2.0 ? ColourClass::inTune : ColourClass::offTune;
+            if (inCents)
+            {
+                const auto needle = needleIn (image, i);
+                EXPECT_EQ (needle.colour, expected);
+                EXPECT_NEAR (needle.centre, corvane::TunerPicture::CentsLayout::markX (read), 1.0);
+            }
+            else
+            {
+                // A quarter of the way up the arrow from the string's mark.
+                const double target = (double) standard.targetHz (i);
+                const int x = juce::roundToInt ((target - 69) * 770.0 / 274.0);
+                EXPECT_GT (pixelsOfClass (image, { x - 4, 150, 9, 12 }, expected), 6);
+            }
+        }
+    }
 }
 
 namespace

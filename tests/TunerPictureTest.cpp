@@ -2,8 +2,11 @@
 
 #include "engine/TunerAnalysis.h"
 #include "analysis/TunerPicture.h"
+#include "PictureReading.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace corvane;
 
@@ -28,9 +31,16 @@ struct PictureFixture
         s.indicatorX = (double) (float) ((string (i).targetHz + offset - 69) * analysis.scale.pixelsPerHz);
     }
 
-    void draw (DisplaySwitches show = {})
+    /** String i `cents` off its target. */
+    void detectCents (int i, double cents)
     {
-        picture.draw (show, analysis.scale, magnitudes.data(), analysis.signalPath.readyBins(), analysis.evaluator.stringStates);
+        const auto target = string (i).targetHz;
+        detect (i, target * (std::pow (2.0L, (long double) cents / 1200.0L) - 1.0L));
+    }
+
+    void draw (DisplaySwitches show = {}, const SingleNoteReading& note = {})
+    {
+        picture.draw (show, analysis.scale, magnitudes.data(), analysis.signalPath.readyBins(), analysis.evaluator.stringStates, note);
     }
 
     /** A pixel in the middle of string i's indicator shaft. */
@@ -57,21 +67,21 @@ bool isWhite (juce::Colour c)
 }
 } // namespace
 
-TEST (TunerPicture, ColoursIndicatorsFromGreenToRedByOffset)
+TEST (TunerPicture, ColoursReadingsByCentsInTheHzViewToo)
 {
+    // G3 (196 Hz): the arrow's colour follows its cents, not its hertz.
     struct Case
     {
-        long double offset;
-        juce::uint8 r, g;
+        double cents;
+        juce::Colour expected;
     };
-    for (auto c : { Case { 0, 0, 128 }, Case { 13, 247, 11 }, Case { -13, 247, 11 }, Case { 0.3L, 5, 125 } })
+    for (auto c : { Case { 0, TunerPicture::inTuneColour }, Case { -1.9, TunerPicture::inTuneColour },
+                    Case { 2.5, TunerPicture::indicatorColour (2.5, 2.0) }, Case { -60, TunerPicture::fullRedColour } })
     {
-        EXPECT_EQ (TunerPicture::indicatorColour (c.offset), juce::Colour (c.r, c.g, (juce::uint8) 0)) << (double) c.offset;
-
         PictureFixture f;
-        f.detect (3, c.offset);
+        f.detectCents (3, c.cents);
         f.draw();
-        EXPECT_EQ (f.shaftPixel (3), juce::Colour (c.r, c.g, (juce::uint8) 0)) << (double) c.offset;
+        EXPECT_EQ (f.shaftPixel (3), c.expected) << c.cents;
         EXPECT_TRUE (f.string (3).indicatorShown);
     }
 }
@@ -251,7 +261,9 @@ TEST (TunerPicture, WritesTheOffTuneValueUnderTheArrowOnlyWithTheOptionOn)
             juce::Image expected (juce::Image::ARGB, 770, 200, true);
             juce::Graphics g (expected);
             g.fillAll (juce::Colours::white);
-            g.setColour (colour.isTransparent() ? TunerPicture::indicatorColour (c.offset) : colour);
+            const auto& st = f.string (c.string);
+            g.setColour (colour.isTransparent() ? TunerPicture::indicatorColour (centsFrom (st.targetHz, st.targetHz + c.offset), 2.0)
+                                                : colour);
             const int x = std::max (0, (int) (markX - 0.5f * g.getCurrentFont().getStringWidthFloat (centredPart)));
             g.drawSingleLineText (text, x, 196, juce::Justification::left);
             return expected;
@@ -279,16 +291,6 @@ TEST (TunerPicture, WritesTheOffTuneValueUnderTheArrowOnlyWithTheOptionOn)
         show.showStringsOffTuneValues = false;
         f.draw (show);
         EXPECT_EQ (differingPixels (f.image, withName), 0);
-
-        // In cents the cents are written, with or without the option, in the cents colour.
-        const auto& s = f.string (c.string);
-        const auto cents = centsFrom (s.targetHz, s.targetHz + c.offset);
-        const auto centsText = TunerPicture::centsText (cents);
-        show.offTuneInCents = true;
-        show.inTuneCents = 2.0;
-        f.draw (show);
-        EXPECT_EQ (differingPixels (f.image, textRow (centsText, centsText, TunerPicture::indicatorColourCents (cents, 2.0))), 0)
-            << centsText;
     }
 }
 
@@ -297,14 +299,288 @@ TEST (TunerPicture, CentsReadOutWithOneDecimalAndShadeFromGreenBeyondTheToleranc
     EXPECT_EQ (TunerPicture::centsText (3.24L), "+3.2 c");
     EXPECT_EQ (TunerPicture::centsText (-9.46L), "-9.5 c");
     EXPECT_EQ (TunerPicture::centsText (0.04L), "0.0 c");
+    // Green only within the tolerance; just beyond it orange, clearly not green;
+    // then redder the further off, full red from 50 cents.
+    const auto redness = [] (juce::Colour c) { return (int) c.getRed() - (int) c.getGreen(); };
     struct Case
     {
-        long double cents;
-        double tolerance;
-        juce::uint8 r, g;
+        double cents, tolerance;
+        juce::Colour expected;
     };
-    for (auto c : { Case { 0, 2, 0, 128 }, Case { -2, 2, 0, 128 }, Case { 1.9L, 1, 5, 126 }, Case { 26, 2, 128, 64 },
-                    Case { -50, 2, 255, 0 }, Case { 80, 2, 255, 0 }, Case { 10, 10, 0, 128 } })
-        EXPECT_EQ (TunerPicture::indicatorColourCents (c.cents, c.tolerance), juce::Colour (c.r, c.g, (juce::uint8) 0))
-            << (double) c.cents << " c within " << c.tolerance;
+    for (auto c : { Case { 0, 2, TunerPicture::inTuneColour }, Case { -2, 2, TunerPicture::inTuneColour },
+                    Case { 10, 10, TunerPicture::inTuneColour }, Case { 2.01, 2, TunerPicture::offTuneColour },
+                    Case { -50, 2, TunerPicture::fullRedColour }, Case { 80, 2, TunerPicture::fullRedColour } })
+        EXPECT_EQ (TunerPicture::indicatorColour (c.cents, c.tolerance), c.expected) << c.cents << " c within " << c.tolerance;
+    EXPECT_EQ (TunerPicture::inTuneColour, juce::Colour (0, 128, 0));
+    EXPECT_GT (redness (TunerPicture::offTuneColour), 100) << "just out of tune is far from green";
+    int last = redness (TunerPicture::indicatorColour (2.5, 2.0));
+    for (double cents : { 5.0, 9.0, 20.0, 35.0, 49.0 })
+    {
+        const int now = redness (TunerPicture::indicatorColour (-cents, 2.0));
+        EXPECT_GT (now, last) << cents;
+        last = now;
+    }
+}
+
+namespace
+{
+using test::classOf;
+using test::ColourClass;
+using test::keepPicture;
+using test::needleIn;
+using test::pixelsOfClass;
+
+/** The strum a player meets: four strings audibly off, two in tune (cents, E2 .. E4). */
+constexpr double strumCents[numStrings] = { -9, 9, -10, 8, 1, -1 };
+constexpr ColourClass strumClasses[numStrings] = { ColourClass::offTune, ColourClass::offTune, ColourClass::offTune,
+                                                   ColourClass::offTune, ColourClass::inTune,  ColourClass::inTune };
+
+DisplaySwitches centsView()
+{
+    DisplaySwitches show;
+    show.offTuneInCents = true;
+    show.inTuneCents = 2.0;
+    return show;
+}
+
+} // namespace
+
+TEST (TunerPicture, AStrumWithStringsAFewCentsOffIsColouredByCentsInTheHzView)
+{
+    PictureFixture f;
+    for (int i = 0; i < numStrings; ++i)
+        f.detectCents (i, strumCents[i]);
+    f.draw();
+    keepPicture (f.image, "strum-hz");
+    for (int i = 0; i < numStrings; ++i)
+        EXPECT_EQ (classOf (f.shaftPixel (i)), strumClasses[i]) << f.string (i).name << " at " << strumCents[i] << " c";
+}
+
+TEST (TunerPicture, TheCentsViewPlacesEachStringsMarkFinelyAndColoursItByItsCents)
+{
+    using L = TunerPicture::CentsLayout;
+    PictureFixture f;
+    for (int i = 0; i < numStrings; ++i)
+        f.detectCents (i, strumCents[i]);
+    f.draw (centsView());
+    keepPicture (f.image, "strum-cents");
+
+    for (int i = 0; i < numStrings; ++i)
+    {
+        SCOPED_TRACE (f.string (i).name + " at " + std::to_string (strumCents[i]) + " c");
+        const auto needle = needleIn (f.image, i);
+        ASSERT_GE (needle.pixels, 2);
+        EXPECT_EQ (needle.colour, strumClasses[i]);
+        EXPECT_NEAR (needle.centre, L::markX (strumCents[i]), 1.0);
+        EXPECT_EQ (needle.centre < L::scaleCentreX, strumCents[i] < 0) << "flat left of the target, sharp right";
+        // The cents beside the row, in the reading's colour.
+        const juce::Rectangle<int> number (L::numberLeft, L::rowTop (i), L::signRight - L::numberLeft, L::rowHeight);
+        EXPECT_GT (pixelsOfClass (f.image, number, strumClasses[i]), 40);
+    }
+    // ±10 c span 150 px each way: a 2-cent error is 30 px from the target.
+    EXPECT_NEAR (L::markX (2.0) - L::scaleCentreX, 30.0, 1e-3);
+
+    // Moving strings by a few cents moves their marks that way and that far:
+    // 15 px per cent within ±10 c, 3.75 px per cent beyond.
+    struct Move
+    {
+        int string;
+        double from, to, pixels;
+    };
+    for (auto m : { Move { 0, -9, -6, 45 }, Move { 3, 8, 12, 37.5 }, Move { 4, 1, -1, -30 }, Move { 2, -10, -30, -75 } })
+    {
+        SCOPED_TRACE ("string " + std::to_string (m.string) + " from " + std::to_string (m.from) + " to " + std::to_string (m.to));
+        f.detectCents (m.string, m.from);
+        f.draw (centsView());
+        const float before = needleIn (f.image, m.string).centre;
+        f.detectCents (m.string, m.to);
+        f.draw (centsView());
+        EXPECT_NEAR (needleIn (f.image, m.string).centre - before, m.pixels, 1.0);
+    }
+}
+
+TEST (TunerPicture, FlatAndSharpMarksPointTheWayToTurnAndInTuneOnesDoNot)
+{
+    // Beside the needle, on the target's side, a head points the way to turn:
+    // right for a flat string, left for a sharp one; an in-tune mark has none.
+    using L = TunerPicture::CentsLayout;
+    PictureFixture f;
+    f.detectCents (0, -20);
+    f.detectCents (1, 20);
+    f.detectCents (2, 0.5);
+    f.draw (centsView());
+    const auto headPixels = [&] (int string, double cents, int side) {
+        const int x = juce::roundToInt (L::markX (cents));
+        const int y = L::rowTop (string) + L::rowHeight / 2;
+        int n = 0;
+        for (int dx = 4; dx <= 9; ++dx)
+            for (int dy = -3; dy <= 3; ++dy)
+                n += classOf (f.image.getPixelAt (x + side * dx, y + dy)) != ColourClass::none ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT (headPixels (0, -20, +1), 20) << "flat: a head towards the target";
+    EXPECT_EQ (headPixels (0, -20, -1), 0) << "flat: nothing beyond the needle";
+    EXPECT_GT (headPixels (1, 20, -1), 20) << "sharp: a head towards the target";
+    EXPECT_EQ (headPixels (1, 20, +1), 0);
+    EXPECT_LT (headPixels (2, 0.5, +1), 15) << "in tune: a plain bar";
+}
+
+TEST (TunerPicture, TheCentsViewKeepsReadingsBeyond50CentsAtTheScalesEndsAndShowsSilentAndOvertoneStringsWithoutAMark)
+{
+    using L = TunerPicture::CentsLayout;
+    PictureFixture f;
+    f.detectCents (0, -120);
+    f.detectCents (5, 75);
+    auto& b3 = f.string (4);
+    b3.overtoneOf = 0;
+    b3.best.frequency = 247.2L;
+    f.string (0).best.frequency = 82.4L;
+    f.draw (centsView());
+    keepPicture (f.image, "cents-ends-and-overtone");
+
+    EXPECT_NEAR (needleIn (f.image, 0).centre, L::markX (-CentsScale::shownCents), 1.0);
+    EXPECT_NEAR (needleIn (f.image, 5).centre, L::markX (CentsScale::shownCents), 1.0);
+    const auto greyPixels = [&] (juce::Rectangle<int> area) {
+        int grey = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = f.image.getPixelAt (x, y);
+                grey += c.getRed() < 235 && c.getRed() == c.getGreen() && c.getGreen() == c.getBlue() ? 1 : 0;
+            }
+        return grey;
+    };
+    for (int silent : { 1, 2, 3, 4 })
+    {
+        EXPECT_EQ (needleIn (f.image, silent).pixels, 0) << f.string (silent).name;
+        // Its name is still there, in quiet grey.
+        EXPECT_GT (greyPixels ({ 0, L::rowTop (silent), (int) L::markX (-CentsScale::shownCents) - 4, L::rowHeight }), 20)
+            << f.string (silent).name;
+    }
+    // The overtone's row says whose overtone it is, in dimmed grey, where the cents would be.
+    EXPECT_GT (greyPixels ({ L::numberLeft, L::rowTop (4), L::numberRight - L::numberLeft, L::rowHeight }), 20);
+}
+
+namespace
+{
+/** The text drawn as the single-note view draws it, alone on a white picture. */
+juce::Image textAlone (const juce::String& text, juce::Colour colour, float height, juce::Rectangle<int> area, float minimumScale)
+{
+    juce::Image out (juce::Image::ARGB, 770, 200, true);
+    juce::Graphics g (out);
+    g.fillAll (juce::Colours::white);
+    g.setColour (colour);
+    g.setFont (juce::Font (height, juce::Font::bold));
+    g.drawFittedText (text, area, juce::Justification::centred, 1, minimumScale);
+    return out;
+}
+
+int differingPixelsIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return n;
+}
+
+/** The rows holding ink (a channel well below white) in an area: the drawn text's height. */
+int inkHeight (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int top = -1, bottom = -1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (const auto c = image.getPixelAt (x, y); std::min ({ c.getRed(), c.getGreen(), c.getBlue() }) < 128)
+            {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+} // namespace
+
+TEST (TunerPicture, ASingleNoteIsShownLargeWithItsStringAndTheWayToTurn)
+{
+    // D#4 played on the E4 string (one semitone flat), 3 cents sharp of D#4, in
+    // a tuning spelled with flats: "Eb4", "+3.0 c", and the E4 string's line.
+    PictureFixture f;
+    SingleNoteReading note;
+    note.present = true;
+    note.hz = 311.65;
+    note.nearest = 63;
+    note.cents = 3.0;
+    note.string = 5;
+    note.stringCents = -97.0;
+    note.clarity = 0.9;
+    auto show = centsView();
+    show.flatNoteNames = true;
+    f.draw (show, note);
+    keepPicture (f.image, "single-note");
+
+    const juce::Rectangle<int> nameArea (6, 2, 250, 132), adviceArea (8, 140, 754, 56);
+    const auto noteColour = TunerPicture::indicatorColour (3.0, 2.0);
+    const auto stringColour = TunerPicture::indicatorColour (-97.0, 2.0);
+    EXPECT_EQ (classOf (noteColour), ColourClass::offTune);
+    EXPECT_EQ (stringColour, TunerPicture::fullRedColour);
+
+    // The name, large: from a metre away letters of 70 px and more read at once.
+    EXPECT_GE (inkHeight (f.image, nameArea), 70);
+    EXPECT_EQ (differingPixelsIn (f.image, textAlone ("Eb4", noteColour, 110.0f, nameArea, 0.5f), nameArea), 0);
+    EXPECT_GT (differingPixelsIn (f.image, textAlone ("D#4", noteColour, 110.0f, nameArea, 0.5f), nameArea), 200)
+        << "the sharp spelling would look different";
+
+    // The string's line: which string, how far, and which way to turn.
+    const auto advice = TunerPicture::stringAdvice ("E4", -97.0, 2.0);
+    EXPECT_EQ (advice, "E4 string, one semitone flat: tune up");
+    EXPECT_GE (inkHeight (f.image, adviceArea), 18);
+    EXPECT_EQ (differingPixelsIn (f.image, textAlone (advice, stringColour, 28.0f, adviceArea, 0.7f), adviceArea), 0);
+    EXPECT_GT (differingPixelsIn (f.image, textAlone ("E4 string, one semitone sharp: tune down", stringColour, 28.0f, adviceArea, 0.7f),
+                                  adviceArea),
+               100);
+
+    // The cents, large, and the needle right of the scale's centre.
+    EXPECT_GE (inkHeight (f.image, { 266, 0, 496, 58 }), 28);
+    EXPECT_GT (pixelsOfClass (f.image, { 266, 0, 496, 58 }, ColourClass::offTune), 300);
+}
+
+TEST (TunerPicture, TheSingleNoteOutlastsOneMissingPassAndGivesWayToTheStringsAfterTwo)
+{
+    PictureFixture f;
+    for (int i = 0; i < numStrings; ++i)
+        f.detectCents (i, strumCents[i]);
+    SingleNoteReading note;
+    note.present = true;
+    note.nearest = 45;
+    note.string = 1;
+    f.draw (centsView(), note);
+    const auto noteView = f.image.createCopy();
+    ASSERT_GE (inkHeight (noteView, { 6, 2, 250, 132 }), 70);
+
+    f.draw (centsView()); // one pass without the note: still the note
+    EXPECT_EQ (differingPixelsIn (f.image, noteView, f.image.getBounds()), 0);
+    f.draw (centsView()); // the second: the strum's six rows
+    for (int i = 0; i < numStrings; ++i)
+        EXPECT_EQ (needleIn (f.image, i).colour, strumClasses[i]) << f.string (i).name;
+
+    // The way back is at once, and a switched-off indicator display shows no note.
+    f.draw (centsView(), note);
+    EXPECT_EQ (differingPixelsIn (f.image, noteView, f.image.getBounds()), 0);
+    auto noIndicators = centsView();
+    noIndicators.showIndicators = false;
+    f.draw (noIndicators, note);
+    EXPECT_GT (differingPixelsIn (f.image, noteView, f.image.getBounds()), 1000);
+}
+
+TEST (TunerPicture, StringAdviceSaysHowFarAndWhichWayToTurn)
+{
+    struct Case
+    {
+        double cents, tolerance;
+        const char* expected;
+    };
+    for (auto c : { Case { 1.5, 2, "A2 string, in tune" }, Case { -2.5, 2, "A2 string, flat: tune up" },
+                    Case { 30, 2, "A2 string, sharp: tune down" }, Case { 55, 2, "A2 string, one semitone sharp: tune down" },
+                    Case { -210, 2, "A2 string, 2 semitones flat: tune up" }, Case { -4, 5, "A2 string, in tune" } })
+        EXPECT_EQ (TunerPicture::stringAdvice ("A2", c.cents, c.tolerance), c.expected) << c.cents;
 }

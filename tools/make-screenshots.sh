@@ -33,16 +33,38 @@ bash "$ROOT/tools/demo.sh" "$APP" > "$WORK/demo.log" 2>&1 &
 DEMO_PID=$!
 find_main_window 30 || fail "no main window: $(cat "$WORK/demo.log")"
 
-# The Tune tab during the recording's strum: all six strings at once.
-most=0
-deadline=$(( SECONDS + 40 ))
-while [ "$SECONDS" -lt "$deadline" ] && [ "$most" -lt 6 ]; do
-  snapshot "$WORK/tune.png"
-  n="$(count_arrows "$WORK/tune.png")"
-  if [ "$n" -gt "$most" ]; then most=$n; cp "$WORK/tune.png" "$OUT/tune-strum.png"; fi
-  sleep 0.2
-done
-echo "Tune tab: $most strings with arrows"
+# Keeps the Tune tab's picture that shows the most strings within 40 seconds
+# (all six: the recording's strum), as counted by a picture reader.
+keep_fullest_strum() { # counter (count_arrows or cents_needles), file in OUT: prints the most strings seen
+  local most=0 n deadline=$(( SECONDS + 40 ))
+  while [ "$SECONDS" -lt "$deadline" ] && [ "$most" -lt 6 ]; do
+    snapshot "$WORK/tune.png"
+    n="$("$1" "$WORK/tune.png")"
+    if [ "$n" -gt "$most" ]; then most=$n; cp "$WORK/tune.png" "$OUT/$2"; fi
+    sleep 0.2
+  done
+  echo "$most"
+}
+cents_needles() { # screenshot: how many of the cents view's rows show a needle
+  local n=0 i
+  for i in 0 1 2 3 4 5; do
+    [ "$(cents_needle "$1" "$i" "$LAYOUT_tab_bar_height")" != none ] && n=$(( n + 1 ))
+  done
+  echo "$n"
+}
+choose_unit() { # x of the unit's switch on the Tuning tab (Hz 150, cents 200)
+  open_tab tuning || fail "the Tuning tab did not open"
+  xdotool mousemove --window "$WID" "$1" 262 click 1
+  sleep 0.5
+  open_tab tune || fail "Tune tab did not come back"
+}
+
+# The Tune tab during the recording's strum, in Hz; then in cents (chosen on
+# the Tuning tab), and back to Hz for the other tabs.
+echo "Tune tab: $(keep_fullest_strum count_arrows tune-strum.png) strings with arrows"
+choose_unit 200
+echo "Tune tab in cents: $(keep_fullest_strum cents_needles tune-strum-cents.png) strings with needles"
+choose_unit 150
 
 # The other tabs, each reached from the Tune tab's layout.
 capture_tab() { # tab name, file

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/CentsScale.h"
 #include "analysis/FrequencyScale.h"
 
 #include <string>
@@ -55,7 +56,7 @@ constexpr Tab tabs[] = {
 constexpr int numTabs = (int) (sizeof (tabs) / sizeof (tabs[0]));
 
 /** Lines "name=value" for the shell: the title, the picture, the default
-    shown range and each tab's size (tab_sound=558x295, tab_sound_portrait=300x430). */
+    shown range, the cents view's rows and scale, and each tab's size (tab_sound=558x295, tab_sound_portrait=300x430). */
 inline std::string shellLines (const std::string& version)
 {
     const auto size = [] (Size s) { return std::to_string (s.width) + "x" + std::to_string (s.height); };
@@ -65,6 +66,14 @@ inline std::string shellLines (const std::string& version)
     out += "range_low_hz=" + std::to_string (ShownRange::defaultLowestHz) + "\n";
     out += "range_high_hz=" + std::to_string (ShownRange::defaultHighestHz) + "\n";
     out += "tab_bar_height=" + std::to_string (tabBarDepth) + "\n";
+    // The cents view: string i's row begins at cents_header_height + i * cents_row_height;
+    // within ± cents_fine_cents a reading stands cents_fine_px_per_cent per cent from cents_centre_x.
+    out += "cents_header_height=" + std::to_string (CentsViewLayout::headerHeight) + "\n";
+    out += "cents_row_height=" + std::to_string (CentsViewLayout::rowHeight) + "\n";
+    out += "cents_centre_x=" + std::to_string ((int) CentsViewLayout::scaleCentreX) + "\n";
+    out += "cents_fine_px_per_cent=" + std::to_string ((int) CentsScale::finePixelsPerCent) + "\n";
+    out += "cents_fine_cents=" + std::to_string ((int) CentsScale::fineCents) + "\n";
+    out += "cents_half_width=" + std::to_string ((int) CentsViewLayout::scale.halfWidth) + "\n"; // to ± 50 c
     for (const auto& tab : tabs)
     {
         out += std::string ("tab_") + tab.key + "=" + size (tab.landscape) + "\n";

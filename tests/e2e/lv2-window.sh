@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The plug-in's window in a real host: jalv (-s) opens it on the test display
 # while jack-play feeds a 110.3 Hz tone on the test JACK server; a screenshot
-# shows the Tune tab's picture with the A2 arrow in its in-tune colour, and jalv,
-# driving the window, prints the changed control outputs (-p).
+# shows the Tune tab's picture in its cents view with A2's needle where 4.7
+# cents sharp puts it, in the off-tune colour, and no other string's; a click
+# turns it to the Hz view with the A2 arrow. jalv, driving the window, prints
+# the changed control outputs (-p).
 set -euo pipefail
 
 BUILD_DIR="$1"
@@ -23,20 +25,37 @@ check_size || fail "the window is $(window_size), not the picture's $PICTURE"
 
 play_a2
 
-# The A2 arrow rises from A2's mark (column 115.2) to 110.3 Hz (column 116.1); a
-# quarter of the way up its shaft (row 158) it is 4 pixels wide. For +0.3 Hz its
-# colour is red (int)(0.3 * 19) = 5, green (int)(128 - 0.3 * 9) = 125.
-arrow_colour_distance() { # screenshot
-  closest_colour "$1" 9x7+111+155 5 125 0
+# The cents view: 110.3 Hz is 4.7 cents above A2's 110 Hz, beyond the in-tune
+# tolerance of 2 cents. A2's needle (the second row) stands 15 pixels per cent
+# right of the target, in the orange to red of a string off tune.
+LOW="$(cents_column 3.5)" HIGH="$(cents_column 6)"
+a2_needle_shown() {
+  snapshot "$WORK/window.png" || return 1
+  read -r column kind <<< "$(cents_needle "$WORK/window.png" 1 0)"
+  [ "$kind" = off ] && python3 -c "import sys; sys.exit(0 if $LOW <= $column <= $HIGH else 1)"
 }
-a2_arrow_shown() { snapshot "$WORK/window.png" && [ "$(arrow_colour_distance "$WORK/window.png")" -le 3 ]; }
-wait_for 30 a2_arrow_shown || fail "no A2 arrow of colour (5, 125, 0) near column 115, row 158 (closest differs by $(arrow_colour_distance "$WORK/window.png"))"
-echo "A2 arrow shown in its in-tune colour"
+wait_for 30 a2_needle_shown || fail "no A2 needle between columns $LOW and $HIGH in the off-tune colour (found: $(cents_needle "$WORK/window.png" 1 0))"
+echo "A2 needle at column $(cents_needle "$WORK/window.png" 1 0), off tune"
 [ -n "${CORVANE_WINDOW_SHOT:-}" ] && cp "$WORK/window.png" "$CORVANE_WINDOW_SHOT"
+for other in 0 2 3 4 5; do
+  [ "$(cents_needle "$WORK/window.png" "$other" 0)" = none ] || fail "a needle in string $other's row"
+done
 
-# No other string has an arrow: below the marks, only the white ground and the
-# A2 arrow's columns hold colour.
-coloured_columns=$(/usr/bin/convert "$WORK/window.png" -crop "${LAYOUT_picture_width}x40+0+140" +repage txt:- | python3 -c '
+# A click turns the window to the Hz view: the A2 arrow rises from A2's mark
+# (column 115.2) to 110.3 Hz (column 116.1), a quarter of the way up its shaft
+# (row 158) 4 pixels wide, in the same off-tune colour; below the marks only
+# the white ground and the A2 arrow's columns hold colour.
+xdotool mousemove --window "$WID" 400 100 click 1
+a2_arrow_pixels() { # screenshot
+  /usr/bin/convert "$1" -crop 9x7+111+155 +repage txt:- | python3 -c '
+import re, sys
+print(sum(1 for line in sys.stdin if (m := re.search(r"\((\d+),(\d+),(\d+)", line)) and not line.startswith("#")
+          and int(m.group(3)) < 60 and int(m.group(1)) > int(m.group(2)) + 60))'
+}
+a2_arrow_shown() { snapshot "$WORK/hz.png" && [ "$(a2_arrow_pixels "$WORK/hz.png")" -ge 6 ]; }
+wait_for 10 a2_arrow_shown || fail "no A2 arrow in the off-tune colour near column 115, row 158 after a click"
+echo "A2 arrow shown in the Hz view"
+coloured_columns=$(/usr/bin/convert "$WORK/hz.png" -crop "${LAYOUT_picture_width}x40+0+140" +repage txt:- | python3 -c '
 import re, sys
 cols = set()
 for line in sys.stdin:

@@ -16,41 +16,40 @@ python3 "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/test-support/
 start_program_playing "$APP" "$WORK/e2.wav"
 
 # The E2 arrow runs from the E2 mark (column 37.7) up to 82.71 Hz (column 38.5);
-# a quarter of the way up its shaft it is 4 pixels wide around column 38. For
-# +0.3 Hz its colour is red (int)(0.3 * 19) = 5, green (int)(128 - 0.3 * 9) = 125.
-# Five passes are averaged (about 1.7 s): until they have settled the arrow has
-# another colour, so screenshots are taken until it shows this one.
-arrow_colour_distance() { # screenshot: the smallest colour difference near column 37, row 186
-  closest_colour "$1" 7x5+34+184 5 125 0
-}
-arrow_in_tune() {
-  snapshot "$WORK/tune.png" && [ "$(arrow_colour_distance "$WORK/tune.png")" -le 3 ]
-}
-wait_for 30 arrow_in_tune || fail "no pixel of the E2 arrow colour (5, 125, 0) near column 37, row 186 (closest differs by $(arrow_colour_distance "$WORK/tune.png"))"
-echo "E2 arrow found in its in-tune colour"
-
-# The texts under the arrows end on the picture's row 196 (window row 223). With
-# the values off, E2's name is centred under its mark (columns 29 .. 44); with
-# them on, "+0.3 Hz" starts with "+0.3" centred there and " Hz" reaches to about
-# column 70. Text pixels are the arrow's colour blended with the white ground
-# (the same share of it in all three channels); count those of at least half
-# strength right of the name, where only " Hz" can be.
-text_pixels_right_of_name() { # screenshot
-  /usr/bin/convert "$1" -crop 30x19+48+208 +repage txt:- | python3 -c '
+# a quarter of the way up its shaft it is 4 pixels wide around column 38. At
+# +0.3 Hz E2 is 6.3 cents sharp, beyond the in-tune tolerance of 2 cents: its
+# colour is the orange to red of a string off tune (red well above green, no
+# blue), never the in-tune green. Five passes are averaged (about 1.7 s): until
+# they have settled the arrow may have another colour, so screenshots are taken
+# until it shows this one.
+arrow_pixels() { # screenshot, class (in or off): pixels of that colour class near column 37, row 186
+  /usr/bin/convert "$1" -crop 7x5+34+184 +repage txt:- | python3 -c '
 import re, sys
 n = 0
 for line in sys.stdin:
     m = re.search(r"\((\d+),(\d+),(\d+)", line)
     if m and not line.startswith("#"):
         r, g, b = (int(v) for v in m.groups())
-        shares = ((255 - r) / 250, (255 - g) / 130, (255 - b) / 255)
-        if min(shares) >= 0.5 and max(shares) - min(shares) <= 0.06:
+        if b < 60 and (g > r + 60 if sys.argv[1] == "in" else r > g + 60):
             n += 1
-print(n)'
+print(n)' "$2"
 }
-before="$(text_pixels_right_of_name "$WORK/tune.png")"
-[ "$before" -eq 0 ] || fail "text right of the E2 name before the values were switched on ($before pixels)"
+arrow_off_tune() {
+  snapshot "$WORK/tune.png" && [ "$(arrow_pixels "$WORK/tune.png" off)" -ge 6 ] && [ "$(arrow_pixels "$WORK/tune.png" in)" -eq 0 ]
+}
+wait_for 30 arrow_off_tune || fail "no E2 arrow in the off-tune colour near column 37, row 186 ($(arrow_pixels "$WORK/tune.png" off) orange-red and $(arrow_pixels "$WORK/tune.png" in) green pixels)"
+echo "E2 arrow, 6 cents sharp, found in the off-tune colour"
 
+# The texts under the arrows end on the picture's row 196 (window row 223). With
+# the values off, E2's name is centred under its mark (columns 29 .. 44); with
+# them on, "+0.3 Hz" starts with "+0.3" centred there and " Hz" reaches to about
+# column 70. Count the text's pixels (well darker than the white ground in some
+# channel) right of the name, where only " Hz" can be.
+text_pixels_right_of_name() { # screenshot
+  /usr/bin/convert "$1" -crop 30x19+48+208 +repage txt:- | python3 -c '
+import re, sys
+print(sum(1 for line in sys.stdin if (m := re.search(r"\((\d+),(\d+),(\d+)", line)) and not line.startswith("#") and min(int(v) for v in m.groups()) < 128))'
+}
 # "Display Control" tab, then the "strings off tune values (Hz)" switch.
 # The window takes the size of the tab it shows.
 eval "$(xdotool getwindowgeometry --shell "$WID")"

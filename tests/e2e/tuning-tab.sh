@@ -4,7 +4,9 @@
 # is 73.42 Hz) played into its input, Drop D chosen with the mouse on the Tuning
 # tab, then on the Tune tab the D2 label found (its letter is the "D" of the D3
 # label of standard tuning, not the "E" E2 had) and the D2 arrow leaning
-# to the flat side; then cents chosen and the cents text found under the arrow.
+# to the flat side; then cents chosen and, in the cents view, D2's needle found
+# on the flat side where 73.0 Hz (about 10 cents flat) puts it, in the off-tune
+# colour, with its cents written beside it.
 set -euo pipefail
 
 APP="$1"
@@ -92,7 +94,7 @@ for line in sys.stdin:
         continue
     x, y, r, g, b = (int(v) for v in m.groups())
     part = "head" if 125 <= y <= 135 else "foot" if 165 <= y <= 175 else None
-    if part and g > r:
+    if part and abs(r - g) > 40:  # the arrow, green to red, not the grey of anti-aliased ground
         w = (255 - b) / 255.0
         sums[part][0] += w * x; sums[part][1] += w
 if sums["head"][1] < 10 or sums["foot"][1] < 10:
@@ -105,7 +107,11 @@ leans_flat() {
 wait_for 20 leans_flat || fail "no D2 arrow leaning to the flat side (lean $(lean "$WORK/tune.png"))"
 echo "D2 arrow leans flat by $(lean "$WORK/tune.png") pixels"
 
-# Cents: the text under the arrow ("-9.5 c") reaches right of where "D2" ends.
+# Cents: the Tune tab shows the cents view, D2 in its top row. 73.0 Hz is 9.8
+# cents below D2's 73.42 Hz; the analysis reads it to a tenth of a hertz (about
+# 2.4 cents here), so the needle stands between -11.5 and -8 cents, 15 pixels
+# per cent left of the target, in the orange to red of a string off tune.
+# The picture begins below the tab bar.
 text_pixels_right_of_name() { # screenshot: pixels not white in picture columns 47 to 62, rows 183 to 196
   /usr/bin/convert "$1" -crop 16x14+47+210 +repage txt:- | python3 -c '
 import re, sys
@@ -116,11 +122,23 @@ open_tab tuning || fail "the Tuning tab did not open again"
 xdotool mousemove --window "$WID" 200 262 click 1
 wait_for 5 grep -q 'offTuneUnit="cents"' "$CONFIG" || fail "cents were not chosen and saved"
 open_tab tune || fail "the Tune tab did not come back"
-cents_shown() {
-  snapshot "$WORK/cents.png" && [ "$(text_pixels_right_of_name "$WORK/cents.png")" -ge 8 ]
+LOW="$(cents_column -11.5)" HIGH="$(cents_column -8)"
+d2_needle_flat() {
+  snapshot "$WORK/cents.png" || return 1
+  read -r column kind <<< "$(cents_needle "$WORK/cents.png" 0 "$LAYOUT_tab_bar_height")"
+  [ "$kind" = off ] && python3 -c "import sys; sys.exit(0 if $LOW <= $column <= $HIGH else 1)"
 }
-wait_for 10 cents_shown || fail "no cents text under the D2 arrow"
-echo "cents text shown under the D2 arrow"
+wait_for 10 d2_needle_flat || fail "no D2 needle between columns $LOW and $HIGH in the off-tune colour (found: $(cents_needle "$WORK/cents.png" 0 "$LAYOUT_tab_bar_height"))"
+echo "D2 needle at column $(cents_needle "$WORK/cents.png" 0 "$LAYOUT_tab_bar_height") (target $LAYOUT_cents_centre_x)"
+# The cents beside the row ("-9.8 c"), right of the scale.
+cents_text_pixels() { # screenshot: dark pixels right of the scale in D2's row
+  local left=$(( LAYOUT_cents_centre_x + LAYOUT_cents_half_width + 4 )) top=$(( LAYOUT_tab_bar_height + LAYOUT_cents_header_height ))
+  /usr/bin/convert "$1" -crop "$(( LAYOUT_picture_width - left ))x${LAYOUT_cents_row_height}+$left+$top" +repage txt:- | python3 -c '
+import re, sys
+print(sum(1 for line in sys.stdin if (m := re.search(r"\((\d+),(\d+),(\d+)", line)) and not line.startswith("#") and min(int(v) for v in m.groups()) < 128))'
+}
+[ "$(cents_text_pixels "$WORK/cents.png")" -ge 40 ] || fail "no cents written beside the D2 row"
+echo "cents written beside the D2 row"
 cp "$WORK/tune.png" "$WORK/cents.png" "${CORVANE_E2E_KEEP:-$WORK}/" 2>/dev/null || true
 
 kill -TERM "$APP_PID"

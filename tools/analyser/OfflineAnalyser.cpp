@@ -132,10 +132,11 @@ int OfflineAnalyser::run (std::ostream& err)
     {
         if (options.show.spectrumEnabled)
             analysis.setSpectrumEnabled (true);
+        options.show.flatNoteNames = options.tuning.flats;
         picture = std::make_unique<TunerPicture> (pictureImage);
         picture->buildStringLabels (analysis.scale, analysis.evaluator.stringStates);
         picture->draw (options.show, analysis.scale, analysis.signalPath.fftReadBuffer(), analysis.signalPath.readyBins(),
-                       analysis.evaluator.stringStates);
+                       analysis.evaluator.stringStates, analysis.singleNote);
     }
 
     juce::AudioBuffer<float> block (1, options.blockSize);
@@ -187,7 +188,7 @@ void OfflineAnalyser::reportPass()
     out << passToJson (passPerFrame.passCount(), time, analysis.evaluator.stringStates) << '\n';
     if (picture != nullptr) // every pass, so fades and scales evolve as on screen
         picture->draw (options.show, analysis.scale, analysis.signalPath.fftReadBuffer(), analysis.signalPath.readyBins(),
-                       analysis.evaluator.stringStates);
+                       analysis.evaluator.stringStates, analysis.singleNote);
 }
 
 } // namespace corvane

@@ -16,7 +16,8 @@ const char* const usageText =
     "usage: corvane-analyze [--block N] [--fft-order P] [--average N]\n"
     "                       [--threshold V | --adaptive-frames N] [--hum 50|60]\n"
     "                       [--tuning NAME|NOTES] [--a4 HZ] [--capo N]\n"
-    "                       [--picture FILE.png [--show-fft] [--show-spectrum] [--show-threshold] [--show-values]] FILE.wav\n"
+    "                       [--picture FILE.png [--unit hz|cents] [--show-fft] [--show-spectrum] [--show-threshold]\n"
+    "                                           [--show-values]] FILE.wav\n"
     "       corvane-analyze --list-tunings\n"
     "       corvane-analyze --help\n";
 
@@ -123,6 +124,16 @@ int main (int argc, char** argv)
                 problem = "--picture needs a file name for the PNG";
             else
                 options.picture = juce::File::getCurrentWorkingDirectory().getChildFile (v);
+        }
+        else if (arg == "--unit")
+        {
+            // The Tuning tab's choice: the Hz view or the cents view.
+            const char* v = value();
+            const std::string unit = v != nullptr ? v : "";
+            if (unit != "hz" && unit != "cents")
+                problem = std::string ("--unit takes hz or cents") + notGiven (v);
+            else
+                options.show.offTuneInCents = unit == "cents";
         }
         else if (arg == "--show-fft")
             options.show.spectrumEnabled = true;

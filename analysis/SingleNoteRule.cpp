@@ -18,22 +18,14 @@ void SingleNoteRule::addEstimate (const PeriodEstimate& estimate) noexcept
     history[0] = estimate;
 }
 
-double centsFromMultiple (long double hz, double noteHz, int& multiple) noexcept
+SingleNoteReading SingleNoteRule::decide (const std::array<overtones::ShownString, numStrings>& shownStrings, const Tuning& tuning,
+                                          double leakHz) noexcept
 {
-    multiple = noteHz > 0 ? (int) std::lround ((double) hz / noteHz) : 0;
-    if (multiple < 1 || hz <= 0)
-        return HUGE_VAL;
-    return std::fabs ((double) centsFrom (multiple * (long double) noteHz, hz));
-}
-
-SingleNoteReading SingleNoteRule::decide (const std::array<long double, numStrings>& shownStrings, const Tuning& tuning) noexcept
-{
-    double lowest = HUGE_VAL, highest = 0, sum = 0;
-    for (const auto& e : history)
+    double lowest = HUGE_VAL, highest = 0;
+    for (int i = 0; i < agreeingEstimates; ++i)
     {
-        lowest = std::min (lowest, e.hz);
-        highest = std::max (highest, e.hz);
-        sum += e.hz;
+        lowest = std::min (lowest, history[(size_t) i].hz);
+        highest = std::max (highest, history[(size_t) i].hz);
     }
     const double clarity = history[0].clarity;
     if (lowest <= 0)
@@ -41,14 +33,26 @@ SingleNoteReading SingleNoteRule::decide (const std::array<long double, numStrin
         shown = false;
         return {};
     }
-    const double hz = sum / (double) history.size();
     const double spread = 1200.0 * std::log2 (highest / lowest);
+    // The mean of the latest estimates that agree with these (a new note or a
+    // peg turn breaks the run): a steady note's estimates differ by noise.
+    double sum = 0;
+    int averaged = 0;
+    const double agreeingLow = highest * std::pow (2.0, -enterSpreadCents / 1200),
+                 agreeingHigh = lowest * std::pow (2.0, enterSpreadCents / 1200);
+    for (const auto& e : history)
+    {
+        if (e.hz < agreeingLow || e.hz > agreeingHigh)
+            break;
+        sum += e.hz;
+        ++averaged;
+    }
+    const double hz = sum / std::max (averaged, 1);
 
     int offMultiples = 0;
-    for (const auto stringHz : shownStrings)
+    for (const auto& string : shownStrings)
     {
-        int multiple = 0;
-        if (stringHz > 0 && centsFromMultiple (stringHz, hz, multiple) > multipleToleranceCents)
+        if (string.hz > 0 && ! overtones::onMultipleOfNote (string, hz, multipleToleranceCents, leakHz))
             ++offMultiples;
     }
     long double lowestTarget = tuning.targetHz (0);
@@ -64,6 +68,7 @@ SingleNoteReading SingleNoteRule::decide (const std::array<long double, numStrin
 
 SingleNoteReading readingOf (double hz, double clarity, const Tuning& tuning) noexcept
 {
+    constexpr double nearlyEqualCents = 0.5;
     SingleNoteReading r;
     r.present = true;
     r.hz = hz;
@@ -73,7 +78,8 @@ SingleNoteReading readingOf (double hz, double clarity, const Tuning& tuning) no
     for (int s = 0; s < numStrings; ++s)
     {
         const double cents = (double) centsFrom (tuning.targetHz (s), hz);
-        if (r.string < 0 || std::fabs (cents) < std::fabs (r.stringCents))
+        // A note midway between two strings stays with the lower one.
+        if (r.string < 0 || std::fabs (cents) < std::fabs (r.stringCents) - nearlyEqualCents)
         {
             r.string = s;
             r.stringCents = cents;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OvertoneRule.h"
 #include "PeriodEstimator.h"
 #include "SingleNote.h"
 
@@ -33,6 +34,9 @@ public:
     static constexpr double multipleToleranceCents = 15.0;
     static constexpr int semitonesBelowLowestString = 7;
     static constexpr int agreeingEstimates = 3;
+    /** The reading is the mean of the latest estimates (up to this many: 160 ms)
+        that lie within enterSpreadCents of the agreeing ones. */
+    static constexpr int averagedEstimates = 16;
     static constexpr int strayStringsWhileShown = 1;
 
     void reset();
@@ -40,24 +44,23 @@ public:
     /** One hop's estimate, oldest first. */
     void addEstimate (const PeriodEstimate& estimate) noexcept;
 
-    /** The pass's decision. `shownStrings` holds each string's reading in Hz where
-        the banks show it, 0 elsewhere. */
-    SingleNoteReading decide (const std::array<long double, numStrings>& shownStrings, const Tuning& tuning) noexcept;
+    /** The pass's decision. `shownStrings` holds each string's reading where the
+        banks show it; one at its grid's edge within `leakHz` of a multiple counts
+        as that multiple (a strong partial lights a neighbouring string's filters
+        that far from it: the banks' main lobe). */
+    SingleNoteReading decide (const std::array<overtones::ShownString, numStrings>& shownStrings, const Tuning& tuning,
+                              double leakHz = 0) noexcept;
 
     /** The latest estimate (for the figures and the tests). */
     const PeriodEstimate& latest() const { return history[0]; }
 
 private:
-    std::array<PeriodEstimate, agreeingEstimates> history {}; // newest first
+    std::array<PeriodEstimate, averagedEstimates> history {}; // newest first
     bool shown = false;
 };
 
 /** The reading of a note at `hz` against a tuning: nearest note and cents at its
     A4, nearest string in cents and the cents from its target. */
 SingleNoteReading readingOf (double hz, double clarity, const Tuning& tuning) noexcept;
-
-/** How many cents `hz` lies from the nearest whole multiple (1, 2, 3 ..) of
-    `noteHz`, and that multiple (0 when `hz` lies below half the note). */
-double centsFromMultiple (long double hz, double noteHz, int& multiple) noexcept;
 
 } // namespace corvane

@@ -22,6 +22,7 @@ bool SignalPath::setSampleRate (double deviceRate)
     rate = config;
     analysisRate = config->analysisRate;
     decimator.configure (*config->bandPass, config->decimationFactor);
+    singleNoteInput.configure (deviceRate);
     selectHumFilter (deviceRate);
     restartFrame();
     return true;
@@ -132,6 +133,7 @@ void SignalPath::processBlock (const float* input, int numSamples) noexcept
 
 void SignalPath::decimate (const float* input, int numSamples) noexcept
 {
+    singleNoteInput.push (input, numSamples);
     decimator.process (input, numSamples, [this] (float y, int indexInBlock) {
         currentInputSample = inputSamplesSeen + indexInBlock + 1;
         processAnalysisSample (y);

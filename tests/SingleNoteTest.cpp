@@ -96,7 +96,8 @@ TEST (SingleNote, RangeEndsAtTheLowestAndHighestRates)
         int note;
         double rate;
     };
-    const Case cases[] = { { b0, 8000 }, { e1, 8000 }, { e5, 8000 }, { e6, 8000 }, { b0, 96000 }, { e1, 96000 }, { e5, 96000 }, { e6, 96000 } };
+    const Case cases[] = { { b0, 8000 },  { e1, 8000 },  { e5, 8000 },  { e6, 8000 },
+                           { b0, 96000 }, { e1, 96000 }, { e5, 96000 }, { e6, 96000 } };
     for (const auto& c : cases)
     {
         const double hz = noteHz (c.note);
@@ -142,7 +143,8 @@ TEST (SingleNote, ClarityTellsOneNoteFromAStrum)
     constexpr double rate = 44100;
     std::vector<float> strum ((size_t) (1.2 * rate), 0.0f);
     for (int s = 0; s < numStrings; ++s)
-        test::mixInto (strum, test::guitarPluck ((double) Tuning {}.targetHz (s), rate, 1.2, { 1.0, 0.6, 0.4 }, 0.15, 1.5, (unsigned) s + 7));
+        test::mixInto (strum,
+                       test::guitarPluck ((double) Tuning {}.targetHz (s), rate, 1.2, { 1.0, 0.6, 0.4 }, 0.15, 1.5, (unsigned) s + 7));
     const auto note = track (test::guitarPluck (noteHz (45), rate, 1.2, test::weakFundamental()), rate);
     const auto chord = track (strum, rate);
 
@@ -171,16 +173,20 @@ TEST (SingleNote, SilenceAndNoiseGiveNoNote)
 
 namespace
 {
-/** A rule fed `agreeing` hops of one estimate, then asked with the strings the banks show. */
-SingleNoteReading decideAfter (SingleNoteRule& rule, double hz, double clarity, const std::array<long double, numStrings>& shown,
-                               const Tuning& tuning = {})
+using Shown = std::array<long double, numStrings>;
+
+/** A rule fed `agreeing` hops of one estimate, then asked with the strings the banks show (0: not shown). */
+SingleNoteReading decideAfter (SingleNoteRule& rule, double hz, double clarity, const Shown& shown, const Tuning& tuning = {})
 {
     for (int i = 0; i < SingleNoteRule::agreeingEstimates; ++i)
         rule.addEstimate ({ hz, clarity });
-    return rule.decide (shown, tuning);
+    std::array<overtones::ShownString, numStrings> strings {};
+    for (size_t i = 0; i < strings.size(); ++i)
+        strings[i].hz = shown[i];
+    return rule.decide (strings, tuning);
 }
 
-constexpr std::array<long double, numStrings> noStrings {};
+constexpr Shown noStrings {};
 } // namespace
 
 TEST (SingleNoteRule, TellsTheNoteItsStringAndWhichWayToTurn)
@@ -207,19 +213,19 @@ TEST (SingleNoteRule, TellsTheNoteItsStringAndWhichWayToTurn)
 TEST (SingleNoteRule, OneNoteOrAStrumWithHysteresis)
 {
     const double a2 = noteHz (45);
-    std::array<long double, numStrings> partials {};
-    partials[1] = a2;         // its own string
+    Shown partials {};
+    partials[1] = a2;           // its own string
     partials[5] = 3 * a2 + 0.5; // its third partial on E4, 5 cents sharp of it
-    std::array<long double, numStrings> oneStray = partials;
+    Shown oneStray = partials;
     oneStray[3] = noteHz (55); // G3: no multiple of A2
-    std::array<long double, numStrings> twoStrays = oneStray;
+    Shown twoStrays = oneStray;
     twoStrays[4] = noteHz (59);
 
     struct Step
     {
         const char* what;
         double clarity;
-        const std::array<long double, numStrings>* shown;
+        const Shown* shown;
         bool present;
     };
     const Step steps[] = {
@@ -243,7 +249,7 @@ TEST (SingleNoteRule, EstimatesMustAgreeAndNotesFarBelowTheStringsAreNoNote)
     rule.addEstimate ({ 110.0, 0.99 });
     rule.addEstimate ({ 110.0 * std::pow (2.0, 6.0 / 1200), 0.99 });
     rule.addEstimate ({ 110.0, 0.99 });
-    EXPECT_FALSE (rule.decide (noStrings, {}).present) << "6 cents apart";
+    EXPECT_FALSE (rule.decide ({}, {}).present) << "6 cents apart";
 
     // Seven semitones below E2 (A1) still reads; an octave below (E1, or the
     // common period of a harmonic chord) does not, unless the tuning goes that low.

@@ -72,8 +72,8 @@ constexpr double pluckAt = 0.3, sustainFrom = 0.9, sustainTo = 3.5, seconds = 3.
 
 struct Shares
 {
-    double noteRead = 0;  // passes that read the note on its string within a cent
-    double wrongLit = 0;  // passes that light a string other than the note's own
+    double noteRead = 0; // passes that read the note on its string within a cent
+    double wrongLit = 0; // passes that light a string other than the note's own
     int passes = 0;
 };
 
@@ -120,8 +120,8 @@ TEST (SingleNoteReadings, FarOffNotesReadOnTheirStringAndLightNoOther)
                 const int expected = readingOf (hz, 1.0, standard).string;
                 const auto shares = sharesOf (passes, hz, standard, expected);
                 if (shares.noteRead < 0.75 || shares.wrongLit > 0.1)
-                    std::printf ("note %d at %.0f: read in %.1f %%, a wrong string lit in %.1f %%\n", standard.notes[(size_t) s] + offset, rate,
-                                 100 * shares.noteRead, 100 * shares.wrongLit);
+                    std::printf ("note %d at %.0f: read in %.1f %%, a wrong string lit in %.1f %%\n", standard.notes[(size_t) s] + offset,
+                                 rate, 100 * shares.noteRead, 100 * shares.wrongLit);
                 worstWrong = std::max (worstWrong, shares.wrongLit);
                 sumWrong += shares.wrongLit;
                 sumRead += shares.noteRead;
@@ -142,9 +142,8 @@ TEST (SingleNoteReadings, LoneLowStringsLightNoOctaveStrings)
         const char* tuning;
         int string; // played alone, a few tenths of a hertz off
     };
-    const Case cases[] = { { "Drop D", 0 },  { "DADGAD", 0 }, { "DADGAD", 1 }, { "Open D", 0 }, { "Open D", 1 },
-                           { "Open G", 0 },  { "Open G", 1 }, { "Open C", 0 }, { "Open C", 1 }, { "Drop C", 0 },
-                           { "Drop C", 1 } };
+    const Case cases[] = { { "Drop D", 0 }, { "DADGAD", 0 }, { "DADGAD", 1 }, { "Open D", 0 }, { "Open D", 1 }, { "Open G", 0 },
+                           { "Open G", 1 }, { "Open C", 0 }, { "Open C", 1 }, { "Drop C", 0 }, { "Drop C", 1 } };
     constexpr double rate = 48000;
     for (const auto& c : cases)
     {
@@ -156,8 +155,8 @@ TEST (SingleNoteReadings, LoneLowStringsLightNoOctaveStrings)
         for (int partner = 0; partner < numStrings; ++partner)
             if (tuning.soundingNote (partner) == tuning.soundingNote (c.string) + 12)
                 octaveLit = std::max (octaveLit, test::detectionRate (passes, partner, sustainFrom, sustainTo));
-        std::printf ("%s, %s alone: read in %.1f %% of the passes, its octave string lit in %.1f %%, any other string in %.1f %%\n", c.tuning,
-                     tuning.label (c.string).c_str(), 100 * shares.noteRead, 100 * octaveLit, 100 * shares.wrongLit);
+        std::printf ("%s, %s alone: read in %.1f %% of the passes, its octave string lit in %.1f %%, any other string in %.1f %%\n",
+                     c.tuning, tuning.label (c.string).c_str(), 100 * shares.noteRead, 100 * octaveLit, 100 * shares.wrongLit);
         EXPECT_GE (test::detectionRate (passes, c.string, sustainFrom, sustainTo), 0.9) << c.tuning << " " << c.string;
         EXPECT_GE (shares.noteRead, 0.9) << c.tuning << " " << c.string;
         EXPECT_LE (octaveLit, 0.05) << c.tuning << " " << c.string;
@@ -180,7 +179,8 @@ TEST (SingleNoteReadings, PlayedOctavePairsShowBothStrings)
     {
         const auto tuning = *Tuning::preset (c.tuning);
         const double low = (double) tuning.targetHz (c.low), high = (double) tuning.targetHz (c.high) * std::pow (2.0, c.highCents / 1200);
-        const auto passes = run (plucked (rate, seconds, pluckAt, { { low, test::weakFundamental() }, { high, plainPartials } }), rate, tuning);
+        const auto passes =
+            run (plucked (rate, seconds, pluckAt, { { low, test::weakFundamental() }, { high, plainPartials } }), rate, tuning);
         const double lowShown = test::detectionRate (passes, c.low, sustainFrom, sustainTo);
         const double highShown = test::detectionRate (passes, c.high, sustainFrom, sustainTo);
         double worstPull = 0;

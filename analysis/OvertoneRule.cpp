@@ -16,6 +16,19 @@ bool nearMultiple (long double hz, long double lowerHz) noexcept
     return false;
 }
 
+bool onMultipleOfNote (const ShownString& s, long double noteHz, long double toleranceCents, long double leakHz) noexcept
+{
+    const long double multiple = noteHz > 0 ? std::round (s.hz / noteHz) : 0;
+    if (multiple < 1 || s.hz <= 0)
+        return false;
+    const long double partial = multiple * noteHz;
+    constexpr long double semitone = 1.0594630943592953L; // 2^(1/12)
+    long double reach = partial * (std::pow (2.0L, toleranceCents / 1200) - 1);
+    if (partial < s.gridLowHz || partial > s.gridHighHz)
+        reach = std::max (reach, std::min (leakHz, partial * (semitone - 1)));
+    return std::fabs (s.hz - partial) <= reach;
+}
+
 std::array<int, numStrings> explain (const std::array<Reading, numStrings>& readings) noexcept
 {
     std::array<int, numStrings> overtoneOf;

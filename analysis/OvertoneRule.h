@@ -40,6 +40,25 @@ struct Reading
 /** For each string, the index of the lower string whose overtone it is, or -1. */
 std::array<int, numStrings> explain (const std::array<Reading, numStrings>& readings) noexcept;
 
+/** A string as the banks show it in a pass, for the single-note rules. */
+struct ShownString
+{
+    long double hz = 0;                        // its reading; 0 when it does not count
+    long double gridLowHz = 0, gridHighHz = 0; // the candidates that count for it
+};
+
+/** A string shown by the banks belongs to a clear note at `noteHz` when its
+    reading lies within `toleranceCents` of a whole multiple (1, 2, 3 ..) of the
+    note, or within `leakHz` of one that lies outside the string's grid (never
+    more than a semitone): there it is the slope of that partial. */
+bool onMultipleOfNote (const ShownString& s, long double noteHz, long double toleranceCents, long double leakHz) noexcept;
+
+/** How close to the partial of a clear note a string's reading must lie to be
+    taken for that partial. Tight, because both strings of a pair may be played
+    a few cents apart; a string further off whose power stands well under the
+    lower string is still marked by explain(). */
+constexpr long double notePartialCents = 3.0L;
+
 /** Whether `hz` lies within the tolerance of a multiple 2 .. 4 of `lowerHz`. */
 bool nearMultiple (long double hz, long double lowerHz) noexcept;
 

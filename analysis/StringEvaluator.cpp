@@ -84,9 +84,18 @@ std::array<long double, numStrings> StringEvaluator::currentThresholds() const
 void StringEvaluator::evaluate (std::vector<GoertzelBin>& readyBins, const std::array<long double, numStrings>& secondPartialPowers,
                                 long double pixelsPerHz, int lowestShownHz)
 {
+    measure (readyBins, secondPartialPowers);
+    finish (pixelsPerHz, lowestShownHz);
+}
+
+std::array<overtones::ShownString, numStrings> StringEvaluator::measure (std::vector<GoertzelBin>& readyBins,
+                                                                         const std::array<long double, numStrings>& secondPartialPowers)
+{
+    std::array<overtones::ShownString, numStrings> shown {};
+    counts.fill (false);
     assert (stringStates.size() == (size_t) numStrings); // only build() makes records, always six
     if (stringStates.size() != (size_t) numStrings)
-        return;
+        return shown;
 
     for (auto& s : stringStates)
         s.best.power = (long double) -DBL_MAX;
@@ -106,15 +115,18 @@ void StringEvaluator::evaluate (std::vector<GoertzelBin>& readyBins, const std::
         if (firstBin[(size_t) owner] < 0)
             firstBin[(size_t) owner] = b;
         const int index = binCount[(size_t) owner]++;
-        const bool counts = index >= s.counted.first && index <= s.counted.last;
-        if (counts && bin.power > s.best.power) // strictly: equal powers keep the lower candidate
+        const bool counted = index >= s.counted.first && index <= s.counted.last;
+        if (index == s.counted.first)
+            gridLowHz[(size_t) owner] = bin.frequency;
+        if (index == s.counted.last)
+            gridHighHz[(size_t) owner] = bin.frequency;
+        if (counted && bin.power > s.best.power) // strictly: equal powers keep the lower candidate
         {
             s.best = bin;
             s.bestIndex = index;
         }
     }
 
-    std::array<bool, numStrings> counts {};
     if (adaptive)
     {
         updateAdaptiveThresholds (readyBins);
@@ -128,15 +140,73 @@ void StringEvaluator::evaluate (std::vector<GoertzelBin>& readyBins, const std::
             stringStates[i].overtoneOf = -1;
         }
     }
+    for (size_t i = 0; i < counts.size(); ++i)
+    {
+        if (counts[i])
+            shown[i] = shownString (i);
+    }
+    return shown;
+}
+
+overtones::ShownString StringEvaluator::shownString (size_t i) const
+{
+    const auto& s = stringStates[i];
+    return { s.best.frequency, gridLowHz[i], gridHighHz[i] };
+}
+
+void StringEvaluator::finish (long double pixelsPerHz, int lowestShownHz, const ClearNote& note)
+{
+    if (stringStates.size() != (size_t) numStrings)
+        return;
+
+    if (note.hz > 0)
+    {
+        if (note.note != watchedNote)
+            playedOverNote.fill (false);
+        watchedNote = note.note;
+        const auto& noteString = stringStates[(size_t) note.string];
+        const bool noteReplucked = noteString.best.power >= onsetRatio * lastPowers[(size_t) note.string];
+        const bool noteStringCounts = counts[(size_t) note.string];
+        for (size_t i = 0; i < counts.size(); ++i)
+        {
+            const auto shown = shownString (i);
+            const bool onNote = (int) i != note.string || std::round (shown.hz / note.hz) >= 2;
+            if (! counts[i] || ! onNote || ! overtones::onMultipleOfNote (shown, note.hz, overtones::notePartialCents, leakHz()))
+                continue;
+            // An octave string is the note's second partial however strong. A
+            // higher partial is left to explain() while the note's own string
+            // reads it (that rule weighs the partial against the note, so a
+            // string played with it stays shown); for a far-off note that no
+            // string reads, explain() has nothing to weigh it against.
+            const bool octave = std::round (shown.hz / note.hz) == 2;
+            if (! octave && (int) i != note.string && noteStringCounts)
+                continue;
+            const bool onset =
+                (int) i != note.string && ! noteReplucked && lastPowers[i] > 0 && stringStates[i].best.power >= onsetRatio * lastPowers[i];
+            playedOverNote[i] = playedOverNote[i] || onset;
+            if (playedOverNote[i])
+                continue;
+            counts[i] = false;
+            stringStates[i].overtoneOf = note.string;
+        }
+    }
+    else
+    {
+        watchedNote = -1;
+        playedOverNote.fill (false);
+    }
 
     for (size_t i = 0; i < counts.size(); ++i)
+    {
+        lastPowers[i] = std::max (stringStates[i].best.power, 0.0L);
         show (stringStates[i], counts[i], pixelsPerHz, lowestShownHz);
+    }
 }
 
 std::array<bool, numStrings> StringEvaluator::applyAdaptiveRules (const std::vector<GoertzelBin>& readyBins,
                                                                   const std::array<long double, numStrings>& secondPartialPowers)
 {
-    std::array<bool, numStrings> counts {};
+    std::array<bool, numStrings> counts {}; // this pass's, local
     std::array<HumRule::Reading, numStrings> humReadings {};
     for (size_t i = 0; i < counts.size(); ++i)
     {

@@ -5,6 +5,7 @@
 #include "GoertzelBank.h"
 #include "GuitarStrings.h"
 #include "HumRule.h"
+#include "OvertoneRule.h"
 
 #include <array>
 #include <string>
@@ -30,6 +31,14 @@ struct StringState
 
 namespace corvane
 {
+
+/** The single clear note of a pass, as the string evaluation uses it (hz 0: none). */
+struct ClearNote
+{
+    long double hz = 0;
+    int string = -1; // the string it belongs to
+    int note = -1;   // its nearest note: a new note starts a new watch for played partners
+};
 
 /**
     Turns the candidate powers of each completed frame into per-string detections
@@ -63,6 +72,24 @@ public:
         evaluate (readyBins, {}, pixelsPerHz, lowestShownHz);
     }
 
+    /** The first half of evaluate(): powers, thresholds and the rules. Returns
+        each string's reading where it counts. */
+    std::array<overtones::ShownString, numStrings> measure (std::vector<GoertzelBin>& readyBins,
+                                                            const std::array<long double, numStrings>& secondPartialPowers);
+
+    /** The second half: a string reading on a partial of the clear note (2x,
+        3x .., or the note itself on another string's grid) belongs to the note,
+        however strong, and is marked as its overtone, unless the string was
+        plucked while the note sounded (its power jumped by `onsetRatio` while the
+        note's own string did not); then the averages and indicators. */
+    void finish (long double pixelsPerHz, int lowestShownHz, const ClearNote& note = {});
+
+    /** A power rise that marks a pluck (6 dB from one pass to the next). */
+    static constexpr long double onsetRatio = 4.0L;
+    /** How far from a partial the banks light a string at its grid's edge: the
+        main lobe and a bin. */
+    long double leakHz() const { return (adaptive::mainLobeBins + 1) * binWidthHz; }
+
     /** The mains frequency of the hum notch that is on (50 or 60), 0 with the notch off. */
     void setHumMains (int hz) { humMainsHz = hz; }
 
@@ -92,6 +119,8 @@ private:
     long double candidateStep (const std::vector<GoertzelBin>& readyBins, int string) const;
     /** The strongest candidate sits where a neighbouring string's target cuts this string's grid. */
     static bool atNeighbourCut (const StringState& s) noexcept;
+    /** String i's reading as the single-note rules take it. */
+    overtones::ShownString shownString (size_t i) const;
     void show (StringState& s, bool counts, long double pixelsPerHz, int lowestShownHz) const;
     int floorFrames() const;
     void resetFloorHistories();
@@ -106,8 +135,13 @@ private:
     std::array<int, numStrings> binCount {};
     std::vector<long double> medianScratch; // sized with the histories, used per pass
     HumRule humRule;
-    std::array<long double, numStrings> frameFloors {}; // this pass's, per string (adaptive mode)
-    std::array<long double, numStrings> heldFloors {};  // the floors the rule used this pass
+    std::array<bool, numStrings> counts {};                          // this pass's, between measure() and finish()
+    std::array<long double, numStrings> gridLowHz {}, gridHighHz {}; // the candidates that count, per string
+    std::array<long double, numStrings> lastPowers {};               // each string's best power in the previous pass
+    std::array<bool, numStrings> playedOverNote {};                  // plucked while the clear note sounded
+    int watchedNote = -1;                                            // the clear note `playedOverNote` belongs to
+    std::array<long double, numStrings> frameFloors {};              // this pass's, per string (adaptive mode)
+    std::array<long double, numStrings> heldFloors {};               // the floors the rule used this pass
     int humMainsHz = 0;
 };
 

@@ -22,6 +22,7 @@ bool SignalPath::setSampleRate (double deviceRate)
     rate = config;
     analysisRate = config->analysisRate;
     decimator.configure (*config->bandPass);
+    singleNoteInput.configure (deviceRate);
     selectHumFilter (deviceRate);
     clearHistory();
     return true;
@@ -100,6 +101,7 @@ void SignalPath::clearHistory()
 {
     decimator.reset();
     humFilter.reset();
+    singleNoteInput.reset();
     restartFrame();
     readyBank->clearStates();
 }
@@ -147,6 +149,7 @@ void SignalPath::processBlock (const float* input, int numSamples) noexcept
 
 void SignalPath::decimate (const float* input, int numSamples) noexcept
 {
+    singleNoteInput.push (input, numSamples);
     decimator.process (input, numSamples, [this] (float y, int indexInBlock) {
         currentInputSample = inputSamplesSeen + indexInBlock + 1;
         processAnalysisSample (y);

@@ -2,6 +2,7 @@
 
 #include "BandPassDecimator.h"
 #include "HumNotchFilter.h"
+#include "SingleNoteInput.h"
 #include "SampleRates.h"
 #include "analysis/GoertzelBank.h"
 
@@ -129,6 +130,9 @@ public:
     bool isSpectrumEnabled() const { return spectrumEnabled; }
     const std::vector<double>& getAnalysisWindow() const { return analysisWindow; }
     const BandPassDecimator& getDecimator() const { return decimator; }
+
+    /** The single-note reading's own decimation of the same input (fed first, whole). */
+    SingleNoteInput singleNoteInput;
 
     std::atomic<bool> humFilterOn { false };
     std::atomic<bool> use60HzFilter { false };

@@ -22,6 +22,9 @@ bool TunerAnalysis::setSampleRate (double deviceRate)
     if (! signalPath.setSampleRate (deviceRate))
         return false;
 
+    singleNoteTracker.configure (signalPath.singleNoteInput.getRate());
+    singleNote = {};
+
     const double analysisRate = signalPath.getAnalysisRate();
     const int nyquist = (int) (uint16_t) (analysisRate * 0.5);
     if (userHighestHz > analysisRate * 0.5)
@@ -155,7 +158,14 @@ void TunerAnalysis::runPass()
         secondPartials[i] = bank.probePower (i);
 
     evaluator.setHumMains (signalPath.humFilterOn.load() ? (signalPath.use60HzFilter.load() ? 60 : 50) : 0);
-    evaluator.evaluate (bank.bins, secondPartials, scale.pixelsPerHz, scale.lowestShownHz);
+    const auto shownStrings = evaluator.measure (bank.bins, secondPartials);
+
+    singleNoteTracker.update (signalPath.singleNoteInput);
+    singleNote = singleNoteTracker.rule.decide (shownStrings, tuning, (double) evaluator.leakHz());
+    ClearNote clearNote;
+    if (singleNote.present)
+        clearNote = { (long double) singleNote.hz, singleNote.string, singleNote.nearest };
+    evaluator.finish (scale.pixelsPerHz, scale.lowestShownHz, clearNote);
 
     // Each string's probe follows its reading's second partial. This bank is ours
     // until the frame is released, and is filled again from the frame after next.

@@ -2,6 +2,7 @@
 
 #include "ReadableRange.h"
 #include "SignalPath.h"
+#include "SingleNoteTracker.h"
 #include "analysis/BackgroundMeasurement.h"
 #include "analysis/CandidateGrids.h"
 #include "analysis/FftStage.h"
@@ -55,7 +56,9 @@ public:
     /** Per-string records, with these thresholds and `noCalcsInAverage` entries to average. */
     void buildStringStates();
 
-    /** FFT magnitudes (spectrum on) and the string evaluation of the ready frame. */
+    /** FFT magnitudes (spectrum on), the single-note estimates since the last
+        pass, and the string evaluation of the ready frame; fills `singleNote`,
+        and hides string readings that are partials of it. */
     void runPass();
 
     void rebuildBanks();
@@ -67,6 +70,10 @@ public:
     StringEvaluator evaluator;
     FftStage fftStage;
     FrequencyScale scale;
+
+    /** The period estimates of the single-note input, and the rule that decides
+        whether one clear note sounds. */
+    SingleNoteTracker singleNoteTracker;
 
     /** The single clear note of the last pass (not present during a strum). */
     SingleNoteReading singleNote;

@@ -49,7 +49,17 @@ OfflineAnalyser::OfflineAnalyser (const OfflineOptions& o, std::ostream& output)
       out (output)
 {}
 
-std::string OfflineAnalyser::passToJson (int pass, double time, const std::vector<StringState>& states)
+std::string OfflineAnalyser::noteToJson (const SingleNoteReading& note, const Tuning& tuning)
+{
+    if (! note.present || note.string < 0 || note.string >= numStrings)
+        return "null";
+    return "{\"name\":\"" + noteName (note.nearest, tuning.flats) + "\",\"hz\":" + fixedTrimmed (note.hz, 3) +
+        ",\"cents\":" + fixedTrimmed (note.cents, 1) + ",\"string\":\"" + tuning.label (note.string) +
+        "\",\"string_cents\":" + fixedTrimmed (note.stringCents, 1) + "}";
+}
+
+std::string OfflineAnalyser::passToJson (int pass, double time, const std::vector<StringState>& states, const SingleNoteReading& note,
+                                         const Tuning& tuning)
 {
     std::string line = "{\"pass\":" + std::to_string (pass) + ",\"time\":" + fixedTrimmed (time, 4) + ",\"strings\":[";
     for (size_t i = 0; i < states.size(); ++i)
@@ -65,7 +75,7 @@ std::string OfflineAnalyser::passToJson (int pass, double time, const std::vecto
             line += ",\"overtone_of\":\"" + states[(size_t) s.overtoneOf].name + "\"";
         line += "}";
     }
-    return line + "]}";
+    return line + "],\"note\":" + noteToJson (note, tuning) + "}";
 }
 
 int OfflineAnalyser::run (std::ostream& err)
@@ -185,7 +195,7 @@ int OfflineAnalyser::writePicture (std::ostream& err)
 void OfflineAnalyser::reportPass()
 {
     const double time = (double) analysis.signalPath.frameEndInputSample() / sampleRate;
-    out << passToJson (passPerFrame.passCount(), time, analysis.evaluator.stringStates) << '\n';
+    out << passToJson (passPerFrame.passCount(), time, analysis.evaluator.stringStates, analysis.singleNote, analysis.getTuning()) << '\n';
     if (picture != nullptr) // every pass, so fades and scales evolve as on screen
         picture->draw (options.show, analysis.scale, analysis.signalPath.fftReadBuffer(), analysis.signalPath.readyBins(),
                        analysis.evaluator.stringStates, analysis.singleNote);

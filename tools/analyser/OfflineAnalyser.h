@@ -43,7 +43,10 @@ public:
     int run (std::ostream& err);
 
     /** The pass's JSON line, without the newline. */
-    static std::string passToJson (int pass, double time, const std::vector<StringState>& states);
+    static std::string passToJson (int pass, double time, const std::vector<StringState>& states, const SingleNoteReading& note = {},
+                                   const Tuning& tuning = {});
+    /** The pass's single clear note: {"name":"D#4","hz":311.13,"cents":0.4,"string":"E4","string_cents":-99.6}, or null. */
+    static std::string noteToJson (const SingleNoteReading& note, const Tuning& tuning);
 
 private:
     void reportPass();

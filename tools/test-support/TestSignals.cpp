@@ -32,6 +32,39 @@ std::vector<float> pluck (double hz, double sampleRate, double seconds, double a
     return s;
 }
 
+std::vector<float> guitarPluck (double hz, double sampleRate, double seconds, const std::vector<double>& partials, double amplitude,
+                                double decayPerSecond, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<double> phaseOf (0.0, 2.0 * M_PI);
+    std::vector<double> phases (partials.size());
+    double norm = 0;
+    for (size_t h = 0; h < partials.size(); ++h)
+    {
+        phases[h] = phaseOf (random);
+        norm += partials[h];
+    }
+    std::vector<float> s ((size_t) (seconds * sampleRate));
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        const double t = (double) i / sampleRate;
+        double v = 0.0;
+        for (size_t h = 0; h < partials.size(); ++h)
+        {
+            const double n = (double) (h + 1);
+            v += partials[h] * std::exp (-decayPerSecond * std::sqrt (n) * t) * std::sin (2.0 * M_PI * hz * n * t + phases[h]);
+        }
+        s[i] = (float) (amplitude * v / norm);
+    }
+    return s;
+}
+
+const std::vector<double>& weakFundamental()
+{
+    static const std::vector<double> levels { 0.1, 1.0, 0.7, 0.5, 0.3, 0.2 };
+    return levels;
+}
+
 double fromDbfs (double dbfs)
 {
     return std::pow (10.0, dbfs / 20.0);

@@ -13,6 +13,17 @@ std::vector<float> sine (double hz, double sampleRate, double seconds, double am
 std::vector<float> pluck (double hz, double sampleRate, double seconds, double amplitude = 0.5, double decayPerSecond = 1.0,
                           int harmonics = 3);
 
+/** A plucked string as a guitar sounds it: partial h (at h × hz) with amplitude
+    `partials[h - 1]` (the fundamental often well under the second), each
+    decaying the faster the higher it is (decayPerSecond × sqrt(h)), with a
+    random phase per partial (repeatable per seed). */
+std::vector<float> guitarPluck (double hz, double sampleRate, double seconds, const std::vector<double>& partials, double amplitude = 0.5,
+                                double decayPerSecond = 1.5, unsigned seed = 1);
+
+/** Partial amplitudes of a low string heard through a pickup: the fundamental
+    20 dB under the second partial, strong third and fourth partials. */
+const std::vector<double>& weakFundamental();
+
 /** Gaussian white noise with the given RMS level in dBFS (repeatable per seed). */
 std::vector<float> whiteNoise (double sampleRate, double seconds, double rmsDbfs, unsigned seed = 1);
 

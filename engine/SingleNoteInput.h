@@ -1,0 +1,87 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace corvane
+{
+
+/**
+    The single-note reading's own path off the device input: a low-pass, a
+    decimation to about 8 kHz and a ring of the latest two seconds. It is kept
+    apart from the six-string band-pass, which cuts below about 55 Hz and above
+    about 360 Hz, while a single note may lie anywhere from B0 to E6.
+
+    The low-pass (two Butterworth sections at 1.6 kHz, 48 dB down where a partial
+    would fold onto E6) passes every fundamental up to E6 and the partials the
+    period needs; a DC blocker at the decimated rate keeps an offset from
+    lifting every lag alike.
+
+    Hand-off (a sequence lock without waiting): push() (audio thread) only
+    filters and writes ring slots; it allocates nothing and takes no lock. Before
+    each slot it announces the sample it is about to write in `claimed`, then a
+    release fence, then the slot; after the block it publishes `count` with a
+    release store. The slots are atomics written and read relaxed, so a reader
+    racing the writer reads an old or a new sample, never a torn one.
+    copyLatest() (analysis side) copies only samples below `count` (acquire),
+    then an acquire fence, then reads `claimed`: had any slot it read already been
+    overwritten, the writer's fence orders that claim before the slot, so the
+    claim is seen and the copy refused. configure() and reset() replace what push()
+    touches, so the owner keeps them apart from push() as it does the rest of the
+    signal path.
+*/
+class SingleNoteInput
+{
+public:
+    static constexpr double targetRate = 8000.0;
+    static constexpr double lowPassHz = 1600.0;
+    static constexpr double dcBlockHz = 10.0;
+    static constexpr int ringLength = 1 << 14; // about two seconds at 8 kHz
+
+    SingleNoteInput();
+
+    /** Filter and factor for a device rate; empties the ring. */
+    void configure (double deviceRate);
+    void reset();
+
+    /** Audio thread: a block of device samples, all finite. */
+    void push (const float* input, int numSamples) noexcept;
+
+    double getRate() const { return rate; }
+    int getFactor() const { return factor; }
+
+    /** Decimated samples written since the last configure() (acquire). */
+    int64_t written() const noexcept { return count.load (std::memory_order_acquire); }
+
+    /** Copies the `length` samples that end at sample `end` (exclusive), oldest
+        first. False when they are not all in the ring, or may have been
+        overwritten while copying. */
+    bool copyLatest (int64_t end, int length, float* out) const noexcept;
+
+private:
+    struct Biquad
+    {
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+        double z1 = 0, z2 = 0;
+        double process (double x) noexcept
+        {
+            const double y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+    };
+
+    double rate = targetRate;
+    int factor = 1;
+    int phase = 0;
+    std::array<Biquad, 2> lowPass;
+    double dcCoefficient = 0, dcLastIn = 0, dcLastOut = 0;
+    std::unique_ptr<std::atomic<float>[]> ring;
+    std::atomic<int64_t> count { 0 };   // samples whose slots are written
+    std::atomic<int64_t> claimed { 0 }; // samples whose slots may be written
+};
+
+} // namespace corvane

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "SingleNoteInput.h"
+#include "analysis/PeriodEstimator.h"
+#include "analysis/SingleNoteRule.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace corvane
+{
+
+/**
+    The analysis side of the single-note reading: every `hopSeconds` of the
+    input's ring gets one period estimate (of the window ending there), fed to
+    the rule that the pass then asks. A pass catches up on the hops since the
+    previous one, at most `catchUpSeconds` of them (long frames, or a first pass
+    after a pause, start from the recent past).
+
+    Runs under the analysis pass (the engine's analysis lock, or the offline
+    analyser's thread); configure() allocates, update() does not.
+*/
+class SingleNoteTracker
+{
+public:
+    static constexpr double hopSeconds = 0.010;
+    static constexpr double catchUpSeconds = 0.5;
+
+    /** Estimator and window for the input's decimated rate; forgets every estimate. */
+    void configure (double inputRate);
+
+    /** Estimates every hop the input completed since the last call. */
+    void update (const SingleNoteInput& input) noexcept;
+
+    /** Hops estimated by the last update(). */
+    int hopsLastUpdate() const { return lastHops; }
+
+    PeriodEstimator estimator;
+    SingleNoteRule rule;
+
+private:
+    std::vector<float> window;
+    int hop = 80;
+    int64_t nextHopEnd = 0;
+    int lastHops = 0;
+};
+
+} // namespace corvane

@@ -14,7 +14,7 @@ PACKAGES=(
   lv2-dev liblilv-dev lilv-utils sordi jalv
   jackd2 jack-tools
   xvfb x11-utils xdotool imagemagick python3
-  desktop-file-utils file clang-format git
+  desktop-file-utils appstream file clang-format git
 )
 
 missing=()

@@ -13,13 +13,13 @@ namespace corvane
 */
 struct SingleNoteReading
 {
-    bool present = false;    // one clear note sounds; every other field is meaningless while false
-    double hz = 0;           // the note's measured frequency
-    MidiNote nearest = -1;   // the nearest equal-tempered note at the current A4
-    double cents = 0;        // from `nearest` (-50 .. +50)
-    int string = -1;         // the tuning's string it belongs to (nearest target in cents)
-    double stringCents = 0;  // from that string's target; negative when the string must go up
-    double clarity = 0;      // 0..1: how plainly one periodic note sounds
+    bool present = false;   // one clear note sounds; every other field is meaningless while false
+    double hz = 0;          // the note's measured frequency
+    MidiNote nearest = -1;  // the nearest equal-tempered note at the current A4
+    double cents = 0;       // from `nearest` (-50 .. +50)
+    int string = -1;        // the tuning's string it belongs to (nearest target in cents)
+    double stringCents = 0; // from that string's target; negative when the string must go up
+    double clarity = 0;     // 0..1: how plainly one periodic note sounds
 };
 
 } // namespace corvane

@@ -31,6 +31,8 @@ TunerPlugin::TunerPlugin (double rate)
 
 void TunerPlugin::configure()
 {
+    // The preset list is made at its first use: here, not inside run().
+    (void) tuningPresets();
     analysis.noCalcsInAverage = passesAveraged;
     analysis.setFftOrder (frameOrder);
     rateSupported = analysis.setSampleRate (sampleRate);
@@ -40,6 +42,7 @@ void TunerPlugin::configure()
 void TunerPlugin::activate()
 {
     readings = {};
+    note = {};
     if (! rateSupported)
         return;
     analysis.buildStringStates();
@@ -89,6 +92,39 @@ void TunerPlugin::readControls() noexcept
         path.use60HzFilter = hum == HumChoice::hz60;
         path.selectHumFilter (sampleRate); // points at a fixed table: no allocation
     }
+
+    readTuningControls();
+}
+
+void TunerPlugin::readTuningControls() noexcept
+{
+    // Rounded and held within the ports' ranges whatever the host sends.
+    const int preset = std::clamp ((int) std::lround (control (tuningPort, 0)), 0, numTuningPresets - 1);
+    const int a4Tenths =
+        (int) std::lround (std::clamp (control (a4Port, (float) defaultA4Hz), (float) lowestA4Hz, (float) highestA4Hz) * 10.0f);
+    const int capo = std::clamp ((int) std::lround (control (capoPort, 0)), 0, highestCapo);
+    if (preset == applied.tuningPreset && a4Tenths == applied.a4Tenths && capo == applied.capo)
+        return;
+    applied.tuningPreset = preset;
+    applied.a4Tenths = a4Tenths;
+    applied.capo = capo;
+
+    // Every step here works in place: the preset names and note labels fit in a
+    // string's own storage, the banks and records keep their sizes.
+    const auto& p = tuningPresets()[(size_t) preset];
+    nextTuning.name = p.name;
+    nextTuning.notes = p.notes;
+    nextTuning.flats = p.flats;
+    nextTuning.a4Hz = a4Tenths / 10.0;
+    // A capo goes as far as the strings stay readable; a tuning and A4 that cannot
+    // be read at all leave the last readable tuning in place.
+    nextTuning.capo = std::min (capo, readable::highestReadableCapo (nextTuning));
+    if (nextTuning.capo < 0 || nextTuning == analysis.getTuning())
+        return;
+    analysis.setTuning (nextTuning);
+    applyThresholds(); // the records start over with the analysis's thresholds
+    readings = {};
+    note = {};
 }
 
 void TunerPlugin::applyThresholds() noexcept
@@ -141,6 +177,9 @@ void TunerPlugin::takeReadings() noexcept
         r.hz = (float) (s.targetHz + s.meanOffset);
         r.cents = (float) centsFrom (s.targetHz, s.targetHz + s.meanOffset);
     }
+
+    const auto& single = analysis.singleNote;
+    note = single.present ? NoteReading { (float) single.hz, (float) single.cents, (float) single.nearest } : NoteReading {};
 }
 
 void TunerPlugin::writeReadings() noexcept
@@ -153,6 +192,11 @@ void TunerPlugin::writeReadings() noexcept
             if (float* p = ports[readingPort (i, (Reading) k)])
                 *p = values[k];
     }
+
+    const float noteValues[numNoteOutputs] = { note.hz, note.cents, note.number };
+    for (uint32_t k = 0; k < numNoteOutputs; ++k)
+        if (float* p = ports[firstNoteOutput + k])
+            *p = noteValues[k];
 }
 
 } // namespace corvane::lv2

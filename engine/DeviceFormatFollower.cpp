@@ -7,8 +7,7 @@ DeviceFormatFollower::DeviceFormatFollower (juce::AudioDeviceManager& m, std::fu
     : manager (m),
       followed (std::move (f)),
       changed (std::move (c))
-{
-}
+{}
 
 void DeviceFormatFollower::poll()
 {

@@ -16,6 +16,15 @@ constexpr int frameOrder = 8;
     recorded or automated) by the block, so they show no averaging lag. */
 constexpr int passesAveraged = 1;
 
+/** Longer runs of zeros are silence (the sound stopped), not a dropout: 0.1 s at
+    48 kHz, longer than any host's period. */
+constexpr uint32_t longestDropoutSamples = 4800;
+/** A run this short is a sound's own zero crossing region at the lowest levels. */
+constexpr uint32_t shortestDropoutSamples = 16;
+/** The frame holding a hole, and the next one, which the band-pass's response to
+    the hole's edges reaches into. */
+constexpr int passesHeldAfterDropout = 2;
+
 long double powerFromDb (float db)
 {
     return std::pow (10.0L, (long double) db / 10.0L);
@@ -43,6 +52,10 @@ void TunerPlugin::activate()
 {
     readings = {};
     note = {};
+    zeroRun = 0;
+    soundBefore = false;
+    passesToHold = 0;
+    passesHeldInARow = 0;
     if (! rateSupported)
         return;
     analysis.buildStringStates();
@@ -142,6 +155,7 @@ void TunerPlugin::run (uint32_t numSamples) noexcept
     if (rateSupported && in != nullptr)
     {
         readControls();
+        watchForDropouts (in, numSamples);
         // Runs a pass (takeReadings) at every frame the block completes.
         analysis.signalPath.processBlock (in, (int) numSamples);
     }
@@ -160,8 +174,38 @@ void TunerPlugin::run (uint32_t numSamples) noexcept
     writeReadings();
 }
 
+void TunerPlugin::watchForDropouts (const float* in, uint32_t numSamples) noexcept
+{
+    bool hole = false;
+    for (uint32_t i = 0; i < numSamples; ++i)
+    {
+        if (in[i] == 0.0f)
+        {
+            ++zeroRun;
+            continue;
+        }
+        hole = hole || (soundBefore && zeroRun >= shortestDropoutSamples && zeroRun <= longestDropoutSamples);
+        zeroRun = 0;
+        soundBefore = true;
+    }
+    // A run still open at the block's end may be a hole whose end is yet to come.
+    hole = hole || (soundBefore && zeroRun >= shortestDropoutSamples && zeroRun <= longestDropoutSamples);
+    if (hole)
+        passesToHold = passesHeldAfterDropout;
+}
+
 void TunerPlugin::takeReadings() noexcept
 {
+    // Never more than that in a row: a stream full of holes still shows readings.
+    if (passesToHold > 0 && passesHeldInARow < passesHeldAfterDropout)
+    {
+        --passesToHold;
+        ++passesHeldInARow;
+        return;
+    }
+    passesToHold = std::max (passesToHold - 1, 0);
+    passesHeldInARow = 0;
+
     const auto& states = analysis.evaluator.stringStates;
     for (size_t i = 0; i < readings.size() && i < states.size(); ++i)
     {

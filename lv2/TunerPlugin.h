@@ -86,6 +86,7 @@ private:
     void readControls() noexcept;
     void applyThresholds() noexcept;
     void readTuningControls() noexcept;
+    void watchForDropouts (const float* in, uint32_t numSamples) noexcept;
     void takeReadings() noexcept;
     void writeReadings() noexcept;
     float control (uint32_t port, float fallback) const noexcept;
@@ -97,7 +98,15 @@ private:
     TunerControls applied;
     std::array<StringReading, numStrings> readings {};
     NoteReading note;
-    /** The tuning being set up for the analysis; a member, so its name keeps its storage. */
+
+    /** Dropouts: a host that misses a deadline (an xrun) hands a hole of exact
+        zeros in the middle of a sound. Its two edges spread the sound over every
+        string's filters, which lit a string beside a steady tone (E2 beside A2)
+        for a pass; the passes that saw a hole keep the readings of the pass before. */
+    uint32_t zeroRun = 0;     // exact zeros since the last other sample
+    bool soundBefore = false; // a non-zero sample came before the run
+    int passesToHold = 0;
+    int passesHeldInARow = 0; /** The tuning being set up for the analysis; a member, so its name keeps its storage. */
     Tuning nextTuning;
     std::array<float*, numPorts> ports {};
 };

@@ -526,4 +526,37 @@ TEST_F (Lv2Plugin, NoteOutputsSayNoneWhileNoSingleNoteIsRead)
         ASSERT_EQ (tuner.control ("note_number"), -1.0f);
     }
 }
+
+TEST_F (Lv2Plugin, DropoutsLightNoOtherString)
+{
+    // A host that misses a deadline hands a block of zeros in the middle of a tone
+    // (jalv on a loaded JACK server does). The hole's edges spread A2 over E2's
+    // filters: before the plug-in held the passes that saw a hole, E2 lit beside A2
+    // in up to one block in twelve with these holes.
+    struct Case
+    {
+        int holeSamples, everySamples;
+    };
+    for (const auto c : { Case { 256, 24000 }, Case { 512, 24000 }, Case { 512, 48000 }, Case { 1024, 12000 } })
+    {
+        SCOPED_TRACE (std::to_string (c.holeSamples) + " zeros every " + std::to_string (c.everySamples) + " samples");
+        HostedInstance tuner (host, 48000);
+        auto tone = test::sine (110.3, 48000, 12.0, 0.275);
+        for (size_t start = (size_t) c.everySamples; start + (size_t) c.holeSamples < tone.size(); start += (size_t) c.everySamples)
+            std::fill (tone.begin() + (long) start, tone.begin() + (long) start + c.holeSamples, 0.0f);
+
+        std::vector<float> out (512);
+        int othersLit = 0, a2Read = 0;
+        for (size_t pos = 0; pos + 512 <= tone.size(); pos += 512)
+        {
+            tuner.run (tone.data() + pos, out.data(), 512);
+            a2Read += shown (tuner, 1).sounding == 1.0f;
+            for (int s = 0; s < numStrings; ++s)
+                othersLit += s != 1 && shown (tuner, s).sounding != 0.0f;
+        }
+        EXPECT_EQ (othersLit, 0);
+        EXPECT_GT (a2Read, (int) (tone.size() / 512) * 9 / 10) << "A2 is read through the holes";
+        expectOnlySounding (tuner, 1, 110.3);
+    }
+}
 } // namespace

@@ -15,19 +15,27 @@ namespace corvane
 void StringEvaluator::build (const std::array<long double, numStrings>& thresholds, int averageLength, const Tuning& tuning)
 {
     noCalcsInAverage = averageLength;
-    stringStates.clear();
+    // The six records are made once and then started over in place, keeping their
+    // buffers: a retuning with the same average length allocates nothing (the LV2
+    // plug-in retunes inside its audio callback). The labels are a few characters,
+    // within a string's own storage.
+    stringStates.resize ((size_t) numStrings);
 
     const auto targets = tuning.targets();
     for (int i = 0; i < numStrings; ++i)
     {
-        StringState s;
+        auto& s = stringStates[(size_t) i];
+        auto offsets = std::move (s.recentOffsets);
+        auto floors = std::move (s.adaptiveWindow);
+        s = StringState {};
+        s.recentOffsets = std::move (offsets);
+        s.adaptiveWindow = std::move (floors); // restarted by resetFloorHistories below
         s.best.stringIndex = i;
         s.name = tuning.label (i);
         s.targetHz = targets[(size_t) i];
         s.counted = countedCandidates (targets, i);
         s.threshold = thresholds[(size_t) i];
         s.recentOffsets.assign ((size_t) noCalcsInAverage, 0.0L);
-        stringStates.push_back (std::move (s));
     }
     resetFloorHistories();
 }

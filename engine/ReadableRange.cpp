@@ -28,19 +28,37 @@ std::string limitNote (const Tuning& t, bool high)
 }
 } // namespace
 
-bool isReadable (const Tuning& tuning)
+namespace
 {
-    return whyUnreadable (tuning).empty();
+bool inRange (long double hz) noexcept
+{
+    return hz >= lowestTargetHz && hz <= highestTargetHz;
+}
+
+int firstUnreadable (const StringNotes& notes, int capo, double a4Hz) noexcept
+{
+    for (int s = 0; s < numStrings; ++s)
+        if (! inRange (noteFrequency (notes[(size_t) s] + capo, a4Hz)))
+            return s;
+    return -1;
+}
+} // namespace
+
+int firstUnreadableString (const Tuning& t) noexcept
+{
+    return firstUnreadable (t.notes, t.capo, t.a4Hz);
+}
+
+bool isReadable (const Tuning& tuning) noexcept
+{
+    return firstUnreadableString (tuning) < 0;
 }
 
 std::string whyUnreadable (const Tuning& t)
 {
-    for (int s = 0; s < numStrings; ++s)
+    if (const int s = firstUnreadableString (t); s >= 0)
     {
         const auto f = t.targetHz (s);
-        if (f >= lowestTargetHz && f <= highestTargetHz)
-            continue;
-
         const bool tooHigh = f > highestTargetHz;
         std::string what = noteName (t.notes[(size_t) s], t.flats);
         if (t.capo > 0)
@@ -53,13 +71,12 @@ std::string whyUnreadable (const Tuning& t)
     return {};
 }
 
-int highestReadableCapo (Tuning tuning)
+int highestReadableCapo (const Tuning& tuning) noexcept
 {
     int highest = -1;
     for (int capo = 0; capo <= highestCapo; ++capo)
     {
-        tuning.capo = capo;
-        if (! isReadable (tuning))
+        if (firstUnreadable (tuning.notes, capo, tuning.a4Hz) >= 0)
             break;
         highest = capo;
     }

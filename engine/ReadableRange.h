@@ -29,8 +29,12 @@ constexpr double lowestAnalysisRate = 750.0;
 constexpr double lowestTargetHz = bandPassHalfGainRisingHighestHz + (double) fineGridHalfWidthHz;
 constexpr double highestTargetHz = lowestAnalysisRate * 0.5 - (double) gridHighestOffsetHz;
 
-/** Every target of the tuning lies within the range. */
-bool isReadable (const Tuning& tuning);
+/** Every target of the tuning lies within the range. Allocates nothing (the LV2
+    plug-in asks inside its audio callback). */
+bool isReadable (const Tuning& tuning) noexcept;
+
+/** The first string whose target lies outside the range, or -1 when there is none. */
+int firstUnreadableString (const Tuning& tuning) noexcept;
 
 /** Empty when the tuning can be read; else the message that says why not, e.g.
     "E4 with a capo at fret 2 (F#4, 370.0 Hz) is above the highest note the tuner
@@ -38,8 +42,8 @@ bool isReadable (const Tuning& tuning);
 std::string whyUnreadable (const Tuning& tuning);
 
 /** The highest capo fret (0..7) that keeps every string readable; -1 when the
-    tuning cannot be read even without a capo. */
-int highestReadableCapo (Tuning tuning);
+    tuning cannot be read even without a capo. Allocates nothing. */
+int highestReadableCapo (const Tuning& tuning) noexcept;
 } // namespace readable
 
 } // namespace corvane

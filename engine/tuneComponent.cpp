@@ -1,5 +1,7 @@
 #include "tuneComponent.h"
 
+#include <cstdio>
+
 #include "FirstStartSetup.h"
 #include "ui/UserAlerts.h"
 #include "MicrophoneAccess.h"
@@ -79,6 +81,7 @@ void tuneComponent::finishWithoutClosingDevice()
         return;
 
     deviceWatch.stop();
+    formatFollower.stop();
 
     // Wake the analysis thread so it sees the exit flag, and wait for it.
     signalThreadShouldExit();
@@ -162,6 +165,7 @@ bool tuneComponent::setupAudio()
     deviceManager.addChangeListener (this);
     startThread (juce::Thread::Priority::low);
     deviceWatch.start();
+    formatFollower.start();
     return true;
 }
 
@@ -201,6 +205,21 @@ bool tuneComponent::findUsableAudioDevice()
 
     corvane::alerts::showWarningBox ("Found no usable audio device!", "Try to connect another\naudio device", { "Quit" });
     return false;
+}
+
+void tuneComponent::followDeviceFormat (int blockSize, double rate)
+{
+    const bool rateChanged = rate != audioSampleRate;
+    audioBufferSize = blockSize;
+    audioSampleRate = rate;
+    std::fprintf (stderr, "Corvane: the audio device now runs blocks of %d samples at %g Hz\n", blockSize, rate);
+
+    // The callback has handled blocks of any length all along; the tones' fade
+    // ramp is one block long, and the analysis is configured for the rate.
+    followDeviceBlockAndRate (blockSize, rate);
+    if (rateChanged && ! setSampleRate (rate) && refusedRate.exchange (rate) != rate)
+        corvane::alerts::showWarningBox ("Illegal sample rate", "Illegal sample rate: " + juce::String ((juce::int64) rate),
+                                         { "OK", "Cancel" });
 }
 
 void tuneComponent::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceFormatFollower.h"
 #include "DeviceWatch.h"
 #include "DisplayPanelHooks.h"
 #include "SoundPanelHooks.h"
@@ -218,6 +219,9 @@ private:
     /** The fade ramp for the block size, and the oscillators for the rate (a new
         rate ends every tone at once and resets the panel's tone buttons). */
     void followDeviceBlockAndRate (int blockSize, double rate);
+    /** The running device's block size or rate changed without the manager knowing
+        (a JACK server's quantum or rate): the engine follows and says so on stderr. */
+    void followDeviceFormat (int blockSize, double rate);
     void drawDisplay();
     void writeAudioState();
     void deviceStopped();
@@ -294,6 +298,11 @@ private:
     std::atomic<double> refusedRate { 0.0 };
 
     corvane::DeviceWatch deviceWatch { deviceManager, { [this] { deviceStopped(); }, [this] { deviceRestarted(); } } };
+    corvane::DeviceFormatFollower formatFollower { deviceManager,
+                                                   [this] {
+                                                       return std::pair { audioBufferSize, audioSampleRate };
+                                                   },
+                                                   [this] (int blockSize, double rate) { followDeviceFormat (blockSize, rate); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (tuneComponent)
 };

@@ -16,6 +16,15 @@ constexpr int frameOrder = 8;
     recorded or automated) by the block, so they show no averaging lag. */
 constexpr int passesAveraged = 1;
 
+/** Longer runs of zeros are silence (the sound stopped), not a dropout: 0.1 s at
+    48 kHz, longer than any host's period. */
+constexpr uint32_t longestDropoutSamples = 4800;
+/** A run this short is a sound's own zero crossing region at the lowest levels. */
+constexpr uint32_t shortestDropoutSamples = 16;
+/** The frame holding a hole, and the next one, which the band-pass's response to
+    the hole's edges reaches into. */
+constexpr int passesHeldAfterDropout = 2;
+
 long double powerFromDb (float db)
 {
     return std::pow (10.0L, (long double) db / 10.0L);
@@ -31,6 +40,8 @@ TunerPlugin::TunerPlugin (double rate)
 
 void TunerPlugin::configure()
 {
+    // The preset list is made at its first use: here, not inside run().
+    (void) tuningPresets();
     analysis.noCalcsInAverage = passesAveraged;
     analysis.setFftOrder (frameOrder);
     rateSupported = analysis.setSampleRate (sampleRate);
@@ -40,6 +51,11 @@ void TunerPlugin::configure()
 void TunerPlugin::activate()
 {
     readings = {};
+    note = {};
+    zeroRun = 0;
+    soundBefore = false;
+    passesToHold = 0;
+    passesHeldInARow = 0;
     if (! rateSupported)
         return;
     analysis.buildStringStates();
@@ -96,6 +112,39 @@ void TunerPlugin::readControls() noexcept
         path.use60HzFilter = hum == HumChoice::hz60;
         path.selectHumFilter (sampleRate); // points at a fixed table: no allocation
     }
+
+    readTuningControls();
+}
+
+void TunerPlugin::readTuningControls() noexcept
+{
+    // Rounded and held within the ports' ranges whatever the host sends.
+    const int preset = std::clamp ((int) std::lround (control (tuningPort, 0)), 0, numTuningPresets - 1);
+    const int a4Tenths =
+        (int) std::lround (std::clamp (control (a4Port, (float) defaultA4Hz), (float) lowestA4Hz, (float) highestA4Hz) * 10.0f);
+    const int capo = std::clamp ((int) std::lround (control (capoPort, 0)), 0, highestCapo);
+    if (preset == applied.tuningPreset && a4Tenths == applied.a4Tenths && capo == applied.capo)
+        return;
+    applied.tuningPreset = preset;
+    applied.a4Tenths = a4Tenths;
+    applied.capo = capo;
+
+    // Every step here works in place: the preset names and note labels fit in a
+    // string's own storage, the banks and records keep their sizes.
+    const auto& p = tuningPresets()[(size_t) preset];
+    nextTuning.name = p.name;
+    nextTuning.notes = p.notes;
+    nextTuning.flats = p.flats;
+    nextTuning.a4Hz = a4Tenths / 10.0;
+    // A capo goes as far as the strings stay readable; a tuning and A4 that cannot
+    // be read at all leave the last readable tuning in place.
+    nextTuning.capo = std::min (capo, readable::highestReadableCapo (nextTuning));
+    if (nextTuning.capo < 0 || nextTuning == analysis.getTuning())
+        return;
+    analysis.setTuning (nextTuning);
+    applyThresholds(); // the records start over with the analysis's thresholds
+    readings = {};
+    note = {};
 }
 
 void TunerPlugin::applyThresholds() noexcept
@@ -113,6 +162,7 @@ void TunerPlugin::run (uint32_t numSamples) noexcept
     if (rateSupported && in != nullptr)
     {
         readControls();
+        watchForDropouts (in, numSamples);
         // Runs a pass (takeReadings) at every frame the block completes.
         analysis.signalPath.processBlock (in, (int) numSamples);
     }
@@ -131,8 +181,38 @@ void TunerPlugin::run (uint32_t numSamples) noexcept
     writeReadings();
 }
 
+void TunerPlugin::watchForDropouts (const float* in, uint32_t numSamples) noexcept
+{
+    bool hole = false;
+    for (uint32_t i = 0; i < numSamples; ++i)
+    {
+        if (in[i] == 0.0f)
+        {
+            ++zeroRun;
+            continue;
+        }
+        hole = hole || (soundBefore && zeroRun >= shortestDropoutSamples && zeroRun <= longestDropoutSamples);
+        zeroRun = 0;
+        soundBefore = true;
+    }
+    // A run still open at the block's end may be a hole whose end is yet to come.
+    hole = hole || (soundBefore && zeroRun >= shortestDropoutSamples && zeroRun <= longestDropoutSamples);
+    if (hole)
+        passesToHold = passesHeldAfterDropout;
+}
+
 void TunerPlugin::takeReadings() noexcept
 {
+    // Never more than that in a row: a stream full of holes still shows readings.
+    if (passesToHold > 0 && passesHeldInARow < passesHeldAfterDropout)
+    {
+        --passesToHold;
+        ++passesHeldInARow;
+        return;
+    }
+    passesToHold = std::max (passesToHold - 1, 0);
+    passesHeldInARow = 0;
+
     const auto& states = analysis.evaluator.stringStates;
     for (size_t i = 0; i < readings.size() && i < states.size(); ++i)
     {
@@ -148,6 +228,9 @@ void TunerPlugin::takeReadings() noexcept
         r.hz = (float) (s.targetHz + s.meanOffset);
         r.cents = (float) centsFrom (s.targetHz, s.targetHz + s.meanOffset);
     }
+
+    const auto& single = analysis.singleNote;
+    note = single.present ? NoteReading { (float) single.hz, (float) single.cents, (float) single.nearest } : NoteReading {};
 }
 
 void TunerPlugin::writeReadings() noexcept
@@ -160,6 +243,11 @@ void TunerPlugin::writeReadings() noexcept
             if (float* p = ports[readingPort (i, (Reading) k)])
                 *p = values[k];
     }
+
+    const float noteValues[numNoteOutputs] = { note.hz, note.cents, note.number };
+    for (uint32_t k = 0; k < numNoteOutputs; ++k)
+        if (float* p = ports[firstNoteOutput + k])
+            *p = noteValues[k];
 }
 
 } // namespace corvane::lv2

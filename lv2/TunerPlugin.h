@@ -17,6 +17,18 @@ struct TunerControls
     ThresholdMode thresholdMode = ThresholdMode::adaptive;
     float thresholdDb = defaultFixedThresholdDb;
     HumChoice hum = HumChoice::off;
+    /** What the tuning ports ask for: a preset, A4 in tenths of a hertz, the capo fret. */
+    int tuningPreset = 0;
+    int a4Tenths = (int) (defaultA4Hz * 10);
+    int capo = 0;
+};
+
+/** The single note as the note outputs show it. */
+struct NoteReading
+{
+    float hz = noNoteHz;
+    float cents = noNoteCents;
+    float number = noNoteNumber;
 };
 
 /** One string's reading as the control outputs show it. */
@@ -38,6 +50,15 @@ struct StringReading
     audio sample for sample and no second thread or hand-off exists. That keeps
     run() bounded: a pass costs far less than the Goertzel work of the frame it
     ends, and a block of at most 8192 samples completes at most a few frames.
+
+    A change of tuning, A4 or capo is applied inside run(), at the block where the
+    host changed the control: the analysis retunes its banks and restarts its six
+    records in place (new coefficients for the 2 x 762 filters, about 1500 cosines),
+    which allocates nothing, takes no lock, and costs less than the Goertzel work of
+    one 256-sample frame. Handing the change to a worker thread (LV2's worker
+    extension) would add a second copy of the analysis and a hand-over without
+    making run() any more bounded, and tables for every preset, capo and A4 (13 x 8
+    x 801) would hold far more than they save.
 */
 class TunerPlugin
 {
@@ -57,12 +78,15 @@ public:
     void run (uint32_t numSamples) noexcept;
 
     const std::array<StringReading, numStrings>& getReadings() const { return readings; }
+    const NoteReading& getNote() const { return note; }
     const TunerAnalysis& getAnalysis() const { return analysis; }
 
 private:
     void configure();
     void readControls() noexcept;
     void applyThresholds() noexcept;
+    void readTuningControls() noexcept;
+    void watchForDropouts (const float* in, uint32_t numSamples) noexcept;
     void takeReadings() noexcept;
     void writeReadings() noexcept;
     /** A control input's value within the range its port declares; its
@@ -75,6 +99,17 @@ private:
     PassPerFrame passPerFrame;
     TunerControls applied;
     std::array<StringReading, numStrings> readings {};
+    NoteReading note;
+
+    /** Dropouts: a host that misses a deadline (an xrun) hands a hole of exact
+        zeros in the middle of a sound. Its two edges spread the sound over every
+        string's filters, which lit a string beside a steady tone (E2 beside A2)
+        for a pass; the passes that saw a hole keep the readings of the pass before. */
+    uint32_t zeroRun = 0;     // exact zeros since the last other sample
+    bool soundBefore = false; // a non-zero sample came before the run
+    int passesToHold = 0;
+    int passesHeldInARow = 0; /** The tuning being set up for the analysis; a member, so its name keeps its storage. */
+    Tuning nextTuning;
     std::array<float*, numPorts> ports {};
 };
 

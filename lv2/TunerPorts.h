@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/GuitarStrings.h"
+#include "analysis/Tuning.h"
 
 #include <cstdint>
 
@@ -46,8 +47,8 @@ struct PortDescription
     const char* unit = nullptr;          // a units: name ("hz", "cent", "db"), or none
     bool toggled = false;                // 0 or 1
     bool integer = false;                // whole numbers only
-    const ScalePoint* choices = nullptr; // an enumeration of labelled values
-    int numChoices = 0;
+    const ScalePoint* choices = nullptr; // an enumeration of labelled values; with numChoices but
+    int numChoices = 0;                  // no list: the tuning presets, labelled by their names
     const char* comment = nullptr;
 };
 
@@ -78,6 +79,10 @@ constexpr ScalePoint humChoices[] = { { "Off", 0 }, { "50 Hz", 1 }, { "60 Hz", 2
 /** Fixed threshold, as the power of a string's strongest filter in decibels. */
 constexpr float defaultFixedThresholdDb = 20.0f;
 
+/** The `tuning` port's values 0 .. numTuningPresets - 1 are tuningPresets() in their
+    order (Standard first); the Turtle writer refuses a preset list of another length. */
+constexpr int numTuningPresets = 13;
+
 constexpr PortDescription controlInputs[] = {
     { "mute", "Mute output", PortKind::controlIn, 0, 0, 1, nullptr, true, false, nullptr, 0,
       "Silences the output, for tuning without being heard; the input is read either way." },
@@ -88,6 +93,13 @@ constexpr PortDescription controlInputs[] = {
       "The power a string's strongest filter must reach in fixed mode." },
     { "hum", "Hum filter", PortKind::controlIn, 0, 0, 2, nullptr, false, true, humChoices, 3,
       "Removes mains hum at 50 or 60 Hz and its 2nd and 3rd harmonics." },
+    { "tuning", "Tuning", PortKind::controlIn, 0, 0, numTuningPresets - 1, nullptr, false, true, nullptr, numTuningPresets,
+      "The notes the six strings are tuned to." },
+    { "a4", "A4 reference", PortKind::controlIn, (float) defaultA4Hz, (float) lowestA4Hz, (float) highestA4Hz, "hz", false, false, nullptr,
+      0, "The reference pitch the strings' notes are tuned from, in steps of 0.1 Hz." },
+    { "capo", "Capo", PortKind::controlIn, 0, 0, (float) highestCapo, nullptr, false, true, nullptr, 0,
+      "The fret of the capo (0: none). A fret that would take a string beyond the notes the tuner reads is lowered to the highest "
+      "one that does not; a tuning and A4 it cannot read at all keep the last readable tuning." },
 };
 
 constexpr uint32_t firstControlInput = 2;
@@ -107,9 +119,12 @@ enum ControlInput : uint32_t
     mutePort = firstControlInput,
     thresholdModePort,
     thresholdPort,
-    humPort
+    humPort,
+    tuningPort,
+    a4Port,
+    capoPort
 };
-static_assert (humPort + 1 == firstControlInput + numControlInputs, "one enumerator per control input");
+static_assert (capoPort + 1 == firstControlInput + numControlInputs, "one enumerator per control input");
 
 // ---- readings: three control outputs per string -----------------------------
 enum class Reading : uint32_t
@@ -121,7 +136,6 @@ enum class Reading : uint32_t
 constexpr uint32_t readingsPerString = 3;
 
 constexpr uint32_t firstReadingPort = firstControlInput + numControlInputs;
-constexpr uint32_t numPorts = firstReadingPort + numStrings * readingsPerString;
 
 constexpr uint32_t readingPort (int string, Reading r)
 {
@@ -133,5 +147,31 @@ constexpr PortDescription readingTemplates[readingsPerString] = {
     { "hz", "frequency", PortKind::controlOut, 0, 0, 400, "hz" },
     { "cents", "offset", PortKind::controlOut, 0, -300, 300, "cent" },
 };
+
+// ---- the single note: the one clear note of the moment, when no strum sounds --
+constexpr uint32_t firstNoteOutput = firstReadingPort + numStrings * readingsPerString;
+
+/** What the note outputs show while no single note sounds. */
+constexpr float noNoteHz = 0, noNoteCents = 0, noNoteNumber = -1;
+
+constexpr PortDescription noteOutputs[] = {
+    { "note_hz", "Note frequency", PortKind::controlOut, noNoteHz, 0, 450, "hz", false, false, nullptr, 0,
+      "The single note's frequency; 0 while none sounds." },
+    { "note_cents", "Note offset", PortKind::controlOut, noNoteCents, -50, 50, "cent", false, false, nullptr, 0,
+      "From the nearest equal-tempered note at the A4 reference; 0 while no single note sounds." },
+    { "note_number", "Note", PortKind::controlOut, noNoteNumber, -1, 127, "midiNote", false, true, nullptr, 0,
+      "The nearest note as a MIDI number (A4 = 69); -1 while no single note sounds." },
+};
+constexpr uint32_t numNoteOutputs = sizeof (noteOutputs) / sizeof (noteOutputs[0]);
+
+enum NoteOutput : uint32_t
+{
+    noteHzPort = firstNoteOutput,
+    noteCentsPort,
+    noteNumberPort
+};
+static_assert (noteNumberPort + 1 == firstNoteOutput + numNoteOutputs, "one enumerator per note output");
+
+constexpr uint32_t numPorts = firstNoteOutput + numNoteOutputs;
 
 } // namespace corvane::lv2

@@ -58,8 +58,11 @@ void writePort (std::ostream& out, uint32_t index, const PortDescription& p, con
         {
             out << " ;\n        lv2:portProperty lv2:enumeration";
             for (int c = 0; c < p.numChoices; ++c)
-                out << " ;\n        lv2:scalePoint [ rdfs:label " << quoted (p.choices[c].label) << " ; rdf:value "
-                    << number (p.choices[c].value) << " ]";
+            {
+                const char* label = p.choices != nullptr ? p.choices[c].label : corvane::tuningPresets()[(size_t) c].name;
+                const float value = p.choices != nullptr ? p.choices[c].value : (float) c;
+                out << " ;\n        lv2:scalePoint [ rdfs:label " << quoted (label) << " ; rdf:value " << number (value) << " ]";
+            }
         }
         if (p.unit != nullptr)
             out << " ;\n        units:unit units:" << p.unit;
@@ -90,8 +93,8 @@ std::string pluginDescription()
         << "    doap:name \"Corvane\" ;\n"
         << "    rdfs:comment \"Reads all six strings of a guitar at once: for each string whether it sounds, its frequency and how far it "
            "is from its note, on control outputs. The input passes through to the output.\" ;\n"
-        << "    lv2:minorVersion 0 ;\n"
-        << "    lv2:microVersion 2 ;\n"
+        << "    lv2:minorVersion 2 ;\n"
+        << "    lv2:microVersion 0 ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable , log:log , urid:map ;\n"
         << "    ui:ui <" << uiUri << "> ;\n";
 
@@ -113,6 +116,12 @@ std::string pluginDescription()
             out << " ;\n";
             writePort (out, readingPort (s, (Reading) k), t, lowerCase (stringName) + "_" + t.symbol, stringName + " " + t.name);
         }
+
+    for (uint32_t i = 0; i < numNoteOutputs; ++i)
+    {
+        out << " ;\n";
+        writePort (out, firstNoteOutput + i, noteOutputs[i], noteOutputs[i].symbol, noteOutputs[i].name);
+    }
     out << " .\n";
     return out.str();
 }
@@ -154,6 +163,12 @@ int main (int argc, char** argv)
     {
         std::cerr << "usage: corvane-lv2-turtle BUNDLE_DIR LIBRARY_FILE_NAME UI_LIBRARY_FILE_NAME\n";
         return 2;
+    }
+    if (corvane::tuningPresets().size() != (size_t) numTuningPresets)
+    {
+        std::cerr << "The tuning port lists " << numTuningPresets << " presets but there are " << corvane::tuningPresets().size()
+                  << ": change numTuningPresets in TunerPorts.h\n";
+        return 1;
     }
     const std::string dir = argv[1];
     return writeFile (dir + "/manifest.ttl", manifest (argv[2], argv[3])) && writeFile (dir + "/corvane.ttl", pluginDescription()) ? 0 : 1;

@@ -3,8 +3,9 @@
 // readings taken from the control outputs.
 
 #include "AllocationCounter.h"
-#include "lv2/LilvHost.h"
+#include "analysis/Tuning.h"
 #include "engine/SampleRates.h"
+#include "lv2/LilvHost.h"
 #include "lv2/TunerPorts.h"
 #include "tools/test-support/TestSignals.h"
 
@@ -169,13 +170,16 @@ TEST_F (Lv2Plugin, RunNeverAllocatesWhileTheControlsChange)
     const auto tone = test::sine (110.3, 44100, 60.0, 0.3);
     std::vector<float> out (tone.size());
 
-    // Every control is moved while audio runs, each setting held for many frames.
+    // Every control is moved while audio runs, each setting held for many frames:
+    // the tunings with the longest names and the most flats, A4 at both ends, a capo
+    // beyond what stays readable, and a pitch at which Open C cannot be read at all.
     struct Step
     {
-        float mode, threshold, hum, mute;
+        float mode, threshold, hum, mute, tuning, a4, capo;
     };
-    const Step steps[] = { { 0, 20, 0, 0 }, { 1, 30, 1, 0 }, { 1, 10, 2, 1 }, { 0, 20, 0, 0 },
-                           { 1, 25, 0, 1 }, { 0, 20, 2, 0 }, { 0, 20, 0, 0 } };
+    const Step steps[] = { { 0, 20, 0, 0, 0, 440, 0 },  { 1, 30, 1, 0, 2, 400, 3 }, { 1, 10, 2, 1, 1, 480, 7 },
+                           { 0, 20, 0, 0, 12, 400, 0 }, { 1, 25, 0, 1, 7, 442, 2 }, { 0, 20, 2, 0, 3, 439.95f, 5 },
+                           { 0, 20, 0, 0, 0, 440, 0 } };
     const size_t perStep = tone.size() / std::size (steps) + 1;
 
     long allocations = 0;
@@ -187,6 +191,9 @@ TEST_F (Lv2Plugin, RunNeverAllocatesWhileTheControlsChange)
         tuner.control ("threshold") = step.threshold;
         tuner.control ("hum") = step.hum;
         tuner.control ("mute") = step.mute;
+        tuner.control ("tuning") = step.tuning;
+        tuner.control ("a4") = step.a4;
+        tuner.control ("capo") = step.capo;
         const auto n = (uint32_t) std::min<size_t> (blockSizes[k % std::size (blockSizes)], tone.size() - pos);
         allocations += test::countAllocations ([&] { tuner.run (tone.data() + pos, out.data() + pos, n); });
         pos += n;
@@ -400,6 +407,9 @@ TEST_F (Lv2Plugin, HostRestoresTheSettingsItSaved)
         tuner.control ("threshold_mode") = 1;
         tuner.control ("threshold") = 33;
         tuner.control ("hum") = 2;
+        tuner.control ("tuning") = 3;
+        tuner.control ("a4") = 442;
+        tuner.control ("capo") = 2;
         LilvState* state = lilv_state_new_from_instance (host.getPlugin(), tuner.get(), &host.map, nullptr, nullptr, nullptr, nullptr,
                                                          HostedInstance::portValue, &tuner, 0, nullptr);
         char* text = lilv_state_to_string (host.getWorld(), &host.map, &host.unmap, state, "urn:corvane:test:session", nullptr);
@@ -419,6 +429,9 @@ TEST_F (Lv2Plugin, HostRestoresTheSettingsItSaved)
     EXPECT_EQ (restored.control ("threshold_mode"), 1.0f);
     EXPECT_EQ (restored.control ("threshold"), 33.0f);
     EXPECT_EQ (restored.control ("hum"), 2.0f);
+    EXPECT_EQ (restored.control ("tuning"), 3.0f);
+    EXPECT_EQ (restored.control ("a4"), 442.0f);
+    EXPECT_EQ (restored.control ("capo"), 2.0f);
     const auto out = feed (restored, test::sine (110.3, 48000, 1.0, 0.3));
     EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float v) { return v == 0.0f; })) << "restored muted";
 }
@@ -477,4 +490,241 @@ TEST_F (Lv2Plugin, RestartForgetsEverythingHeardBefore)
     EXPECT_EQ (shown (fresh, 1).sounding, 1.0f) << "the quiet A2 is read";
 }
 
+/** A port's property as lilv reads it from the bundle, as hosts see it. */
+class PortFacts
+{
+public:
+    PortFacts (LilvHost& h, const char* symbol)
+        : host (h),
+          port (lilv_plugin_get_port_by_index (h.getPlugin(), h.portIndex (symbol)))
+    {}
+
+    bool has (const char* propertyUri) const
+    {
+        LilvNode* p = lilv_new_uri (host.getWorld(), propertyUri);
+        const bool yes = lilv_port_has_property (host.getPlugin(), port, p);
+        lilv_node_free (p);
+        return yes;
+    }
+
+    /** The unit's URI, empty without one. */
+    std::string unit() const
+    {
+        LilvNode* unitPredicate = lilv_new_uri (host.getWorld(), "http://lv2plug.in/ns/extensions/units#unit");
+        LilvNodes* units = lilv_port_get_value (host.getPlugin(), port, unitPredicate);
+        lilv_node_free (unitPredicate);
+        std::string uri = units != nullptr && lilv_nodes_size (units) == 1 ? lilv_node_as_uri (lilv_nodes_get_first (units)) : "";
+        lilv_nodes_free (units);
+        return uri;
+    }
+
+    struct Range
+    {
+        float defaultValue, minimum, maximum;
+    };
+    Range range() const
+    {
+        LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+        lilv_port_get_range (host.getPlugin(), port, &def, &min, &max);
+        const Range r { lilv_node_as_float (def), lilv_node_as_float (min), lilv_node_as_float (max) };
+        lilv_node_free (def);
+        lilv_node_free (min);
+        lilv_node_free (max);
+        return r;
+    }
+
+    /** The enumeration's labels by value. */
+    std::map<float, std::string> choices() const
+    {
+        std::map<float, std::string> labels;
+        LilvScalePoints* points = lilv_port_get_scale_points (host.getPlugin(), port);
+        LILV_FOREACH (scale_points, i, points)
+        {
+            const LilvScalePoint* point = lilv_scale_points_get (points, i);
+            labels[lilv_node_as_float (lilv_scale_point_get_value (point))] = lilv_node_as_string (lilv_scale_point_get_label (point));
+        }
+        lilv_scale_points_free (points);
+        return labels;
+    }
+
+private:
+    LilvHost& host;
+    const LilvPort* port;
+};
+
+constexpr const char* unitsHz = "http://lv2plug.in/ns/extensions/units#hz";
+constexpr const char* unitsCent = "http://lv2plug.in/ns/extensions/units#cent";
+
+TEST_F (Lv2Plugin, TuningPortsAreDescribedForHosts)
+{
+    // The tuning: one labelled value per preset, in the program's order.
+    PortFacts tuning (host, "tuning");
+    EXPECT_TRUE (tuning.has (LV2_CORE__enumeration));
+    EXPECT_TRUE (tuning.has (LV2_CORE__integer));
+    const auto& presets = tuningPresets();
+    const auto labels = tuning.choices();
+    ASSERT_EQ (labels.size(), presets.size());
+    for (size_t i = 0; i < presets.size(); ++i)
+        EXPECT_EQ (labels.at ((float) i), presets[i].name);
+    EXPECT_EQ (tuning.range().defaultValue, 0.0f); // Standard
+    EXPECT_EQ (tuning.range().maximum, (float) presets.size() - 1);
+
+    struct Expected
+    {
+        const char* symbol;
+        float defaultValue, minimum, maximum;
+        const char* unit;
+        bool integer;
+    };
+    const Expected expected[] = {
+        { "a4", 440, 400, 480, unitsHz, false },
+        { "capo", 0, 0, 7, "", true },
+        { "note_hz", 0, 0, 450, unitsHz, false },
+        { "note_cents", 0, -50, 50, unitsCent, false },
+        { "note_number", -1, -1, 127, "http://lv2plug.in/ns/extensions/units#midiNote", true },
+    };
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE (e.symbol);
+        PortFacts port (host, e.symbol);
+        EXPECT_EQ (port.range().defaultValue, e.defaultValue);
+        EXPECT_EQ (port.range().minimum, e.minimum);
+        EXPECT_EQ (port.range().maximum, e.maximum);
+        EXPECT_EQ (port.unit(), e.unit);
+        EXPECT_EQ (port.has (LV2_CORE__integer), e.integer);
+    }
+
+    // Every frequency reads in hertz and every offset in cents.
+    for (int s = 0; s < numStrings; ++s)
+    {
+        SCOPED_TRACE (stringNames[s]);
+        EXPECT_EQ (PortFacts (host, symbolOf (s, "hz").c_str()).unit(), unitsHz);
+        EXPECT_EQ (PortFacts (host, symbolOf (s, "cents").c_str()).unit(), unitsCent);
+    }
+}
+
+TEST_F (Lv2Plugin, TuningA4AndCapoSetTheStringsTargets)
+{
+    // The string a tone lights and its cents come from the tuning the ports chose:
+    // A2 at A4 = 442 Hz is 110.5 Hz, so 110.3 Hz is 3.1 cents flat.
+    const auto presetIndex = [] (const char* name) {
+        const auto& presets = tuningPresets();
+        for (size_t i = 0; i < presets.size(); ++i)
+            if (std::string (presets[i].name) == name)
+                return (float) i;
+        throw std::runtime_error (std::string ("no preset ") + name);
+    };
+    // Tones lie on the 0.1 Hz grid around the target, so the reading is exact.
+    struct Case
+    {
+        const char* tuning;
+        float a4, capo;
+        int string;
+        MidiNote target; // the note the string is read against,
+        double targetA4; // at this reference,
+        double offsetHz; // and the tone's distance from it
+    };
+    const Case cases[] = {
+        { "Standard", 442, 0, 1, 45, 442, -0.2 },       // A2 at 442 Hz is 110.5 Hz: 110.3 Hz reads -3.1 cents
+        { "Standard", 440, 0, 1, 45, 440, 0.3 },        // A2 at 440 Hz
+        { "Drop D", 440, 0, 0, 38, 440, 0.3 },          // the low string is D2
+        { "DADGAD", 440, 2, 1, 47, 440, -0.4 },         // capo 2: A2 sounds as B2
+        { "DADGAD", 440, 7, 1, 48, 440, 0.3 },          // capo 7 would lift D4 past F4: fret 3 is the highest readable
+        { "Standard", 440, 7, 1, 46, 440, 0.3 },        // with E4 on top, fret 1
+        { "Open C", 400, 0, 1, 45, 440, 0.3 },          // C2 at 400 Hz (59.5 Hz) cannot be read: standard tuning stays
+        { "Half step down", 480, 1, 1, 45, 480, -0.3 }, // Ab2 one fret up is A2, at 480 Hz 120 Hz
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.tuning) + ", A4 " + std::to_string (c.a4) + ", capo " + std::to_string (c.capo));
+        HostedInstance tuner (host, 48000);
+        tuner.control ("tuning") = presetIndex (c.tuning);
+        tuner.control ("a4") = c.a4;
+        tuner.control ("capo") = c.capo;
+        const double target = (double) noteFrequency (c.target, c.targetA4);
+        feed (tuner, test::sine (target + c.offsetHz, 48000, 4.0, 0.3));
+        expectOnlySounding (tuner, c.string, target + c.offsetHz);
+        EXPECT_NEAR (shown (tuner, c.string).cents, 1200.0 * std::log2 ((target + c.offsetHz) / target), 0.05);
+    }
+}
+
+TEST_F (Lv2Plugin, TuningChangedWhileAudioRunsAppliesFromThatBlock)
+{
+    // One instance retuned mid-stream, as a host automates the ports: the readings
+    // follow the new targets without a new instance or a restart.
+    HostedInstance tuner (host, 48000);
+    feed (tuner, test::sine (110.3, 48000, 3.0, 0.3));
+    EXPECT_NEAR (shown (tuner, 1).cents, 4.7, 0.05);
+
+    tuner.control ("a4") = 442;
+    feed (tuner, test::sine (110.3, 48000, 3.0, 0.3), 5);
+    expectOnlySounding (tuner, 1, 110.3);
+    EXPECT_NEAR (shown (tuner, 1).cents, -3.1, 0.05);
+
+    tuner.control ("tuning") = 7; // DADGAD, with a capo at 2: A2 sounds as B2 (124.03 Hz at 442)
+    tuner.control ("capo") = 2;
+    const double b2 = (double) noteFrequency (47, 442);
+    feed (tuner, test::sine (b2 + 0.3, 48000, 3.0, 0.3), 3);
+    expectOnlySounding (tuner, 1, b2 + 0.3);
+    EXPECT_NEAR (shown (tuner, 1).cents, 1200.0 * std::log2 ((b2 + 0.3) / b2), 0.05);
+}
+
+TEST_F (Lv2Plugin, NoteOutputsSayNoneWhileNoSingleNoteIsRead)
+{
+    // Silence, then a strum of all six strings: neither is one clear note. The
+    // outputs start from what a host may leave in them.
+    HostedInstance tuner (host, 48000);
+    for (const char* symbol : { "note_hz", "note_cents", "note_number" })
+        tuner.control (symbol) = 99;
+    std::vector<float> signal (48000 * 2, 0.0f);
+    std::vector<float> strum (48000 * 3, 0.0f);
+    for (int s = 0; s < numStrings; ++s)
+    {
+        const auto string = test::sine ((double) Tuning {}.targetHz (s) + 0.2, 48000, 3.0, 0.1);
+        std::transform (strum.begin(), strum.end(), string.begin(), strum.begin(), std::plus<float>());
+    }
+    signal.insert (signal.end(), strum.begin(), strum.end());
+    for (size_t pos = 0; pos < signal.size(); pos += 4096)
+    {
+        std::vector<float> block (signal.begin() + (long) pos, signal.begin() + (long) std::min (pos + 4096, signal.size()));
+        tuner.run (block.data(), block.data(), (uint32_t) block.size());
+        SCOPED_TRACE ("at sample " + std::to_string (pos));
+        ASSERT_EQ (tuner.control ("note_hz"), 0.0f);
+        ASSERT_EQ (tuner.control ("note_cents"), 0.0f);
+        ASSERT_EQ (tuner.control ("note_number"), -1.0f);
+    }
+}
+
+TEST_F (Lv2Plugin, DropoutsLightNoOtherString)
+{
+    // A host that misses a deadline hands a block of zeros in the middle of a tone
+    // (jalv on a loaded JACK server does). The hole's edges spread A2 over E2's
+    // filters: before the plug-in held the passes that saw a hole, E2 lit beside A2
+    // in up to one block in twelve with these holes.
+    struct Case
+    {
+        int holeSamples, everySamples;
+    };
+    for (const auto c : { Case { 256, 24000 }, Case { 512, 24000 }, Case { 512, 48000 }, Case { 1024, 12000 } })
+    {
+        SCOPED_TRACE (std::to_string (c.holeSamples) + " zeros every " + std::to_string (c.everySamples) + " samples");
+        HostedInstance tuner (host, 48000);
+        auto tone = test::sine (110.3, 48000, 12.0, 0.275);
+        for (size_t start = (size_t) c.everySamples; start + (size_t) c.holeSamples < tone.size(); start += (size_t) c.everySamples)
+            std::fill (tone.begin() + (long) start, tone.begin() + (long) start + c.holeSamples, 0.0f);
+
+        std::vector<float> out (512);
+        int othersLit = 0, a2Read = 0;
+        for (size_t pos = 0; pos + 512 <= tone.size(); pos += 512)
+        {
+            tuner.run (tone.data() + pos, out.data(), 512);
+            a2Read += shown (tuner, 1).sounding == 1.0f;
+            for (int s = 0; s < numStrings; ++s)
+                othersLit += s != 1 && shown (tuner, s).sounding != 0.0f;
+        }
+        EXPECT_EQ (othersLit, 0);
+        EXPECT_GT (a2Read, (int) (tone.size() / 512) * 9 / 10) << "A2 is read through the holes";
+        expectOnlySounding (tuner, 1, 110.3);
+    }
+}
 } // namespace

@@ -13,8 +13,9 @@ PACKAGES=(
   googletest libbenchmark-dev
   lv2-dev liblilv-dev lilv-utils sordi jalv
   jackd2 jack-tools
+  pipewire pipewire-jack pipewire-bin
   xvfb x11-utils xdotool imagemagick python3
-  desktop-file-utils file clang-format git
+  desktop-file-utils appstream file clang-format git
 )
 
 missing=()

@@ -19,6 +19,23 @@ ENTRY="$PREFIX/share/applications/corvane.desktop"
 check "desktop entry installed" test -f "$ENTRY"
 check "desktop entry is valid" desktop-file-validate "$ENTRY"
 check "desktop entry starts the installed program" grep -qx "Exec=$PREFIX/bin/corvane" "$ENTRY"
+check "desktop entry in the tuner category" grep -qx "Categories=AudioVideo;Audio;Music;Tuner;" "$ENTRY"
+
+# Software centres read the metainfo; the validator's pedantic run must name nothing
+# (it exits 0 on warnings and notes, so its lines are checked too).
+METAINFO="$PREFIX/share/metainfo/org.example.corvane.metainfo.xml"
+check "metainfo installed" test -f "$METAINFO"
+appstreamcli validate --no-net --pedantic "$METAINFO" > "$PREFIX/metainfo.log" 2>&1
+check "metainfo validates" test $? -eq 0
+check "metainfo validation names no problem" bash -c "! grep -E '^[EWIP]: ' '$PREFIX/metainfo.log'"
+cat "$PREFIX/metainfo.log"
+check "metainfo launches the installed desktop entry" \
+  grep -q "<launchable type=\"desktop-id\">$(basename "$ENTRY")</launchable>" "$METAINFO"
+VERSION="$("$BUILD_DIR/bin/corvane" --version | cut -d' ' -f2)"
+check "metainfo's release is the program's version ($VERSION)" grep -q "<release version=\"$VERSION\"" "$METAINFO"
+for shot in $(grep -o '<image>[^<]*</image>' "$METAINFO" | sed 's#<[^>]*>##g'); do
+  check "screenshot $(basename "$shot") is a picture of the guide" test -s "$PREFIX/share/doc/corvane/images/$(basename "$shot")"
+done
 check "scalable icon" test -s "$PREFIX/share/icons/hicolor/scalable/apps/corvane.svg"
 for size in 32 48 64 128 256; do
   png="$PREFIX/share/icons/hicolor/${size}x${size}/apps/corvane.png"

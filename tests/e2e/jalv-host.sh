@@ -30,12 +30,19 @@ start_jalv() { # build dir, jalv options...: runs the plug-in as JACK client $CL
   cp -r "$build/lv2/corvane.lv2" "$WORK/lv2/"
   # jalv reads commands from its standard input and stops at its end: the fifo,
   # held open on descriptor 3, keeps it running and carries the commands.
+  rm -f "$WORK/commands" "$WORK/jalv.log"
   mkfifo "$WORK/commands"
   exec 3<> "$WORK/commands"
   # stdbuf: jalv writes to a file here, which stdio would otherwise buffer until it ends.
   LV2_PATH="$WORK/lv2" stdbuf -o0 jalv "$@" -x -n "$CLIENT" urn:corvane:lv2:tuner <&3 > "$WORK/jalv.log" 2>&1 &
   JALV_PID=$!
   wait_for 20 bash -c "jack_lsp | grep -qx '$CLIENT:in'" || fail "jalv shows no input port $CLIENT:in ($(cat "$WORK/jalv.log"))"
+}
+
+stop_jalv() { # ends the jalv that start_jalv started, and its command fifo
+  stop "$JALV_PID"
+  JALV_PID=""
+  exec 3>&-
 }
 
 play_a2() { # plays 30 s of 110.3 Hz (peak 9000 / 32768) into the plug-in's input

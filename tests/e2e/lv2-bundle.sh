@@ -43,12 +43,13 @@ LV2_PATH="$PREFIX/lib/lv2" lv2info "$URI" > "$WORK/lv2info.txt" 2>&1
 check "lv2info describes it" grep -q "Name:.*Corvane" "$WORK/lv2info.txt"
 check "lv2info names the library" grep -q "Binary:.*/corvane.so" "$WORK/lv2info.txt"
 check "lv2info lists the X11 window" bash -c "grep -A1 'ui#X11UI' '$WORK/lv2info.txt' | grep -q 'Binary:.*/corvane_ui.so'"
-check "24 ports" test "$(grep -c '^	Port ' "$WORK/lv2info.txt")" -eq 24
+check "30 ports" test "$(grep -c '^	Port ' "$WORK/lv2info.txt")" -eq 30
 # Each port: its symbol and name on lines that follow each other.
 port_listed() { # symbol name
   grep -A3 "Symbol: *$1\$" "$WORK/lv2info.txt" | grep -q "Name: *$2\$"
 }
-for p in "in:Input" "out:Output" "mute:Mute output" "threshold_mode:Threshold" "threshold:Fixed threshold" "hum:Hum filter"; do
+for p in "in:Input" "out:Output" "mute:Mute output" "threshold_mode:Threshold" "threshold:Fixed threshold" "hum:Hum filter" \
+         "tuning:Tuning" "a4:A4 reference" "capo:Capo" "note_hz:Note frequency" "note_cents:Note offset" "note_number:Note"; do
   check "port ${p%%:*} (${p#*:})" port_listed "${p%%:*}" "${p#*:}"
 done
 for s in E2 A2 D3 G3 B3 E4; do
@@ -56,6 +57,7 @@ for s in E2 A2 D3 G3 B3 E4; do
   check "$s readings" bash -c "$(declare -f port_listed); WORK='$WORK'; port_listed ${l}_sounding '$s sounding' && port_listed ${l}_hz '$s frequency' && port_listed ${l}_cents '$s offset'"
 done
 check "hum filter choices listed" bash -c "grep -q '50 Hz' '$WORK/lv2info.txt' && grep -q '60 Hz' '$WORK/lv2info.txt'"
+check "tuning choices listed" bash -c "grep -q '= \"Drop D\"' '$WORK/lv2info.txt' && grep -q '= \"Open C\"' '$WORK/lv2info.txt'"
 
 if [ "$failures" -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
 cat "$WORK/lv2info.txt" >&2

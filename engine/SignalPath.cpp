@@ -22,7 +22,7 @@ bool SignalPath::setSampleRate (double deviceRate)
     rate = config;
     analysisRate = config->analysisRate;
     decimator.configure (*config->bandPass, config->decimationFactor);
-    singleNoteInput.configure (deviceRate);
+    singleNoteInput.configure (deviceRate, inputSamplesSeen);
     selectHumFilter (deviceRate);
     restartFrame();
     return true;

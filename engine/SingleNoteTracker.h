@@ -29,8 +29,9 @@ public:
     /** Estimator and window for the input's decimated rate; forgets every estimate. */
     void configure (double inputRate);
 
-    /** Estimates every hop the input completed since the last call. */
-    void update (const SingleNoteInput& input) noexcept;
+    /** Estimates every hop the input completed since the last call, up to its
+        decimated sample `end` (all it holds when negative). */
+    void update (const SingleNoteInput& input, int64_t end = -1) noexcept;
 
     /** Hops estimated by the last update(). */
     int hopsLastUpdate() const { return lastHops; }

@@ -22,7 +22,7 @@ bool SignalPath::setSampleRate (double deviceRate)
     rate = config;
     analysisRate = config->analysisRate;
     decimator.configure (*config->bandPass);
-    singleNoteInput.configure (deviceRate);
+    singleNoteInput.configure (deviceRate, inputSamplesSeen);
     selectHumFilter (deviceRate);
     clearHistory();
     return true;
@@ -101,7 +101,7 @@ void SignalPath::clearHistory()
 {
     decimator.reset();
     humFilter.reset();
-    singleNoteInput.reset();
+    singleNoteInput.restart (inputSamplesSeen);
     restartFrame();
     readyBank->clearStates();
 }

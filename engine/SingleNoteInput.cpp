@@ -12,8 +12,9 @@ SingleNoteInput::SingleNoteInput()
     configure (targetRate);
 }
 
-void SingleNoteInput::configure (double deviceRate)
+void SingleNoteInput::configure (double deviceRate, int64_t originSample)
 {
+    origin = originSample;
     factor = std::max (1, (int) std::lround (deviceRate / targetRate));
     rate = deviceRate / factor;
 
@@ -65,6 +66,11 @@ void SingleNoteInput::push (const float* input, int numSamples) noexcept
         ++n;
     }
     count.store (n, std::memory_order_release);
+}
+
+int64_t SingleNoteInput::writtenBy (int64_t deviceSamples) const noexcept
+{
+    return std::clamp<int64_t> ((deviceSamples - origin) / factor, 0, written());
 }
 
 bool SingleNoteInput::copyLatest (int64_t end, int length, float* out) const noexcept

@@ -42,9 +42,17 @@ public:
 
     SingleNoteInput();
 
-    /** Filter and factor for a device rate; empties the ring. */
-    void configure (double deviceRate);
+    /** Filter and factor for a device rate; empties the ring. `origin` is the
+        owner's count of device samples so far (see writtenBy). */
+    void configure (double deviceRate, int64_t origin = 0);
     void reset();
+    /** Empties the ring and the filters; the next sample pushed is device sample
+        `originSample` (the owner's count, as for configure()). */
+    void restart (int64_t originSample)
+    {
+        origin = originSample;
+        reset();
+    }
 
     /** Audio thread: a block of device samples, all finite. */
     void push (const float* input, int numSamples) noexcept;
@@ -54,6 +62,12 @@ public:
 
     /** Decimated samples written since the last configure() (acquire). */
     int64_t written() const noexcept { return count.load (std::memory_order_acquire); }
+
+    /** Decimated samples that the first `deviceSamples` device samples (counted by
+        the owner, as `origin` was) make, at most those written: a pass that asks
+        for the samples up to its frame's end reads the same whatever the block
+        size. */
+    int64_t writtenBy (int64_t deviceSamples) const noexcept;
 
     /** Copies the `length` samples that end at sample `end` (exclusive), oldest
         first. False when they are not all in the ring, or may have been
@@ -77,6 +91,7 @@ private:
     double rate = targetRate;
     int factor = 1;
     int phase = 0;
+    int64_t origin = 0;
     std::array<Biquad, 2> lowPass;
     double dcCoefficient = 0, dcLastIn = 0, dcLastOut = 0;
     std::unique_ptr<std::atomic<float>[]> ring;

@@ -15,12 +15,12 @@ void SingleNoteTracker::configure (double inputRate)
     rule.reset();
 }
 
-void SingleNoteTracker::update (const SingleNoteInput& input) noexcept
+void SingleNoteTracker::update (const SingleNoteInput& input, int64_t end) noexcept
 {
     lastHops = 0;
     if (window.empty())
         return;
-    const int64_t written = input.written();
+    const int64_t written = end >= 0 ? std::min (end, input.written()) : input.written();
     if (written < nextHopEnd - hop) // the input restarted (a new rate or a reset)
         nextHopEnd = estimator.windowLength();
 

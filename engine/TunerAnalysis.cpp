@@ -37,6 +37,13 @@ bool TunerAnalysis::setSampleRate (double deviceRate)
     return true;
 }
 
+void TunerAnalysis::clearHistory()
+{
+    signalPath.clearHistory();
+    singleNoteTracker.rule.reset();
+    singleNote = {};
+}
+
 void TunerAnalysis::updateFrameResolution()
 {
     scale.updateBins (signalPath.getAnalysisRate(), signalPath.getFftSize());
@@ -160,7 +167,9 @@ void TunerAnalysis::runPass()
     evaluator.setHumMains (signalPath.humFilterOn.load() ? (signalPath.use60HzFilter.load() ? 60 : 50) : 0);
     const auto shownStrings = evaluator.measure (bank.bins, secondPartials);
 
-    singleNoteTracker.update (signalPath.singleNoteInput);
+    // Up to the frame's end, as the banks: the reading does not depend on the block size.
+    const auto& input = signalPath.singleNoteInput;
+    singleNoteTracker.update (input, input.writtenBy (signalPath.frameEndInputSample()));
     singleNote = singleNoteTracker.rule.decide (shownStrings, tuning, (double) evaluator.leakHz());
     ClearNote clearNote;
     if (singleNote.present)

@@ -63,6 +63,11 @@ public:
 
     void rebuildBanks();
 
+    /** Forgets everything heard so far (filter states, frames, the single-note
+        history), as a fresh start at the same settings. Not while the audio side
+        feeds the signal path. */
+    void clearHistory();
+
     /** Frames in the adaptive window (126 candidate powers per frame and string). */
     void setAdaptiveWindowBuffers (int buffers);
 

@@ -67,7 +67,7 @@ void TunerPlugin::activate()
     applyThresholds();
     // Activation means starting with no history: nothing the host sent before
     // (a burst included) reaches the readings that follow.
-    analysis.signalPath.clearHistory();
+    analysis.clearHistory();
 }
 
 void TunerPlugin::connectPort (uint32_t port, void* data) noexcept

@@ -118,11 +118,10 @@ void TunerPlugin::readControls() noexcept
 
 void TunerPlugin::readTuningControls() noexcept
 {
-    // Rounded and held within the ports' ranges whatever the host sends.
-    const int preset = std::clamp ((int) std::lround (control (tuningPort, 0)), 0, numTuningPresets - 1);
-    const int a4Tenths =
-        (int) std::lround (std::clamp (control (a4Port, (float) defaultA4Hz), (float) lowestA4Hz, (float) highestA4Hz) * 10.0f);
-    const int capo = std::clamp ((int) std::lround (control (capoPort, 0)), 0, highestCapo);
+    // Held within the ports' ranges by control(); rounded to their steps here.
+    const int preset = (int) std::lround (control (tuningPort));
+    const int a4Tenths = (int) std::lround (control (a4Port) * 10.0f);
+    const int capo = (int) std::lround (control (capoPort));
     if (preset == applied.tuningPreset && a4Tenths == applied.a4Tenths && capo == applied.capo)
         return;
     applied.tuningPreset = preset;

@@ -154,6 +154,24 @@ bool TunerAnalysis::setTuning (const Tuning& t)
     return true;
 }
 
+namespace
+{
+/** How near a mains line (the mains frequency, its 2nd or 3rd harmonic) a single
+    note must be to count as that line. */
+constexpr long double mainsLineCents = 15.0L;
+
+/** With the hum notch on, the lines it keeps from the strings are no note either:
+    the single-note path has no notch of its own, and steady hum would otherwise
+    be shown as a note (60 Hz as "B1"). */
+bool onNotchedMainsLine (double hz, int mainsHz)
+{
+    for (int harmonic = 1; harmonic <= 3; ++harmonic)
+        if (std::abs (centsFrom ((long double) (mainsHz * harmonic), (long double) hz)) < mainsLineCents)
+            return true;
+    return false;
+}
+} // namespace
+
 void TunerAnalysis::runPass()
 {
     if (auto* frame = signalPath.fftReadBuffer(); frame != nullptr && fftStage.exists())
@@ -164,13 +182,16 @@ void TunerAnalysis::runPass()
     for (size_t i = 0; i < secondPartials.size(); ++i)
         secondPartials[i] = bank.probePower (i);
 
-    evaluator.setHumMains (signalPath.humFilterOn.load() ? (signalPath.use60HzFilter.load() ? 60 : 50) : 0);
+    const int mainsHz = signalPath.humFilterOn.load() ? (signalPath.use60HzFilter.load() ? 60 : 50) : 0;
+    evaluator.setHumMains (mainsHz);
     const auto shownStrings = evaluator.measure (bank.bins, secondPartials);
 
     // Up to the frame's end, as the banks: the reading does not depend on the block size.
     const auto& input = signalPath.singleNoteInput;
     singleNoteTracker.update (input, input.writtenBy (signalPath.frameEndInputSample()));
     singleNote = singleNoteTracker.rule.decide (shownStrings, tuning, (double) evaluator.leakHz());
+    if (singleNote.present && mainsHz > 0 && onNotchedMainsLine (singleNote.hz, mainsHz))
+        singleNote = {};
     ClearNote clearNote;
     if (singleNote.present)
         clearNote = { (long double) singleNote.hz, singleNote.string, singleNote.nearest };

@@ -305,6 +305,8 @@ protected:
         for (int s = 0; s < numStrings; ++s)
             for (auto reading : { "sounding", "hz", "cents" })
                 o.readings.push_back (tuner.control (symbolOf (s, reading).c_str()));
+        for (auto noteOutput : { "note_hz", "note_cents", "note_number" })
+            o.readings.push_back (tuner.control (noteOutput));
         return o;
     }
 };
@@ -330,7 +332,7 @@ TEST_F (Lv2PluginControls, EveryControlInputIsHeldToItsDeclaredRangeAndNonFinite
         { "mute", quietA2, {} },
         { "threshold_mode", quietA2, {} },
         { "threshold", twoStrings, { { "threshold_mode", 1.0f } } },
-        { "hum", mains60, {} },
+        { "hum", mains60, {} }, // hum alone: a note (60 Hz) without the notch, nothing with it
     };
     constexpr float inf = std::numeric_limits<float>::infinity();
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();

@@ -309,7 +309,10 @@ TEST (OfflineAnalyser, DrawsTheTunerPictureAfterTheLastPass)
 {
     TempFolder dir;
     const double b3 = (double) corvane::Tuning {}.targetHz (4);
-    const auto file = writeWav (dir / "b3.wav", 48000, { corvane::test::sine (b3 + 2.0, 48000, 2.0) });
+    // An in-tune A2 beside it: two notes keep the six-string view (one alone is drawn large).
+    auto twoNotes = corvane::test::sine (b3 + 2.0, 48000, 2.0);
+    corvane::test::mixInto (twoNotes, corvane::test::sine ((double) corvane::Tuning {}.targetHz (1), 48000, 2.0));
+    const auto file = writeWav (dir / "b3.wav", 48000, { twoNotes });
     corvane::OfflineOptions options;
     options.input = file;
     options.threshold = 1.0;

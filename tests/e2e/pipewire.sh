@@ -75,7 +75,7 @@ echo "opened the Null Sink through pw-jack"
 # graph's rate when it starts) in place of the one before.
 play() { # hertz
   stop_private_process "$PLAY_PID"
-  python3 "$ROOT/tools/test-support/test-wav.py" tone "$WORK/tone.wav" "$1" 60 9000
+  python3 "$ROOT/tools/test-support/test-wav.py" tone "$WORK/tone.wav" "$1,530" 60 18000
   pw-jack jack-play "$WORK/tone.wav" > /dev/null 2>&1 &
   PLAY_PID=$!
   wait_for 10 bash -c "pw-jack jack_lsp | grep -qx 'jack-play-$PLAY_PID:out_1'" || fail "jack-play did not start"

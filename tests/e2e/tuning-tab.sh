@@ -15,7 +15,7 @@ start_private_run
 
 CONFIG="$HOME/.config/corvane/config_9.6.2.Xml"
 
-python3 "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/test-support/test-wav.py" tone "$WORK/d2.wav" 73.0 40 12000
+python3 "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/test-support/test-wav.py" tone "$WORK/d2.wav" 73.0,530 40 24000
 
 start_program_playing "$APP" "$WORK/d2.wav"
 

@@ -71,8 +71,9 @@ grep -A2 '^Corvane:in_1$' "$WORK/connections.txt" | grep -q 'Null Sink:monitor_F
   || fail "the program did not open the null sink: $(cat "$WORK/connections.txt")"
 echo "opened the Null Sink through pw-jack"
 
-# Plays a tone 0.3 Hz above a string's target (jack-play resamples it to the
-# graph's rate when it starts) in place of the one before.
+# Plays a tone, with an unrelated second note that keeps the six-string view
+# (jack-play resamples it to the graph's rate when it starts), in place of the
+# one before.
 play() { # hertz
   stop_private_process "$PLAY_PID"
   python3 "$ROOT/tools/test-support/test-wav.py" tone "$WORK/tone.wav" "$1,530" 60 18000
@@ -83,19 +84,19 @@ play() { # hertz
 }
 
 # One arrow only, and near the string's column (a quarter of the way up its
-# shaft) the in-tune colour of +0.3 Hz, (5, 125, 0). At a rate the program did not
-# follow the tone would read 8.8 % off, far outside the string's in-tune colour.
+# shaft) the in-tune colour (0, 128, 0) of a tone about one cent sharp. At a rate
+# the program did not follow the tone would read 8.8 % off, far outside it.
 STRING_HZ=""
 reads_string() {
   snapshot "$WORK/tuner.png" || return 1
   [ "$(count_arrows "$WORK/tuner.png")" = 1 ] || return 1
   local column
   column="$(python3 -c "print(int($(hz_column "$STRING_HZ")) - 3)")"
-  [ "$(closest_colour "$WORK/tuner.png" "7x5+$column+184" 5 125 0)" -le 3 ]
+  [ "$(closest_colour "$WORK/tuner.png" "7x5+$column+184" 0 128 0)" -le 3 ]
 }
 expect_reading() { # string name, target hertz, what changed
   STRING_HZ="$2"
-  play "$(python3 -c "print($2 + 0.3)")"
+  play "$(python3 -c "print($2 * 1.0006)")"
   if ! wait_for 30 reads_string; then
     cp "$WORK/tuner.png" "${CORVANE_E2E_KEEP:-/tmp}/pipewire-$1.png" 2> /dev/null || true
     fail "after $3 the $1 tone was not read (kept in ${CORVANE_E2E_KEEP:-/tmp}/pipewire-$1.png): $(tail -5 "$WORK/app.log")"

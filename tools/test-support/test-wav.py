@@ -3,7 +3,9 @@
 
 Usage:
   test-wav.py tone FILE HZ SECONDS [AMPLITUDE]
-      a sine as a 16-bit mono WAV at 48 kHz (AMPLITUDE of 32767, default 12000)
+      a sine as a 16-bit mono WAV at 48 kHz (AMPLITUDE of 32767, default 12000);
+      HZ may list several frequencies ("110,146.83"), a chord of sines that
+      share the amplitude
   test-wav.py facts FILE
       prints "RATE CHANNELS BITS PEAK HZ" for a 16-bit PCM or 32-bit float WAV:
       PEAK and HZ of the first channel after its first 0.1 s, HZ from the
@@ -20,11 +22,14 @@ PCM, FLOAT = 1, 3
 
 
 def write_tone(path, hz, seconds, amplitude=12000):
+    """hz: one frequency or a list of them (a chord, each sine amplitude / len(hz))."""
+    freqs = hz if isinstance(hz, list) else [hz]
+    each = amplitude / len(freqs)
     with wave.open(path, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
         w.setframerate(TONE_RATE)
-        w.writeframes(b"".join(struct.pack("<h", int(amplitude * math.sin(2 * math.pi * hz * i / TONE_RATE)))
+        w.writeframes(b"".join(struct.pack("<h", int(sum(each * math.sin(2 * math.pi * f * i / TONE_RATE) for f in freqs)))
                                for i in range(int(TONE_RATE * seconds))))
 
 
@@ -58,7 +63,7 @@ def facts(path):
 def main():
     command, args = sys.argv[1] if len(sys.argv) > 1 else "", sys.argv[2:]
     if command == "tone" and len(args) in (3, 4):
-        write_tone(args[0], float(args[1]), float(args[2]), *(int(a) for a in args[3:]))
+        write_tone(args[0], [float(f) for f in args[1].split(",")], float(args[2]), *(int(a) for a in args[3:]))
     elif command == "facts" and len(args) == 1:
         print(*facts(args[0]))
     else:

@@ -64,12 +64,7 @@ fi
 echo "D#4 shown large: E4 string, one semitone flat: tune up; no string arrows"
 
 # The chord: the strings view, its A2 and D3 arrows lit, in tune.
-kill "$PLAY_PID"
-wait "$PLAY_PID" 2> /dev/null || true
-jack-play "$WORK/a2-d3.wav" > /dev/null 2>&1 &
-PLAY_PID=$!
-wait_for 10 bash -c "jack_lsp | grep -q '^jack-play-$PLAY_PID:out_1$'" || fail "jack-play did not start the chord"
-jack_connect "jack-play-$PLAY_PID:out_1" Corvane:in_1
+play_into_input "$WORK/a2-d3.wav"
 
 # In-tune green pixels of the A2 arrow, which rises from the baseline to the A2
 # mark at 110 Hz: a 7-pixel-wide band around its column, picture rows 130 to 169.

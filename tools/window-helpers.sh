@@ -114,7 +114,16 @@ start_program_playing() { # program, WAV file
   APP_PID=$!
   find_main_window 30 || fail "no main window: $(cat "$WORK/app.log")"
   wait_for 10 bash -c "jack_lsp | grep -q '^Corvane:in_1$'" || fail "no JACK input port named Corvane:in_1"
-  jack-play "$2" > /dev/null 2>&1 &
+  play_into_input "$2"
+}
+
+# Plays a WAV into Corvane:in_1 with jack-play, in place of what PLAY_PID plays.
+play_into_input() { # WAV file
+  if [ -n "${PLAY_PID:-}" ]; then
+    kill "$PLAY_PID" 2> /dev/null || true
+    wait "$PLAY_PID" 2> /dev/null || true
+  fi
+  jack-play "$1" > /dev/null 2>&1 &
   PLAY_PID=$!
   wait_for 10 bash -c "jack_lsp | grep -q '^jack-play-$PLAY_PID:out_1$'" || fail "jack-play did not start"
   jack_connect "jack-play-$PLAY_PID:out_1" Corvane:in_1

@@ -4,6 +4,8 @@
 Usage:
   test-wav.py tone FILE HZ SECONDS [AMPLITUDE]
       a sine as a 16-bit mono WAV at 48 kHz (AMPLITUDE of 32767, default 12000)
+  test-wav.py chord FILE SECONDS AMPLITUDE HZ...
+      the sum of sines of that AMPLITUDE each (at most 32767 together), as a tone
   test-wav.py facts FILE
       prints "RATE CHANNELS BITS PEAK HZ" for a 16-bit PCM or 32-bit float WAV:
       PEAK and HZ of the first channel after its first 0.1 s, HZ from the
@@ -19,13 +21,17 @@ TONE_RATE = 48000
 PCM, FLOAT = 1, 3
 
 
-def write_tone(path, hz, seconds, amplitude=12000):
+def write_chord(path, hzs, seconds, amplitude):
     with wave.open(path, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
         w.setframerate(TONE_RATE)
-        w.writeframes(b"".join(struct.pack("<h", int(amplitude * math.sin(2 * math.pi * hz * i / TONE_RATE)))
+        w.writeframes(b"".join(struct.pack("<h", int(sum(amplitude * math.sin(2 * math.pi * hz * i / TONE_RATE) for hz in hzs)))
                                for i in range(int(TONE_RATE * seconds))))
+
+
+def write_tone(path, hz, seconds, amplitude=12000):
+    write_chord(path, [hz], seconds, amplitude)
 
 
 def chunks(data):
@@ -59,6 +65,8 @@ def main():
     command, args = sys.argv[1] if len(sys.argv) > 1 else "", sys.argv[2:]
     if command == "tone" and len(args) in (3, 4):
         write_tone(args[0], float(args[1]), float(args[2]), *(int(a) for a in args[3:]))
+    elif command == "chord" and len(args) >= 4:
+        write_chord(args[0], [float(a) for a in args[3:]], float(args[1]), int(args[2]))
     elif command == "facts" and len(args) == 1:
         print(*facts(args[0]))
     else:

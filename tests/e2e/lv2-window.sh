@@ -82,12 +82,12 @@ wait_for 10 bash -c "grep -q 'a2_hz = 110.3' '$WORK/jalv.log'" || fail "jalv pri
 # is in, as the Tune tab does: the note's name, in the in-tune green, fills the
 # left part (6..256, 2..134), and under it the line of the string it belongs to
 # (8..762, 140..196) says "E4 string, one semitone flat: tune up" in full red.
-# The strings' view shows neither: there the left part holds the strings' 20 px
-# names (a few hundred pixels at most) and the bottom rows the E4 row alone.
+# The strings' views show neither: the Hz view's green string marks fill about
+# 1600 pixels of the left part, the name about 7000.
 NAME_AREA="250x132+6+2" STRING_LINE="754x56+8+140"
 note_shown() { # screenshot, colour class of the string's line, of the other class at most
   snapshot "$1" || return 1
-  [ "$(pixels_of_class "$1" "$NAME_AREA" in)" -ge 2000 ] && [ "$(pixels_of_class "$1" "$NAME_AREA" off)" -le 50 ] \
+  [ "$(pixels_of_class "$1" "$NAME_AREA" in)" -ge 4000 ] && [ "$(pixels_of_class "$1" "$NAME_AREA" off)" -le 50 ] \
     && [ "$(pixels_of_class "$1" "$STRING_LINE" "$2")" -ge 1000 ] && [ "$(pixels_of_class "$1" "$STRING_LINE" "$3")" -le 50 ]
 }
 describe() { # screenshot

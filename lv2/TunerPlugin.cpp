@@ -80,11 +80,8 @@ float TunerPlugin::control (uint32_t port) const noexcept
 {
     // The host may send anything: what the port declares (its Turtle range and
     // default, from the same table) is what the analysis gets.
-    const auto& declared = controlInputs[port - firstControlInput];
     const float* p = ports[port];
-    if (p == nullptr || ! std::isfinite (*p))
-        return declared.defaultValue;
-    return std::clamp (*p, declared.minimum, declared.maximum);
+    return p != nullptr ? declaredControl (port, *p) : controlInputs[port - firstControlInput].defaultValue;
 }
 
 void TunerPlugin::readControls() noexcept
@@ -118,27 +115,12 @@ void TunerPlugin::readControls() noexcept
 
 void TunerPlugin::readTuningControls() noexcept
 {
-    // Held within the ports' ranges by control(); rounded to their steps here.
-    const int preset = (int) std::lround (control (tuningPort));
-    const int a4Tenths = (int) std::lround (control (a4Port) * 10.0f);
-    const int capo = (int) std::lround (control (capoPort));
-    if (preset == applied.tuningPreset && a4Tenths == applied.a4Tenths && capo == applied.capo)
+    const auto request = TuningRequest::fromControls (control (tuningPort), control (a4Port), control (capoPort));
+    if (request == applied.tuning)
         return;
-    applied.tuningPreset = preset;
-    applied.a4Tenths = a4Tenths;
-    applied.capo = capo;
-
-    // Every step here works in place: the preset names and note labels fit in a
-    // string's own storage, the banks and records keep their sizes.
-    const auto& p = tuningPresets()[(size_t) preset];
-    nextTuning.name = p.name;
-    nextTuning.notes = p.notes;
-    nextTuning.flats = p.flats;
-    nextTuning.a4Hz = a4Tenths / 10.0;
-    // A capo goes as far as the strings stay readable; a tuning and A4 that cannot
-    // be read at all leave the last readable tuning in place.
-    nextTuning.capo = std::min (capo, readable::highestReadableCapo (nextTuning));
-    if (nextTuning.capo < 0 || nextTuning == analysis.getTuning())
+    applied.tuning = request;
+    // In place (no allocation); an unreadable tuning keeps the last readable one.
+    if (! request.writeInto (nextTuning) || nextTuning == analysis.getTuning())
         return;
     analysis.setTuning (nextTuning);
     applyThresholds(); // the records start over with the analysis's thresholds

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PortTuning.h"
 #include "TunerPorts.h"
 #include "engine/PassPerFrame.h"
 #include "engine/TunerAnalysis.h"
@@ -17,10 +18,7 @@ struct TunerControls
     ThresholdMode thresholdMode = ThresholdMode::adaptive;
     float thresholdDb = defaultFixedThresholdDb;
     HumChoice hum = HumChoice::off;
-    /** What the tuning ports ask for: a preset, A4 in tenths of a hertz, the capo fret. */
-    int tuningPreset = 0;
-    int a4Tenths = (int) (defaultA4Hz * 10);
-    int capo = 0;
+    TuningRequest tuning;
 };
 
 /** The single note as the note outputs show it. */

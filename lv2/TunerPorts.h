@@ -3,6 +3,8 @@
 #include "analysis/GuitarStrings.h"
 #include "analysis/Tuning.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 /**
@@ -173,5 +175,13 @@ enum NoteOutput : uint32_t
 static_assert (noteNumberPort + 1 == firstNoteOutput + numNoteOutputs, "one enumerator per note output");
 
 constexpr uint32_t numPorts = firstNoteOutput + numNoteOutputs;
+
+/** A control input's value as the plug-in and its window take it: within the
+    range its port declares, its declared default when it is not finite. */
+inline float declaredControl (uint32_t port, float value) noexcept
+{
+    const auto& declared = controlInputs[port - firstControlInput];
+    return std::isfinite (value) ? std::clamp (value, declared.minimum, declared.maximum) : declared.defaultValue;
+}
 
 } // namespace corvane::lv2

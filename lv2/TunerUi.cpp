@@ -1,14 +1,19 @@
 // The plug-in's window: the Tune tab's tuner picture (analysis/TunerPicture),
 // drawn from the plug-in's control outputs into a plain X11 window. It opens in
 // the cents view; a click switches between the cents view and the Hz view (with
-// the off-tune values written under the arrows).
+// the off-tune values written under the arrows). While the note outputs show a
+// single note, it draws that note large, as the Tune tab does; the strings'
+// labels, targets and the note's string follow the tuning, A4 and capo inputs.
 //
 // Hosts embed it with ui:parent (an X11 window of theirs) and call its idle
 // interface; hosts without a window of their own (jalv's console) open it on its
 // own through the show interface. Everything here runs on the host's UI thread:
 // port events, idle and show arrive there, so nothing is shared with run().
 
+#include "PortTuning.h"
 #include "TunerPorts.h"
+#include "analysis/SingleNoteRule.h"
+#include "engine/ShownRangeFit.h"
 #include "analysis/TunerPicture.h"
 #include "analysis/Tuning.h"
 
@@ -21,6 +26,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -86,6 +92,8 @@ public:
     {
         if (port < values.size())
             values[port] = value;
+        if (port == tuningPort || port == a4Port || port == capoPort)
+            followTuning();
     }
 
     /** Handles the window's events and draws a pass when one is due; false once
@@ -142,7 +150,6 @@ private:
         ximage = XCreateImage (display, DefaultVisual (display, screen), (unsigned) DefaultDepth (display, screen), ZPixmap, 0,
                                reinterpret_cast<char*> (pixels.data()), width, height, 32, width * 4);
 
-        scale.updatePixelsPerHz();
         scale.updateBins (analysisRate, frameLength);
         passPeriod =
             std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (frameLength / analysisRate));
@@ -150,14 +157,13 @@ private:
         switches.offTuneInCents = true; // a player reads the cents view to the cent
         switches.showStringsOffTuneValues = true;
         states.resize (numStrings);
-        const Tuning standard;
-        const auto targets = standard.targets();
-        for (int i = 0; i < numStrings; ++i)
-        {
-            states[(size_t) i].targetHz = targets[(size_t) i];
-            states[(size_t) i].name = standard.label (i);
-        }
-        picture.buildStringLabels (scale, states);
+        // Until the host sends its values, the inputs hold their declared defaults
+        // and the note outputs show no note.
+        for (uint32_t k = 0; k < numControlInputs; ++k)
+            values[firstControlInput + k] = controlInputs[k].defaultValue;
+        for (uint32_t k = 0; k < numNoteOutputs; ++k)
+            values[firstNoteOutput + k] = noteOutputs[k].defaultValue;
+        showTuning();
 
         if (parent != 0)
         {
@@ -181,7 +187,54 @@ private:
             s.meanOffset = (long double) hz - s.targetHz; // the Tune tab's offsets are from the targets
             s.indicatorX = (hz - scale.lowestShownHz) * (double) scale.pixelsPerHz;
         }
-        picture.draw (switches, scale, nullptr, noBins, states, singleNote);
+        picture.draw (switches, scale, nullptr, noBins, states, singleNoteOfOutputs());
+    }
+
+    /** Takes the tuning the inputs ask for as the plug-in does (TuningRequest): a
+        tuning it cannot read leaves the last readable one, which the plug-in keeps too. */
+    void followTuning()
+    {
+        const auto request = TuningRequest::fromControls (values[tuningPort], values[a4Port], values[capoPort]);
+        if (request == shownRequest)
+            return;
+        shownRequest = request;
+        Tuning next;
+        if (request.writeInto (next) && next != tuning)
+        {
+            tuning = next;
+            showTuning();
+        }
+    }
+
+    /** The strings' labels and targets, the Hz view's range (widened as the Tune
+        tab widens it for grids beyond the default range) and the single note's
+        spelling, of `tuning`. */
+    void showTuning()
+    {
+        fitShownRange (scale, tuning, ShownRange::defaultLowestHz, ShownRange::defaultHighestHz, analysisRate);
+        const auto targets = tuning.targets();
+        for (int i = 0; i < numStrings; ++i)
+        {
+            states[(size_t) i].targetHz = targets[(size_t) i];
+            states[(size_t) i].name = tuning.label (i);
+        }
+        switches.flatNoteNames = tuning.flats;
+        picture.buildStringLabels (scale, states);
+    }
+
+    /** The single note the outputs show, with the string it belongs to in the
+        tuning; not present while note_number is -1. The note and its cents are the
+        plug-in's own; the string and its cents come from the same rule as the Tune
+        tab's (readingOf). Clarity is not among the outputs, and the picture does not read it. */
+    SingleNoteReading singleNoteOfOutputs() const
+    {
+        const float number = values[noteNumberPort], hz = values[noteHzPort];
+        if (number < 0 || ! (hz > 0))
+            return {};
+        auto note = readingOf (hz, 0.0, tuning);
+        note.nearest = (MidiNote) std::lround (number);
+        note.cents = values[noteCentsPort];
+        return note;
     }
 
     void blit()
@@ -212,7 +265,8 @@ private:
     DisplaySwitches switches;
     std::vector<StringState> states;
     const std::vector<GoertzelBin> noBins;
-    const SingleNoteReading singleNote {}; // the plug-in has no single-note outputs yet: the strings are drawn
+    Tuning tuning;              // the one the strings and the single note are drawn against
+    TuningRequest shownRequest; // what the inputs last asked for
     std::array<float, numPorts> values {};
     std::chrono::steady_clock::time_point lastPass {};
     std::chrono::steady_clock::duration passPeriod {};

@@ -78,3 +78,21 @@ if not xs or len(kinds) != 1:
 else:
     print("%.1f %s" % (sum(xs) / len(xs), kinds.pop()))' "$left"
 }
+
+# How many pixels of a crop a player reads as "in" (the in-tune green) or "off"
+# (orange to red): the classes cents_needle tells apart.
+pixels_of_class() { # screenshot, crop (WxH+X+Y), in or off
+  /usr/bin/convert "$1" -crop "$2" +repage txt:- | python3 -c '
+import re, sys
+n = 0
+for line in sys.stdin:
+    m = re.match(r"(\d+),(\d+): \((\d+),(\d+),(\d+)", line)
+    if not m:
+        continue
+    r, g, b = (int(v) for v in m.groups()[2:])
+    if b > 60:
+        continue
+    kind = "in" if g > r + 60 else "off" if r > g + 60 else None
+    n += kind == sys.argv[1]
+print(n)' "$3"
+}

@@ -1,6 +1,6 @@
 # The LV2 plug-in in jalv on the test JACK server, for the end-to-end scripts
 # (sourced, not run): the built bundle alone on LV2_PATH, jalv reading commands
-# from a fifo this shell holds open, a 110.3 Hz tone played into its input by
+# from a fifo this shell holds open, a tone (110.3 Hz: A2) played into its input by
 # jack-play, and both stopped when the script ends.
 
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/window-helpers.sh"
@@ -45,13 +45,28 @@ stop_jalv() { # ends the jalv that start_jalv started, and its command fifo
   exec 3>&-
 }
 
-play_a2() { # plays 30 s of 110.3 Hz (peak 9000 / 32768) into the plug-in's input
-  python3 "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/test-support/test-wav.py" tone "$WORK/a2.wav" 110.3 30 9000
-  jack-play "$WORK/a2.wav" > /dev/null 2>&1 &
+TEST_WAV="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/test-support/test-wav.py"
+
+play_wav() { # file: plays it into the plug-in's input with jack-play
+  jack-play "$1" > /dev/null 2>&1 &
   PLAY_PID=$!
   wait_for 10 bash -c "jack_lsp | grep -qx 'jack-play-$PLAY_PID:out_1'" || fail "jack-play did not start"
   jack_connect "jack-play-$PLAY_PID:out_1" "$CLIENT:in"
 }
+
+play_tone() { # hertz: plays 30 s of a tone (peak 9000 / 32768)
+  python3 "$TEST_WAV" tone "$WORK/tone-$1.wav" "$1" 30 9000
+  play_wav "$WORK/tone-$1.wav"
+}
+
+play_a2() { play_tone 110.3; }
+
+play_chord() { # hertz...: plays 30 s of their sum (peak 4500 / 32768 each)
+  python3 "$TEST_WAV" tone "$WORK/chord.wav" "$(IFS=,; echo "$*")" 30 $((4500 * $#))
+  play_wav "$WORK/chord.wav"
+}
+
+stop_tone() { stop "$PLAY_PID"; PLAY_PID=""; }
 
 latest() { # symbol: the last value jalv printed for it ("symbol = value")
   grep -o "^[> ]*$1 = [-0-9.]*" "$WORK/jalv.log" | tail -1 | awk '{print $NF}'

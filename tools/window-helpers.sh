@@ -117,6 +117,23 @@ start_program_playing() { # program, WAV file
   play_into_input "$2"
 }
 
+# A sanitizer build writes its reports to the program's output: one that came
+# after a script's checks changed nothing they saw, so the log is read last.
+fail_on_sanitizer_report() {
+  if grep -q "Sanitizer" "$WORK/app.log"; then
+    cat "$WORK/app.log" >&2
+    fail "the program reported a sanitizer error"
+  fi
+}
+
+# Ends the program start_program_playing started, then reads its log.
+stop_program_and_check_log() {
+  kill -TERM "$APP_PID"
+  wait "$APP_PID" || true
+  APP_PID=""
+  fail_on_sanitizer_report
+}
+
 # Plays a WAV into Corvane:in_1 with jack-play, in place of what PLAY_PID plays.
 play_into_input() { # WAV file
   if [ -n "${PLAY_PID:-}" ]; then

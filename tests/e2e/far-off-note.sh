@@ -87,11 +87,5 @@ fi
 echo "strings view back: A2 and D3 arrows lit, A2 in tune"
 cp "$WORK/note.png" "$WORK/strings.png" "${CORVANE_E2E_KEEP:-$WORK}/" 2>/dev/null || true
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || true
-APP_PID=""
-if grep -q "Sanitizer" "$WORK/app.log"; then
-  cat "$WORK/app.log" >&2
-  fail "the program reported a sanitizer error"
-fi
+stop_program_and_check_log
 echo "1 passed, 0 failed"

@@ -86,8 +86,5 @@ echo "filtered recording: $rate Hz, $channels channel(s), $bits bits, $hz Hz"
 python3 -c "import sys; sys.exit(0 if abs($hz - 110.4) < 1.5 else 1)" || fail "filtered recording holds $hz Hz, not the 110.4 Hz played"
 echo "ok: filtered recording saved, 750 Hz 16-bit mono, 110.4 Hz"
 
-if grep -q "Sanitizer" "$WORK/app.log"; then
-  cat "$WORK/app.log" >&2
-  fail "the program reported a sanitizer error"
-fi
+fail_on_sanitizer_report
 echo "1 passed, 0 failed"

@@ -83,10 +83,5 @@ APP_PID=""
 jack_lsp | grep -q '^Corvane:' && fail "the tuner's JACK ports outlived it"
 echo "SIGTERM: clean exit"
 
-# A sanitizer build writes its reports to the program's output; one that came
-# after the checks above changed nothing they saw.
-if grep -q "Sanitizer" "$WORK/app.log"; then
-  cat "$WORK/app.log" >&2
-  fail "the program reported a sanitizer error"
-fi
+fail_on_sanitizer_report
 echo "1 passed, 0 failed"

@@ -141,11 +141,5 @@ print(sum(1 for line in sys.stdin if (m := re.search(r"\((\d+),(\d+),(\d+)", lin
 echo "cents written beside the D2 row"
 cp "$WORK/tune.png" "$WORK/cents.png" "${CORVANE_E2E_KEEP:-$WORK}/" 2>/dev/null || true
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || true
-APP_PID=""
-if grep -q "Sanitizer" "$WORK/app.log"; then
-  cat "$WORK/app.log" >&2
-  fail "the program reported a sanitizer error"
-fi
+stop_program_and_check_log
 echo "1 passed, 0 failed"

@@ -49,10 +49,14 @@ SingleNoteReading SingleNoteRule::decide (const std::array<overtones::ShownStrin
     }
     const double hz = sum / std::max (averaged, 1);
 
-    int offMultiples = 0;
+    int offMultiples = 0, onMultiples = 0;
     for (const auto& string : shownStrings)
     {
-        if (string.hz > 0 && ! overtones::onMultipleOfNote (string, hz, multipleToleranceCents, leakHz))
+        if (string.hz <= 0)
+            continue;
+        if (overtones::onMultipleOfNote (string, hz, multipleToleranceCents, leakHz))
+            ++onMultiples;
+        else
             ++offMultiples;
     }
     long double lowestTarget = tuning.targetHz (0);
@@ -61,7 +65,8 @@ SingleNoteReading SingleNoteRule::decide (const std::array<overtones::ShownStrin
     const bool highEnough = centsFrom (lowestTarget, hz) >= -100.0L * semitonesBelowLowestString;
 
     const bool enters = clarity >= enterClarity && spread <= enterSpreadCents && offMultiples == 0 && highEnough;
-    const bool stays = shown && clarity >= stayClarity && spread <= staySpreadCents && offMultiples <= strayStringsWhileShown && highEnough;
+    const bool stays = shown && clarity >= stayClarity && spread <= staySpreadCents &&
+        (offMultiples == 0 || (offMultiples <= strayStringsWhileShown && onMultiples > 0)) && highEnough;
     shown = enters || stays;
     return shown ? readingOf (hz, clarity, tuning) : SingleNoteReading {};
 }

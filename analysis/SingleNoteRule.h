@@ -21,8 +21,10 @@ namespace corvane
     `semitonesBelowLowestString` below the tuning's lowest string (a harmonic
     chord such as an open-D strum repeats clearly an octave below its lowest
     note). Once shown, it stays while the looser `stay*` figures hold and at
-    most one string off its multiples sounds: a second string touched by
-    accident does not flip the view between one note and all strings.
+    most one string off its multiples sounds beside one on them: a second string
+    touched by accident does not flip the view between one note and all
+    strings, but two notes whose sum happens to repeat at a lower period (a
+    note claimed while neither string was lit yet) do not hold it.
 
     Plain C++, no allocation.
 */

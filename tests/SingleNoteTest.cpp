@@ -220,6 +220,8 @@ TEST (SingleNoteRule, OneNoteOrAStrumWithHysteresis)
     oneStray[3] = noteHz (55); // G3: no multiple of A2
     Shown twoStrays = oneStray;
     twoStrays[4] = noteHz (59);
+    Shown loneStray {};
+    loneStray[2] = noteHz (50) * 1.0006; // D3, no multiple of A2
 
     struct Step
     {
@@ -237,6 +239,11 @@ TEST (SingleNoteRule, OneNoteOrAStrumWithHysteresis)
         { "not clear enough to start again", 0.85, &partials, false },
         { "clear again", 0.95, &partials, true },
         { "no clear period", 0.5, &partials, false },
+        // Two notes whose sum repeats at a lower period, claimed before either
+        // string was lit: once one string shows off the note's multiples and
+        // none on them, the note was never there.
+        { "a note claimed while no string is lit yet", 0.97, &noStrings, true },
+        { "a string lit off its multiples, none on them", 0.97, &loneStray, false },
     };
     SingleNoteRule rule;
     for (const auto& step : steps)

@@ -13,7 +13,7 @@ struct GoertzelBin
     float xPosition = 0.0f;      // display column of the candidate
     long double frequency = 0;   // Hz
     long double coefficient = 0; // 2 cos (2 pi frequency / analysis rate)
-    long double s1 = 0;          // latest output
+    long double s1 = 0;          // latest output (at the end of the last frame, see GoertzelBank::publishStates)
     long double s2 = 0;          // previous output
     long double power = 0;       // power of the last completed frame
 };
@@ -33,15 +33,14 @@ public:
     void clearStates() noexcept;
 
     /** Advances every filter (the candidates and the probes) by `count` analysis
-        samples: s0 = x + (c s1 - s2). Each bin's state stays in registers across
-        the samples (80-bit, as in memory), so the result is the same as one sample
-        at a time, but the slow long double loads and stores happen once per bin and
-        batch. */
-    void advance (const long double* x, int count) noexcept
-    {
-        advanceBins (bins.data(), bins.size(), x, count);
-        advanceBins (probes.data(), probes.size(), x, count);
-    }
+        samples: s0 = x + (c s1 - s2), in double, several filters at a time (see
+        advanceStates in the .cpp). The bins' own s1 and s2 are brought up to date
+        by publishStates() only. */
+    void advance (const double* x, int count) noexcept;
+
+    /** Copies the running states into the bins' and probes' s1 and s2, where the
+        evaluation reads them (at the end of a frame). */
+    void publishStates() noexcept;
 
     /** Tunes probe `i` to `hz` for the frames this bank is filled with from now on;
         0 Hz (or a frequency at or above half the analysis rate) switches it off. */
@@ -60,46 +59,16 @@ public:
     static long double coefficientFor (long double frequency, double analysisRate);
 
 private:
-    static void advanceBins (GoertzelBin* bins, size_t n, const long double* x, int count) noexcept
-    {
-        // Two bins at a time: their recurrences are independent, so the FPU
-        // works on one while the other's multiply is still in flight.
-        size_t b = 0;
-        for (; b + 2 <= n; b += 2)
-        {
-            auto& p = bins[b];
-            auto& q = bins[b + 1];
-            const long double cp = p.coefficient, cq = q.coefficient;
-            long double p1 = p.s1, p2 = p.s2, q1 = q.s1, q2 = q.s2;
-            for (int i = 0; i < count; ++i)
-            {
-                const long double p0 = x[i] + (cp * p1 - p2);
-                const long double q0 = x[i] + (cq * q1 - q2);
-                p2 = p1;
-                p1 = p0;
-                q2 = q1;
-                q1 = q0;
-            }
-            p.s1 = p1;
-            p.s2 = p2;
-            q.s1 = q1;
-            q.s2 = q2;
-        }
-        for (; b < n; ++b)
-        {
-            auto& bin = bins[b];
-            const long double c = bin.coefficient;
-            long double s1 = bin.s1, s2 = bin.s2;
-            for (int i = 0; i < count; ++i)
-            {
-                const long double s0 = x[i] + (c * s1 - s2);
-                s2 = s1;
-                s1 = s0;
-            }
-            bin.s1 = s1;
-            bin.s2 = s2;
-        }
-    }
+    /** Filters advanced together: the compiler keeps their states in vector
+        registers, and enough of them are in flight to hide the latency of one
+        recurrence step. */
+    static constexpr size_t filtersPerGroup = 24;
+
+    /** The running states of every bin then every probe, in structure-of-arrays
+        form, padded with silent filters to whole groups. */
+    std::vector<double> coefficients, states1, states2;
+
+    void setStateCoefficient (size_t filter, long double coefficient) noexcept;
 };
 
 } // namespace corvane

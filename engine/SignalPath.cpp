@@ -177,7 +177,7 @@ void SignalPath::processAnalysisSample (float x) noexcept
 
     assert (samplesInFrame < fftSize && numPendingSamples < maxPendingSamples); // both end or flush below
     ++samplesInFrame;
-    pendingSamples[numPendingSamples++] = (long double) y;
+    pendingSamples[numPendingSamples++] = y;
 
     if (samplesInFrame >= fftSize)
         handOverFrame();
@@ -195,6 +195,7 @@ void SignalPath::flushPendingSamples() noexcept
 void SignalPath::handOverFrame() noexcept
 {
     flushPendingSamples();
+    fillingBank->publishStates();
     samplesInFrame = 0;
     injectImpulse.store (true, std::memory_order_relaxed);
     if (sampleSink != nullptr)

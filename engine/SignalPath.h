@@ -171,7 +171,7 @@ private:
 
     // Analysis samples not yet fed to the filling bank (applied in batches).
     static constexpr int maxPendingSamples = 64;
-    long double pendingSamples[maxPendingSamples] {};
+    double pendingSamples[maxPendingSamples] {};
     int numPendingSamples = 0;
 
     int64_t inputSamplesSeen = 0;

@@ -16,6 +16,7 @@ PACKAGES=(
   pipewire pipewire-jack pipewire-bin
   xvfb x11-utils xdotool imagemagick python3
   desktop-file-utils appstream file clang-format git
+  aubio-tools
 )
 
 missing=()

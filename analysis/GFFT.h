@@ -9,7 +9,8 @@
     Radix-2 decimation-in-time FFTs whose size is a template parameter, so the loop
     bounds, the recursion depth and the twiddle constants are all fixed at compile
     time. The twiddle factor of each combining stage advances by the classic
-    trigonometric recurrence; its two constants are computed once per block size,
+    trigonometric recurrence over its first quarter turn (the second quarter is
+    the first turned by -i); its two constants are computed once per block size,
     so fft() calls no trigonometric function, reads no table and allocates nothing.
 */
 
@@ -41,23 +42,33 @@ struct DanielsonLanczos
 
         const T alpha = TwiddleStep<M, T>::alpha;
         const T beta = TwiddleStep<M, T>::beta;
+        // The twiddle a quarter turn on, w[k + half/2] = -i w[k], is exact: one
+        // step of the recurrence serves two butterflies, which halves its chain
+        // of dependent multiplications (the loop's slowest part).
+        constexpr unsigned long quarter = half / 2;
         T wr = 1, wi = 0;
         T* a = data;
         T* b = data + 2 * half;
 
-        for (unsigned long k = 0; k < half; ++k, a += 2, b += 2)
+        for (unsigned long k = 0; k < quarter; ++k, a += 2, b += 2)
         {
-            const T tr = b[0] * wr - b[1] * wi;
-            const T ti = b[1] * wr + b[0] * wi;
-            b[0] = a[0] - tr;
-            b[1] = a[1] - ti;
-            a[0] += tr;
-            a[1] += ti;
+            butterfly (a, b, wr, wi);
+            butterfly (a + 2 * quarter, b + 2 * quarter, wi, -wr);
 
             const T oldWr = wr;
             wr = wr + (wr * alpha - wi * beta);
             wi = wi + (wi * alpha + oldWr * beta);
         }
+    }
+
+    static void butterfly (T* a, T* b, T wr, T wi)
+    {
+        const T tr = b[0] * wr - b[1] * wi;
+        const T ti = b[1] * wr + b[0] * wi;
+        b[0] = a[0] - tr;
+        b[1] = a[1] - ti;
+        a[0] += tr;
+        a[1] += ti;
     }
 };
 

@@ -29,45 +29,73 @@ void PeriodEstimator::configure (double sampleRate)
     shortestLag = std::max (2, (int) std::floor (sampleRate / highestHz));
     assert (longestLag + 2 < window);
 
-    // Linear, not circular, correlation up to the longest lag needs that much padding.
-    const int order = orderFor (window + longestLag + 2);
+    // A transform that holds the window: its circular correlation wraps only
+    // lags above points - window, which nsdfFromCircular() takes off.
+    const int order = orderFor (window);
+    points = 1 << order;
     registerFftOrders (factory);
     transform.reset (factory.CreateObject ((unsigned) order));
-    spectrum.assign ((size_t) (2 << order), 0.0);
-    nsdf.assign ((size_t) (longestLag + 2), 0.0);
+    spectrum.assign ((size_t) (2 * points), 0.0);
+    for (auto& n : nsdfs)
+        n.assign ((size_t) (longestLag + 2), 0.0);
 }
 
-void PeriodEstimator::computeNsdf (const float* x) noexcept
+void PeriodEstimator::computeNsdfs (const float* first, const float* second) noexcept
 {
-    const size_t points = spectrum.size() / 2;
     std::fill (spectrum.begin(), spectrum.end(), 0.0);
-    double energy = 0;
     for (int j = 0; j < window; ++j)
     {
-        spectrum[2 * (size_t) j] = x[j];
-        energy += (double) x[j] * x[j];
+        spectrum[2 * (size_t) j] = first[j];
+        spectrum[2 * (size_t) j + 1] = second != nullptr ? second[j] : 0.0f;
     }
     transform->fft (spectrum.data());
-    for (size_t k = 0; k < points; ++k)
+
+    // z = a + i b transforms to Z = A + i B, where A and B (the real windows'
+    // spectra) are conjugate-symmetric: A[k] = (Z[k] + conj Z[N-k]) / 2 and
+    // B[k] = (Z[k] - conj Z[N-k]) / 2i. Their power spectra, real and even, go
+    // into the real and the imaginary part of the next input.
+    const size_t n = (size_t) points;
+    for (size_t k = 0; k <= n / 2; ++k)
     {
-        spectrum[2 * k] = spectrum[2 * k] * spectrum[2 * k] + spectrum[2 * k + 1] * spectrum[2 * k + 1];
-        spectrum[2 * k + 1] = 0;
+        const size_t m = (n - k) & (n - 1);
+        const double zr = spectrum[2 * k], zi = spectrum[2 * k + 1];
+        const double mr = spectrum[2 * m], mi = spectrum[2 * m + 1];
+        const double ar = 0.5 * (zr + mr), ai = 0.5 * (zi - mi);
+        const double br = 0.5 * (zi + mi), bi = -0.5 * (zr - mr);
+        const double powerA = ar * ar + ai * ai, powerB = br * br + bi * bi;
+        spectrum[2 * k] = spectrum[2 * m] = powerA;
+        spectrum[2 * k + 1] = spectrum[2 * m + 1] = powerB;
     }
-    // The power spectrum is real and even, so the forward transform gives the
-    // autocorrelation times the number of points.
+    // The transform of a real, even sequence is real: the autocorrelations times
+    // the number of points come back as the real and the imaginary parts.
     transform->fft (spectrum.data());
+
+    nsdfFromCircular (first, spectrum.data(), nsdfs[0]);
+    if (second != nullptr)
+        nsdfFromCircular (second, spectrum.data() + 1, nsdfs[1]);
+}
+
+void PeriodEstimator::nsdfFromCircular (const float* x, const double* circular, std::vector<double>& out) const noexcept
+{
+    double energy = 0;
+    for (int j = 0; j < window; ++j)
+        energy += (double) x[j] * x[j];
 
     double m = 2 * energy;
     const double scale = 1.0 / (double) points;
-    for (int t = 0; t < (int) nsdf.size(); ++t)
+    for (int t = 0; t < (int) out.size(); ++t)
     {
         if (t > 0)
             m -= (double) x[t - 1] * x[t - 1] + (double) x[window - t] * x[window - t];
-        nsdf[(size_t) t] = m > energy * 1.0e-9 ? 2 * spectrum[2 * (size_t) t] * scale / m : 0.0;
+        double r = circular[2 * (size_t) t] * scale;
+        // The wrapped lag points - t, when the window reaches it: a few products.
+        for (int j = 0, wrapped = points - t; j + wrapped < window; ++j)
+            r -= (double) x[j] * x[j + wrapped];
+        out[(size_t) t] = m > energy * 1.0e-9 ? 2 * r / m : 0.0;
     }
 }
 
-void PeriodEstimator::refine (int t, double& offset, double& height) const noexcept
+void PeriodEstimator::refine (const std::vector<double>& nsdf, int t, double& offset, double& height) noexcept
 {
     const double a = nsdf[(size_t) t - 1], b = nsdf[(size_t) t], c = nsdf[(size_t) t + 1];
     const double curvature = a - 2 * b + c;
@@ -75,17 +103,40 @@ void PeriodEstimator::refine (int t, double& offset, double& height) const noexc
     height = b - 0.25 * (a - c) * offset;
 }
 
-PeriodEstimate PeriodEstimator::estimate (const float* samples) noexcept
+bool PeriodEstimator::isSilent (const float* samples) const noexcept
 {
-    assert (transform != nullptr);
     double meanSquare = 0;
     for (int j = 0; j < window; ++j)
         meanSquare += (double) samples[j] * samples[j];
-    if (meanSquare / window < silentMeanSquare)
+    return meanSquare / window < silentMeanSquare;
+}
+
+PeriodEstimate PeriodEstimator::estimate (const float* samples) noexcept
+{
+    assert (transform != nullptr);
+    if (isSilent (samples))
         return {};
+    computeNsdfs (samples, nullptr);
+    return periodFromNsdf (nsdfs[0]);
+}
 
-    computeNsdf (samples);
+void PeriodEstimator::estimatePair (const float* first, const float* second, PeriodEstimate& firstEstimate,
+                                    PeriodEstimate& secondEstimate) noexcept
+{
+    assert (transform != nullptr);
+    const bool firstSilent = isSilent (first), secondSilent = isSilent (second);
+    firstEstimate = secondEstimate = {};
+    if (firstSilent && secondSilent)
+        return;
+    computeNsdfs (first, second);
+    if (! firstSilent)
+        firstEstimate = periodFromNsdf (nsdfs[0]);
+    if (! secondSilent)
+        secondEstimate = periodFromNsdf (nsdfs[1]);
+}
 
+PeriodEstimate PeriodEstimator::periodFromNsdf (const std::vector<double>& nsdf) const noexcept
+{
     // Leave the lobe around lag 0, then take each positive lobe's highest point.
     const int last = longestLag; // nsdf holds one lag more, for the parabola
     int t = 1;
@@ -126,7 +177,7 @@ PeriodEstimate PeriodEstimator::estimate (const float* samples) noexcept
         return {};
 
     double offset = 0, height = 0;
-    refine (chosen, offset, height);
+    refine (nsdf, chosen, offset, height);
     double period = chosen + offset;
 
     // The same period measured over as many repetitions as the lags reach.
@@ -143,7 +194,7 @@ PeriodEstimate PeriodEstimator::estimate (const float* samples) noexcept
         if (isMaximum && peak < last + 1)
         {
             double farOffset = 0, farHeight = 0;
-            refine (peak, farOffset, farHeight);
+            refine (nsdf, peak, farOffset, farHeight);
             const double farPeriod = (peak + farOffset) / multiple;
             if (std::fabs (farPeriod - period) < 0.5)
                 period = farPeriod;

@@ -2,6 +2,7 @@
 
 #include "FftFactory.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -35,9 +36,14 @@ struct PeriodEstimate
     lag, divided by that multiple, is what keeps high notes (E6 repeats every six
     samples at 8 kHz) within a cent.
 
-    r(t) comes from one transform of the zero-padded window and one of its power
-    spectrum. configure() allocates everything; estimate() allocates nothing.
-    Plain C++.
+    r(t) comes from transforms: estimatePair() puts two windows into one complex
+    transform (one as the real part, one as the imaginary), splits their power
+    spectra apart, and gets both autocorrelations from one more transform (each
+    is real and even, so they come back as its real and imaginary parts). The
+    transform is the shortest that holds a window: the circular correlation it
+    gives adds r(N - t) to r(t), which is nonzero only for the few longest lags
+    and is taken off again, sum by sum. configure() allocates everything;
+    estimate() and estimatePair() allocate nothing. Plain C++.
 */
 class PeriodEstimator
 {
@@ -58,17 +64,27 @@ public:
     /** The period of `samples` (windowLength() of them, oldest first). */
     PeriodEstimate estimate (const float* samples) noexcept;
 
+    /** The periods of two windows at the cost of about one. */
+    void estimatePair (const float* first, const float* second, PeriodEstimate& firstEstimate, PeriodEstimate& secondEstimate) noexcept;
+
 private:
-    void computeNsdf (const float* samples) noexcept;
+    /** The NSDF of `first` into nsdf[0] and, when not null, of `second` into nsdf[1]. */
+    void computeNsdfs (const float* first, const float* second) noexcept;
+    /** Turns one window's circular autocorrelation (times the transform size, in
+        every other double of `circular`) into its NSDF. */
+    void nsdfFromCircular (const float* x, const double* circular, std::vector<double>& out) const noexcept;
+    PeriodEstimate periodFromNsdf (const std::vector<double>& nsdf) const noexcept;
+    bool isSilent (const float* samples) const noexcept;
     /** Parabolic vertex around lag t: its offset (-0.5 .. 0.5) and its height. */
-    void refine (int t, double& offset, double& height) const noexcept;
+    static void refine (const std::vector<double>& nsdf, int t, double& offset, double& height) noexcept;
 
     double rate = 0;
     int window = 0, shortestLag = 2, longestLag = 0;
     FftFactory factory;
     std::unique_ptr<AbstractFFT<double>> transform;
-    std::vector<double> spectrum; // 2 * transform size, interleaved complex
-    std::vector<double> nsdf;     // lags 0 .. longestLag + 1
+    int points = 0;                           // the transform's size
+    std::vector<double> spectrum;             // 2 * points, interleaved complex
+    std::array<std::vector<double>, 2> nsdfs; // lags 0 .. longestLag + 1, one per window
 };
 
 } // namespace corvane

@@ -9,7 +9,8 @@ namespace corvane
 void SingleNoteTracker::configure (double inputRate)
 {
     estimator.configure (inputRate);
-    window.assign ((size_t) estimator.windowLength(), 0.0f);
+    for (auto& w : windows)
+        w.assign ((size_t) estimator.windowLength(), 0.0f);
     hop = std::max (1, (int) std::lround (hopSeconds * inputRate));
     nextHopEnd = estimator.windowLength();
     rule.reset();
@@ -18,7 +19,7 @@ void SingleNoteTracker::configure (double inputRate)
 void SingleNoteTracker::update (const SingleNoteInput& input, int64_t end) noexcept
 {
     lastHops = 0;
-    if (window.empty())
+    if (windows[0].empty())
         return;
     const int64_t written = end >= 0 ? std::min (end, input.written()) : input.written();
     if (written < nextHopEnd - hop) // the input restarted (a new rate or a reset)
@@ -28,11 +29,22 @@ void SingleNoteTracker::update (const SingleNoteInput& input, int64_t end) noexc
     if (written >= nextHopEnd + catchUpHops * hop)
         nextHopEnd += (written - nextHopEnd) / hop * hop - (catchUpHops - 1) * hop;
 
+    // Hops are estimated two at a time (one transform pair for both), in order.
+    int copied = 0;
     for (; nextHopEnd <= written; nextHopEnd += hop, ++lastHops)
     {
-        if (input.copyLatest (nextHopEnd, (int) window.size(), window.data()))
-            rule.addEstimate (estimator.estimate (window.data()));
+        auto& w = windows[(size_t) copied];
+        if (input.copyLatest (nextHopEnd, (int) w.size(), w.data()) && ++copied == 2)
+        {
+            PeriodEstimate first, second;
+            estimator.estimatePair (windows[0].data(), windows[1].data(), first, second);
+            rule.addEstimate (first);
+            rule.addEstimate (second);
+            copied = 0;
+        }
     }
+    if (copied == 1)
+        rule.addEstimate (estimator.estimate (windows[0].data()));
 }
 
 } // namespace corvane

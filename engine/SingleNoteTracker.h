@@ -4,6 +4,7 @@
 #include "analysis/PeriodEstimator.h"
 #include "analysis/SingleNoteRule.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace corvane
     the rule that the pass then asks. A pass estimates the hops since the
     previous one, but only the latest `catchUpSeconds` of them: the rule reads
     no further back (SingleNoteRule::averagedEstimates), and an estimate costs
-    about 90 us, which the plug-in spends on the host's audio thread.
+    about 15 us, which the plug-in spends on the host's audio thread.
 
     Runs under the analysis pass (the engine's analysis lock, or the offline
     analyser's thread); configure() allocates, update() does not.
@@ -41,7 +42,7 @@ public:
     SingleNoteRule rule;
 
 private:
-    std::vector<float> window;
+    std::array<std::vector<float>, 2> windows; // the hops estimated together
     int hop = 80;
     int64_t nextHopEnd = 0;
     int lastHops = 0;

@@ -97,7 +97,8 @@ void StringEvaluator::evaluate (std::vector<GoertzelBin>& readyBins, const std::
 }
 
 std::array<overtones::ShownString, numStrings> StringEvaluator::measure (std::vector<GoertzelBin>& readyBins,
-                                                                         const std::array<long double, numStrings>& secondPartialPowers)
+                                                                         const std::array<long double, numStrings>& secondPartialPowers,
+                                                                         const InputFloor* input)
 {
     std::array<overtones::ShownString, numStrings> shown {};
     counts.fill (false);
@@ -138,7 +139,7 @@ std::array<overtones::ShownString, numStrings> StringEvaluator::measure (std::ve
     if (adaptive)
     {
         updateAdaptiveThresholds (readyBins);
-        counts = applyAdaptiveRules (readyBins, secondPartialPowers);
+        counts = applyAdaptiveRules (readyBins, secondPartialPowers, input);
     }
     else
     {
@@ -212,7 +213,8 @@ void StringEvaluator::finish (long double pixelsPerHz, int lowestShownHz, const 
 }
 
 std::array<bool, numStrings> StringEvaluator::applyAdaptiveRules (const std::vector<GoertzelBin>& readyBins,
-                                                                  const std::array<long double, numStrings>& secondPartialPowers)
+                                                                  const std::array<long double, numStrings>& secondPartialPowers,
+                                                                  const InputFloor* input)
 {
     std::array<bool, numStrings> counts {}; // this pass's, local
     std::array<HumRule::Reading, numStrings> humReadings {};
@@ -220,6 +222,8 @@ std::array<bool, numStrings> StringEvaluator::applyAdaptiveRules (const std::vec
     {
         const auto& s = stringStates[i];
         counts[i] = ! atNeighbourCut (s) && adaptive::sounds (s.best.power, s.bestIndex, candidatesPerString, s.threshold);
+        if (counts[i] && input != nullptr && input->isRemnant ((double) s.best.frequency, (double) s.best.power))
+            counts[i] = false;
         // A broadband attack lifts the frame's floor over the floor held so far.
         const bool floorRose = frameFloors[i] >= HumRule::onsetRatio * heldFloors[i];
         const bool atGridEnd = s.bestIndex == s.counted.first || s.bestIndex == s.counted.last;

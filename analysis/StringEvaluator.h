@@ -5,6 +5,7 @@
 #include "GoertzelBank.h"
 #include "GuitarStrings.h"
 #include "HumRule.h"
+#include "InputFloor.h"
 #include "OvertoneRule.h"
 
 #include <array>
@@ -74,8 +75,11 @@ public:
 
     /** The first half of evaluate(): powers, thresholds and the rules. Returns
         each string's reading where it counts. */
+    /** In adaptive mode, a string's reading that `input` (when given, measured on
+        the same frame) finds a remnant of something else does not count. */
     std::array<overtones::ShownString, numStrings> measure (std::vector<GoertzelBin>& readyBins,
-                                                            const std::array<long double, numStrings>& secondPartialPowers);
+                                                            const std::array<long double, numStrings>& secondPartialPowers,
+                                                            const InputFloor* input = nullptr);
 
     /** The second half: a string reading on a partial of the clear note (2x,
         3x .., or the note itself on another string's grid) belongs to the note,
@@ -114,7 +118,8 @@ public:
 private:
     void updateAdaptiveThresholds (const std::vector<GoertzelBin>& readyBins);
     std::array<bool, numStrings> applyAdaptiveRules (const std::vector<GoertzelBin>& readyBins,
-                                                     const std::array<long double, numStrings>& secondPartialPowers);
+                                                     const std::array<long double, numStrings>& secondPartialPowers,
+                                                     const InputFloor* input);
     /** The mean distance from a string's best candidate to its neighbours. */
     long double candidateStep (const std::vector<GoertzelBin>& readyBins, int string) const;
     /** The strongest candidate sits where a neighbouring string's target cuts this string's grid. */

@@ -50,6 +50,8 @@ void SignalPath::setFrameLength (int order)
 
 void SignalPath::buildAnalysisWindow()
 {
+    frameSamplesA.assign ((size_t) fftSize, 0.0);
+    frameSamplesB.assign ((size_t) fftSize, 0.0);
     // Hann window, sin^2 (pi i / (N - 1)).
     analysisWindow.resize ((size_t) fftSize);
     const double n1 = fftSize > 1 ? (double) (fftSize - 1) : 1.0;
@@ -169,6 +171,7 @@ void SignalPath::processAnalysisSample (float x) noexcept
     if (! impulseTestMode.load (std::memory_order_relaxed))
         y *= analysisWindow[(size_t) samplesInFrame];
 
+    (fillingBank == &bankA ? frameSamplesA : frameSamplesB)[(size_t) samplesInFrame] = y;
     if (spectrumEnabled)
     {
         fftWrite[2 * samplesInFrame] = (double) (float) y;

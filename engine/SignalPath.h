@@ -113,6 +113,8 @@ public:
         releaseFrame() (release) and the next hand-off (acquire), so the new tuning
         applies, whole, to the frame after next. */
     GoertzelBank& readyFrameBank() { return *readyBank; }
+    /** The ready frame's fftSize windowed samples (always kept, for the input floor). */
+    const double* readyFrameSamples() const { return readyBank == &bankA ? frameSamplesA.data() : frameSamplesB.data(); }
     /** The ready frame as 2 * fftSize doubles (nullptr with the spectrum off). */
     double* fftReadBuffer() { return spectrumEnabled ? fftRead : nullptr; }
 
@@ -159,6 +161,8 @@ private:
     GoertzelBank bankA, bankB;
     GoertzelBank* fillingBank = &bankB;
     GoertzelBank* readyBank = &bankA;
+    // The windowed samples of each bank's frame, handed over with the bank.
+    std::vector<double> frameSamplesA, frameSamplesB;
 
     bool spectrumEnabled = false;
     std::vector<double> fftInputA, fftInputB;

@@ -9,6 +9,7 @@ namespace corvane
 
 TunerAnalysis::TunerAnalysis()
 {
+    inputFloor.configure (signalPath.getFftOrder());
     setAdaptiveWindowBuffers (noOfFullAudioRecordBuffersInCalcs);
 }
 
@@ -66,6 +67,7 @@ void TunerAnalysis::buildStringStates()
 void TunerAnalysis::setFftOrder (int order)
 {
     signalPath.setFrameLength (order); // resizes the FFT buffers when the spectrum is on
+    inputFloor.configure (order);
     if (signalPath.isSpectrumEnabled())
     {
         try
@@ -163,7 +165,8 @@ void TunerAnalysis::runPass()
 
     const int mainsHz = signalPath.humFilterOn.load() ? (signalPath.use60HzFilter.load() ? 60 : 50) : 0;
     evaluator.setHumMains (mainsHz);
-    const auto shownStrings = evaluator.measure (bank.bins, secondPartials);
+    inputFloor.measure (signalPath.readyFrameSamples(), signalPath.getFftSize(), signalPath.getAnalysisRate());
+    const auto shownStrings = evaluator.measure (bank.bins, secondPartials, &inputFloor);
 
     // Up to the frame's end, as the banks: the reading does not depend on the block size.
     const auto& input = signalPath.singleNoteInput;

@@ -73,6 +73,9 @@ public:
 
     SignalPath signalPath;
     StringEvaluator evaluator;
+    /** The whole input's spectrum of each frame, against which the adaptive rule
+        weighs a string (InputFloor.h). */
+    InputFloor inputFloor;
     FftStage fftStage;
     FrequencyScale scale;
 

@@ -23,10 +23,11 @@ struct Note
     double hz;
 };
 
-/** From the high E string a semitone flat up to E6: every partial of each lies
-    above the highest string's grid or between grids. */
-constexpr Note notesOutsideEveryGrid[] = { { "D#4", 311.13 }, { "F4", 349.23 }, { "F#4", 369.99 }, { "G#4", 415.30 }, { "C5", 523.25 },
-                                           { "E5", 659.26 },  { "A5", 880.00 }, { "C6", 1046.50 }, { "E6", 1318.51 } };
+/** From between the B and high E strings' grids up to E6: every partial of each
+    lies above the highest string's grid or between grids. */
+constexpr Note notesOutsideEveryGrid[] = { { "C4", 261.63 }, { "C#4", 277.18 }, { "D4", 293.66 },  { "D#4", 311.13 },
+                                           { "F4", 349.23 }, { "F#4", 369.99 }, { "G#4", 415.30 }, { "C5", 523.25 },
+                                           { "E5", 659.26 }, { "A5", 880.00 },  { "C6", 1046.50 }, { "E6", 1318.51 } };
 
 /** A bright note: partials 1/k up to 40 or the input's Nyquist frequency. */
 std::vector<float> brightNote (double hz, double rate, double seconds)
@@ -35,13 +36,10 @@ std::vector<float> brightNote (double hz, double rate, double seconds)
     return test::pluck (hz, rate, seconds, test::fromDbfs (-6), 0.2, partials);
 }
 
-/** How near the fundamental a reading may be its own window side lobe (the
-    analysis window's first side lobes lie 2.5 bins out, 8.6 Hz at 882 Hz and
-    256-sample frames) rather than anything folded. */
-constexpr double ownSideLobesHz = 12.0;
-
-/** Passes (after the first two, which hold the start) in which a string counted
-    at a reading that is not the note's fundamental itself. */
+/** Passes (after the first two, which hold the start) in which a string counted.
+    That includes the note's own side lobes in a grid near it (F4 at 44.1 kHz
+    leaks its first side lobe into E4's grid at 340.6 Hz, 32 dB down): the input
+    floor weighs them against the note. */
 int passesWithAStringLit (double rate, const Note& note, const std::vector<float>& signal, std::string& lit)
 {
     test::AnalysisHarness h (rate);
@@ -52,7 +50,7 @@ int passesWithAStringLit (double rate, const Note& note, const std::vector<float
             return;
         bool any = false;
         for (const auto& s : states)
-            if (s.detected && std::abs ((double) s.best.frequency - note.hz) > ownSideLobesHz)
+            if (s.detected)
             {
                 any = true;
                 if (lit.find (s.name) == std::string::npos)

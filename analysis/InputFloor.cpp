@@ -48,7 +48,9 @@ void InputFloor::measure (const double* frame, int frameLength, double analysisR
     const double pointHz = analysisRate / points;
     const int first = std::max (1, (int) std::ceil (lowestBandHz / pointHz));
     const int last = points / 2 - 1;
-    const auto power = [this] (int k) { return spectrum[2 * (size_t) k] * spectrum[2 * (size_t) k] + spectrum[2 * (size_t) k + 1] * spectrum[2 * (size_t) k + 1]; };
+    const auto power = [this] (int k) {
+        return spectrum[2 * (size_t) k] * spectrum[2 * (size_t) k] + spectrum[2 * (size_t) k + 1] * spectrum[2 * (size_t) k + 1];
+    };
 
     double before = power (first - 1), here = power (first);
     for (int k = first; k < last; ++k)

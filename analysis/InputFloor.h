@@ -32,10 +32,10 @@ namespace corvane
 class InputFloor
 {
 public:
-    static constexpr double floorRatio = 1.0e-4;    // 40 dB
-    static constexpr double sideLobeMargin = 4.0;   // 6 dB over the window's leakage
-    static constexpr double mainLobeBins = 2.0;     // the Hann window's main lobe half-width
-    static constexpr double lowestBandHz = 40.0;    // under every grid, over the band-pass's DC stop
+    static constexpr double floorRatio = 1.0e-4;  // 40 dB
+    static constexpr double sideLobeMargin = 4.0; // 6 dB over the window's leakage
+    static constexpr double mainLobeBins = 2.0;   // the Hann window's main lobe half-width
+    static constexpr double lowestBandHz = 40.0;  // under every grid, over the band-pass's DC stop
 
     /** Sizes the transform for frames of 2^order samples. */
     void configure (int frameOrder);

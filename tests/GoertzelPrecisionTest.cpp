@@ -124,7 +124,9 @@ TEST (GoertzelPrecision, DoubleBanksPickTheSameCandidatesAsLongDoubleUpToOrder12
         const char* name;
         std::vector<float> signal;
         double rate;
-    } inputs[] = { { "demo recording", demo, demoRate }, { "strum, 44.1 kHz", strum (44100), 44100 }, { "strum, 96 kHz", strum (96000), 96000 } };
+    } inputs[] = { { "demo recording", demo, demoRate },
+                   { "strum, 44.1 kHz", strum (44100), 44100 },
+                   { "strum, 96 kHz", strum (96000), 96000 } };
 
     for (const auto& input : inputs)
         for (int order = 5; order <= 12; ++order)

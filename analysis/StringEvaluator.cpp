@@ -169,7 +169,10 @@ void StringEvaluator::finish (long double pixelsPerHz, int lowestShownHz, const 
 
     if (note.hz > 0)
     {
-        if (note.note != watchedNote)
+        // A pluck over the note counts only once the note was shown in the pass
+        // before: in its first pass every string on its partials has just risen.
+        const bool watchedBefore = note.note == watchedNote;
+        if (! watchedBefore)
             playedOverNote.fill (false);
         watchedNote = note.note;
         const auto& noteString = stringStates[(size_t) note.string];
@@ -177,20 +180,36 @@ void StringEvaluator::finish (long double pixelsPerHz, int lowestShownHz, const 
         const bool noteStringCounts = counts[(size_t) note.string];
         for (size_t i = 0; i < counts.size(); ++i)
         {
+            if (! counts[i])
+                continue;
             const auto shown = shownString (i);
-            const bool onNote = (int) i != note.string || std::round (shown.hz / note.hz) >= 2;
-            if (! counts[i] || ! onNote || ! overtones::onMultipleOfNote (shown, note.hz, overtones::notePartialCents, leakHz()))
-                continue;
-            // An octave string is the note's second partial however strong. A
-            // higher partial is left to explain() while the note's own string
-            // reads it (that rule weighs the partial against the note, so a
-            // string played with it stays shown); for a far-off note that no
-            // string reads, explain() has nothing to weigh it against.
-            const bool octave = std::round (shown.hz / note.hz) == 2;
-            if (! octave && (int) i != note.string && noteStringCounts)
-                continue;
-            const bool onset =
-                (int) i != note.string && ! noteReplucked && lastPowers[i] > 0 && stringStates[i].best.power >= onsetRatio * lastPowers[i];
+            const auto& partner = note.partners[i];
+            if (partner.looked)
+            {
+                // The resolver told a tone of the string's own from the partial:
+                // that tone is the string's reading.
+                if (partner.ownHz > 0)
+                {
+                    stringStates[i].best.frequency = partner.ownHz;
+                    continue;
+                }
+            }
+            else
+            {
+                const bool onNote = (int) i != note.string || std::round (shown.hz / note.hz) >= 2;
+                if (! onNote || ! overtones::onMultipleOfNote (shown, note.hz, overtones::notePartialCents, leakHz()))
+                    continue;
+                // An octave string is the note's second partial however strong. A
+                // higher partial is left to explain() while the note's own string
+                // reads it (that rule weighs the partial against the note, so a
+                // string played with it stays shown); for a far-off note that no
+                // string reads, explain() has nothing to weigh it against.
+                const bool octave = std::round (shown.hz / note.hz) == 2;
+                if (! octave && (int) i != note.string && noteStringCounts)
+                    continue;
+            }
+            const bool onset = watchedBefore && (int) i != note.string && ! noteReplucked && lastPowers[i] > 0 &&
+                stringStates[i].best.power >= onsetRatio * lastPowers[i];
             playedOverNote[i] = playedOverNote[i] || onset;
             if (playedOverNote[i])
                 continue;

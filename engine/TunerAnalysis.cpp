@@ -24,6 +24,8 @@ bool TunerAnalysis::setSampleRate (double deviceRate)
         return false;
 
     singleNoteTracker.configure (signalPath.singleNoteInput.getRate());
+    partialResolver.configure (signalPath.singleNoteInput.getRate());
+    partnerWindow.assign ((size_t) partialResolver.longestLength(), 0.0f);
     singleNote = {};
 
     const double analysisRate = signalPath.getAnalysisRate();
@@ -151,6 +153,34 @@ bool onNotchedMainsLine (double hz, int mainsHz)
 }
 } // namespace
 
+void TunerAnalysis::resolvePartners (const std::array<overtones::ShownString, numStrings>& shownStrings, ClearNote& note) noexcept
+{
+    const auto& input = signalPath.singleNoteInput;
+    const int64_t end = input.writtenBy (signalPath.frameEndInputSample());
+    int length = 0;
+    double fundamentalHz = 0;
+    for (size_t i = 0; i < shownStrings.size(); ++i)
+    {
+        const auto& shown = shownStrings[i];
+        if ((int) i == note.string || shown.hz <= 0 || std::round (shown.hz / note.hz) < 2 ||
+            ! overtones::onMultipleOfNote (shown, note.hz, SingleNoteRule::multipleToleranceCents, evaluator.leakHz()))
+            continue;
+        if (length == 0)
+        {
+            length = (int) std::min<int64_t> (end, (int64_t) partnerWindow.size());
+            if (length <= 0 || ! input.copyLatest (end, length, partnerWindow.data()))
+                return; // overwritten while copying: the strings keep the plain rule
+            // The note's fundamental, alone in its band, gives its partials more
+            // exactly than the period (which a partner pulls).
+            fundamentalHz = partialResolver.single (partnerWindow.data(), length, (double) note.hz);
+            if (std::abs (centsFrom (note.hz, (long double) fundamentalHz)) > SingleNoteRule::multipleToleranceCents)
+                fundamentalHz = (double) note.hz;
+        }
+        const double multiple = std::round ((double) (shown.hz / note.hz));
+        note.partners[i] = partialResolver.split (partnerWindow.data(), length, multiple * fundamentalHz);
+    }
+}
+
 void TunerAnalysis::runPass()
 {
     if (auto* frame = signalPath.fftReadBuffer(); frame != nullptr && fftStage.exists())
@@ -173,7 +203,10 @@ void TunerAnalysis::runPass()
         singleNote = {};
     ClearNote clearNote;
     if (singleNote.present)
-        clearNote = { (long double) singleNote.hz, singleNote.string, singleNote.nearest };
+    {
+        clearNote = { (long double) singleNote.hz, singleNote.string, singleNote.nearest, {} };
+        resolvePartners (shownStrings, clearNote);
+    }
     evaluator.finish (scale.pixelsPerHz, scale.lowestShownHz, clearNote);
 
     // Each string's probe follows its reading's second partial. This bank is ours

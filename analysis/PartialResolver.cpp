@@ -98,8 +98,10 @@ double PartialResolver::hzOfPole (Complex pole, double centreHz) const noexcept
     return centreHz + std::arg (pole) * rate / (2.0 * M_PI * step);
 }
 
-double PartialResolver::single (const float* samples, int length, double hz) noexcept
+double PartialResolver::single (const float* samples, int length, double hz, double* level) noexcept
 {
+    if (level != nullptr)
+        *level = 0;
     const int n = baseband (samples, length, hz);
     if (n < 3)
         return 0;
@@ -110,6 +112,8 @@ double PartialResolver::single (const float* samples, int length, double hz) noe
         cross += series[(size_t) i] * std::conj (series[(size_t) i - 1]);
         power += std::norm (series[(size_t) i - 1]);
     }
+    if (level != nullptr)
+        *level = std::sqrt (power / (n - 1));
     return power > 0 ? hzOfPole (cross / power, hz) : 0;
 }
 

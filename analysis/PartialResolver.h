@@ -57,8 +57,9 @@ public:
     int longestLength() const { return longest; }
 
     /** The frequency of the one tone within 20 Hz of `hz` in `samples` (`length` of
-        them, oldest first), or 0 when the stretch is too short or silent. */
-    double single (const float* samples, int length, double hz) noexcept;
+        them, oldest first), or 0 when the stretch is too short or silent; its
+        RMS level in `level` when given. */
+    double single (const float* samples, int length, double hz, double* level = nullptr) noexcept;
 
     /** The two tones around `expectedPartialHz` (the note's n-th partial as its
         fundamental gives it). */

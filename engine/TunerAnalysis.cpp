@@ -158,7 +158,10 @@ void TunerAnalysis::resolvePartners (const std::array<overtones::ShownString, nu
     const auto& input = signalPath.singleNoteInput;
     const int64_t end = input.writtenBy (signalPath.frameEndInputSample());
     int length = 0;
-    double fundamentalHz = 0;
+    // The note's partials 1 .. 3 as one tone each (found once per pass, when a
+    // string needs them): the frequency over the partial number, and the level.
+    constexpr int referencePartials = 3;
+    std::array<double, referencePartials + 1> partialHz {}, partialLevel {};
     for (size_t i = 0; i < shownStrings.size(); ++i)
     {
         const auto& shown = shownStrings[i];
@@ -170,13 +173,23 @@ void TunerAnalysis::resolvePartners (const std::array<overtones::ShownString, nu
             length = (int) std::min<int64_t> (end, (int64_t) partnerWindow.size());
             if (length <= 0 || ! input.copyLatest (end, length, partnerWindow.data()))
                 return; // overwritten while copying: the strings keep the plain rule
-            // The note's fundamental, alone in its band, gives its partials more
-            // exactly than the period (which a partner pulls).
-            fundamentalHz = partialResolver.single (partnerWindow.data(), length, (double) note.hz);
-            if (std::abs (centsFrom (note.hz, (long double) fundamentalHz)) > SingleNoteRule::multipleToleranceCents)
-                fundamentalHz = (double) note.hz;
+            for (int k = 1; k <= referencePartials; ++k)
+                partialHz[(size_t) k] =
+                    partialResolver.single (partnerWindow.data(), length, k * (double) note.hz, &partialLevel[(size_t) k]) / k;
         }
-        const double multiple = std::round ((double) (shown.hz / note.hz));
+        // Where the partial must lie: n times the note's fundamental, taken from
+        // the strongest of its first partials that a string at n times the note
+        // does not sound on (its partials are multiples of n). The period would
+        // do for a lone note, but a partner pulls it several cents.
+        const int multiple = (int) std::round ((double) (shown.hz / note.hz));
+        double fundamentalHz = (double) note.hz, strongest = 0;
+        for (int k = 1; k <= referencePartials; ++k)
+            if (k % multiple != 0 && partialLevel[(size_t) k] > strongest &&
+                std::abs (centsFrom (note.hz, (long double) partialHz[(size_t) k])) <= SingleNoteRule::multipleToleranceCents)
+            {
+                strongest = partialLevel[(size_t) k];
+                fundamentalHz = partialHz[(size_t) k];
+            }
         note.partners[i] = partialResolver.split (partnerWindow.data(), length, multiple * fundamentalHz);
     }
 }

@@ -34,7 +34,8 @@ std::vector<float> tones (const std::vector<Tone>& parts, double seconds, double
         double v = s[i];
         if (t >= 0)
             for (size_t k = 0; k < parts.size(); ++k)
-                v += parts[k].amplitude * std::exp (-parts[k].decayPerSecond * t) * std::sin (2 * M_PI * parts[k].hz * t + 0.7 * (double) k);
+                v +=
+                    parts[k].amplitude * std::exp (-parts[k].decayPerSecond * t) * std::sin (2 * M_PI * parts[k].hz * t + 0.7 * (double) k);
         s[i] = (float) v;
     }
     return s;
@@ -62,12 +63,15 @@ TEST (PartialResolver, TellsAStringPlayedBesideAPartialFromThePartialAlone)
         { "the partial alone", { { fundamental, 0.02, 0.8 }, { partial, 0.2, 1.1 } }, 0 },
         { "a string 10 c sharp, as loud", { { fundamental, 0.02, 0.8 }, { partial, 0.2, 1.1 }, { at (10), 0.2, 0.8 } }, at (10) },
         { "a string 10 c flat, as loud", { { fundamental, 0.02, 0.8 }, { partial, 0.2, 1.1 }, { at (-10), 0.2, 0.8 } }, at (-10) },
-        { "a string 4 c flat, 12 dB over a weak partial", { { fundamental, 0.02, 0.8 }, { partial, 0.05, 0.8 }, { at (-4), 0.2, 1.0 } },
+        { "a string 4 c flat, 12 dB over a weak partial",
+          { { fundamental, 0.02, 0.8 }, { partial, 0.05, 0.8 }, { at (-4), 0.2, 1.0 } },
           at (-4) },
-        { "a string 5 c sharp, 12 dB under the partial", { { fundamental, 0.02, 0.8 }, { partial, 0.2, 0.8 }, { at (5), 0.05, 1.0 } },
+        { "a string 5 c sharp, 12 dB under the partial",
+          { { fundamental, 0.02, 0.8 }, { partial, 0.2, 0.8 }, { at (5), 0.05, 1.0 } },
           at (5) },
         // As E2 with E4 sounds near its end, a long way under the attack.
-        { "faint: a string 3.6 c flat, 14 dB over the partial", { { fundamental, 0.002, 0.8 }, { partial, 0.0056, 0.8 }, { at (-3.6), 0.027, 1.0 } },
+        { "faint: a string 3.6 c flat, 14 dB over the partial",
+          { { fundamental, 0.002, 0.8 }, { partial, 0.0056, 0.8 }, { at (-3.6), 0.027, 1.0 } },
           at (-3.6) },
         { "a string 0.5 c off: one tone", { { fundamental, 0.02, 0.8 }, { partial, 0.2, 1.1 }, { at (0.5), 0.2, 0.8 } }, 0 },
     };
@@ -79,7 +83,8 @@ TEST (PartialResolver, TellsAStringPlayedBesideAPartialFromThePartialAlone)
         const double found = resolver.single (signal.data(), (int) signal.size(), fundamental * 1.003);
         const auto split = resolver.split (signal.data(), (int) signal.size(), 2 * found);
         std::printf ("%s: fundamental %+.2f c, partial %+.2f c, own tone %s%+.2f c\n", c.what, cents (found, fundamental),
-                     cents (split.partialHz, partial), split.ownHz > 0 ? "" : "none ", split.ownHz > 0 ? cents (split.ownHz, partial) : 0.0);
+                     cents (split.partialHz, partial), split.ownHz > 0 ? "" : "none ",
+                     split.ownHz > 0 ? cents (split.ownHz, partial) : 0.0);
         EXPECT_NEAR (cents (found, fundamental), 0.0, 1.0) << c.what;
         EXPECT_TRUE (split.looked);
         if (c.ownHz > 0)

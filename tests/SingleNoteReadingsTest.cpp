@@ -160,23 +160,26 @@ TEST (SingleNoteReadings, LoneLowStringsLightNoOctaveStrings)
         EXPECT_GE (test::detectionRate (passes, c.string, sustainFrom, sustainTo), 0.9) << c.tuning << " " << c.string;
         EXPECT_GE (shares.noteRead, 0.9) << c.tuning << " " << c.string;
         EXPECT_LE (octaveLit, 0.05) << c.tuning << " " << c.string;
+        // Nor its 3rd and 4th partials (A3 and D4 under D2 in DADGAD).
+        EXPECT_LE (shares.wrongLit, 0.05) << c.tuning << " " << c.string;
     }
 }
 
 TEST (SingleNoteReadings, PlayedOctavePairsShowBothStrings)
 {
-    // Both strings of an octave pair plucked together, the upper one 10 cents
-    // off its partner's second partial, either way.
+    // Both strings of an octave pair plucked together, the upper one 6 or 10
+    // cents off its partner's second partial, either way.
     struct Case
     {
         const char* tuning;
         int low, high;
         double highCents;
     };
-    const Case cases[] = { { "Drop D", 0, 2, 10 }, { "Drop D", 0, 2, -10 }, { "Open G", 1, 3, 10 }, { "Open C", 0, 2, -10 } };
-    constexpr double rate = 44100;
+    const Case cases[] = { { "Drop D", 0, 2, 10 }, { "Drop D", 0, 2, -10 }, { "Open G", 1, 3, 10 }, { "Open C", 0, 2, -10 },
+                           { "DADGAD", 1, 4, 10 }, { "Open D", 0, 2, -6 },  { "Drop C", 0, 2, 6 },  { "Open G", 0, 2, -10 } };
     for (const auto& c : cases)
     {
+        const double rate = c.highCents > 0 ? 44100 : 48000;
         const auto tuning = *Tuning::preset (c.tuning);
         const double low = (double) tuning.targetHz (c.low), high = (double) tuning.targetHz (c.high) * std::pow (2.0, c.highCents / 1200);
         const auto passes =
@@ -190,9 +193,10 @@ TEST (SingleNoteReadings, PlayedOctavePairsShowBothStrings)
         std::printf ("%s, %s with %s %+.0f c: both shown in %.1f / %.1f %% of the passes, upper reading off by up to %.1f c\n", c.tuning,
                      tuning.label (c.low).c_str(), tuning.label (c.high).c_str(), c.highCents, 100 * lowShown, 100 * highShown, worstPull);
         // Plucked together, the pair cannot be told from one note by its
-        // onset; the upper string shows where its reading leaves the partial.
+        // onset: the resolver parts the upper string's own tone from the partial.
         EXPECT_GE (lowShown, 0.9) << c.tuning;
-        EXPECT_GE (highShown, 0.2) << c.tuning;
+        EXPECT_GE (highShown, 0.9) << c.tuning;
+        EXPECT_LE (worstPull, 3.5) << c.tuning;
     }
 }
 

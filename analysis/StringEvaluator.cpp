@@ -167,7 +167,22 @@ void StringEvaluator::finish (long double pixelsPerHz, int lowestShownHz, const 
     if (stringStates.size() != (size_t) numStrings)
         return;
 
-    if (note.hz > 0)
+    if (note.hz > 0 && note.fading)
+    {
+        watchedNote = -1;
+        playedOverNote.fill (false);
+        for (size_t i = 0; i < counts.size(); ++i)
+        {
+            const auto shown = shownString (i);
+            const bool slopeOnly = (int) i != note.string || note.hz < shown.gridLowHz || note.hz > shown.gridHighHz;
+            if (counts[i] && slopeOnly && overtones::onMultipleOfNote (shown, note.hz, overtones::notePartialCents, leakHz()))
+            {
+                counts[i] = false;
+                stringStates[i].overtoneOf = note.string;
+            }
+        }
+    }
+    else if (note.hz > 0)
     {
         // A pluck over the note counts only once the note was shown in the pass
         // before: in its first pass every string on its partials has just risen.
@@ -196,7 +211,10 @@ void StringEvaluator::finish (long double pixelsPerHz, int lowestShownHz, const 
             }
             else
             {
-                const bool onNote = (int) i != note.string || std::round (shown.hz / note.hz) >= 2;
+                // The note's own string reads the note, unless the note lies
+                // outside its grid: then the string shows only the note's slope.
+                const bool outsideGrid = note.hz < shown.gridLowHz || note.hz > shown.gridHighHz;
+                const bool onNote = (int) i != note.string || outsideGrid || std::round (shown.hz / note.hz) >= 2;
                 if (! onNote || ! overtones::onMultipleOfNote (shown, note.hz, overtones::notePartialCents, leakHz()))
                     continue;
                 // An octave string is the note's second partial however strong. A

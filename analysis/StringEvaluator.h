@@ -42,6 +42,10 @@ struct ClearNote
     /** For each string on a partial of the note (2x, 3x ..) that the resolver
         looked at: whether a tone of its own sounds beside the partial. */
     std::array<PartialSplit, numStrings> partners {};
+    /** The note of the pass before, gone from the single-note input but still
+        in this pass's frame (which reaches a whole frame back): a string lit
+        only by the slope of its tail is no string. */
+    bool fading = false;
 };
 
 /**
@@ -87,7 +91,9 @@ public:
         sounds beside the partial (`note.partners`: the string then reads that
         tone, not the peak the two make in the bank) or the string was plucked
         while the note sounded (its power jumped by `onsetRatio` while the note's
-        own string did not); then the averages and indicators. */
+        own string did not); then the averages and indicators. A `fading` note
+        hides only the strings on its multiples, and its own string only where
+        the note lies outside that string's grid. */
     void finish (long double pixelsPerHz, int lowestShownHz, const ClearNote& note = {});
 
     /** A power rise that marks a pluck (6 dB from one pass to the next). */

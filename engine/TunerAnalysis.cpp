@@ -26,6 +26,7 @@ bool TunerAnalysis::setSampleRate (double deviceRate)
     singleNoteTracker.configure (signalPath.singleNoteInput.getRate());
     partialResolver.configure (signalPath.singleNoteInput.getRate());
     partnerWindow.assign ((size_t) partialResolver.longestLength(), 0.0f);
+    lastNote = {};
     singleNote = {};
 
     const double analysisRate = signalPath.getAnalysisRate();
@@ -45,6 +46,7 @@ void TunerAnalysis::clearHistory()
     signalPath.clearHistory();
     singleNoteTracker.rule.reset();
     singleNote = {};
+    lastNote = {};
 }
 
 void TunerAnalysis::updateFrameResolution()
@@ -217,8 +219,17 @@ void TunerAnalysis::runPass()
     ClearNote clearNote;
     if (singleNote.present)
     {
-        clearNote = { (long double) singleNote.hz, singleNote.string, singleNote.nearest, {} };
+        clearNote = { (long double) singleNote.hz, singleNote.string, singleNote.nearest, {}, false };
+        lastNote = clearNote;
         resolvePartners (shownStrings, clearNote);
+    }
+    else if (lastNote.hz > 0)
+    {
+        // The note just went (its input's window is 97 ms), but this frame
+        // still holds its tail: for one pass it keeps the strings on its slope dark.
+        clearNote = lastNote;
+        clearNote.fading = true;
+        lastNote = {};
     }
     evaluator.finish (scale.pixelsPerHz, scale.lowestShownHz, clearNote);
 

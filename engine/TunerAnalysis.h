@@ -99,6 +99,7 @@ private:
     void resolvePartners (const std::array<overtones::ShownString, numStrings>& shownStrings, ClearNote& note) noexcept;
 
     std::vector<float> partnerWindow; // the single-note input's latest stretch (sized with the rate)
+    ClearNote lastNote;               // the clear note of the pass before (hz 0: none)
 
     /** The user's range widened to hold every string's grid, within half the
         analysis rate; applied to the scale. */

@@ -218,3 +218,51 @@ TEST (SingleNoteReadings, AStrumClaimsNoSingleNote)
         EXPECT_EQ (claimed, 0) << "at " << rate;
     }
 }
+
+TEST (SingleNoteReadings, ANoteThatStopsLightsNoStringWithItsTail)
+{
+    // A steady far-off note that stops at once, then silence or an in-tune
+    // chord of A2 and D3: the frame of the pass after the note still holds its
+    // tail, which lit the nearest string's edge (D#4 drew a pale E4 at 318 Hz).
+    struct Case
+    {
+        int note;
+        bool chordAfter;
+    };
+    // D#4 under E4's grid, A#3 under B3's, C#2 under E2's, C#4 between B3's and E4's.
+    const Case cases[] = { { 63, true }, { 63, false }, { 58, true }, { 58, false }, { 37, false }, { 61, true } };
+    const Tuning standard;
+    constexpr double noteSeconds = 2.0, afterSeconds = 1.5;
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const auto& c : cases)
+        {
+            auto signal = test::pinkNoise (rate, noteSeconds + afterSeconds, -60.0, 43);
+            const auto tone = test::sine (noteHz (c.note), rate, noteSeconds, 0.35);
+            for (size_t i = 0; i < tone.size(); ++i)
+                signal[i] += tone[i];
+            if (c.chordAfter)
+            {
+                const size_t from = (size_t) (noteSeconds * rate);
+                const auto a2 = test::sine (110.0, rate, afterSeconds, 0.2), d3 = test::sine (146.832, rate, afterSeconds, 0.2);
+                for (size_t i = 0; i < a2.size() && from + i < signal.size(); ++i)
+                    signal[from + i] += a2[i] + d3[i];
+            }
+            const auto passes = run (signal, rate);
+            int strayPasses = 0;
+            for (const auto& p : passes)
+            {
+                if (p.end <= noteSeconds)
+                    continue;
+                bool stray = false;
+                for (int s = 0; s < numStrings; ++s)
+                    stray = stray || (p.detected[(size_t) s] && ! (c.chordAfter && (s == 1 || s == 2)));
+                strayPasses += stray;
+                if (stray)
+                    for (int s = 0; s < numStrings; ++s)
+                        if (p.detected[(size_t) s])
+                            std::printf ("  note %d: string %d at %.1f Hz in the pass ending %.2f s (note %s)\n", c.note, s,
+                                         (double) p.reading[(size_t) s], p.end, p.note.present ? "shown" : "none");
+            }
+            EXPECT_EQ (strayPasses, 0) << "note " << c.note << " at " << rate << (c.chordAfter ? ", then a chord" : ", then silence");
+        }
+}

@@ -117,6 +117,25 @@ double PartialResolver::single (const float* samples, int length, double hz, dou
     return power > 0 ? hzOfPole (cross / power, hz) : 0;
 }
 
+double PartialResolver::share (const float* samples, int length, double hz) const noexcept
+{
+    if (length < kernelLength || kernelLength < 2)
+        return 0;
+    const float* x = samples + (length - kernelLength);
+    const double w = 2.0 * M_PI * hz / rate;
+    Complex rotator = 1, sum = 0;
+    const Complex turn = std::polar (1.0, -w);
+    double power = 0;
+    for (int k = 0; k < kernelLength; ++k)
+    {
+        sum += kernel[(size_t) k] * (double) x[k] * rotator;
+        power += kernel[(size_t) k] * (double) x[k] * x[k];
+        rotator *= turn;
+    }
+    // A tone of amplitude A gives |sum| = A / 2 and power = A^2 / 2.
+    return power > 0 ? std::min (1.0, 2.0 * std::norm (sum) / power) : 0;
+}
+
 PartialSplit PartialResolver::split (const float* samples, int length, double expectedPartialHz) noexcept
 {
     PartialSplit result;

@@ -61,6 +61,13 @@ public:
         RMS level in `level` when given. */
     double single (const float* samples, int length, double hz, double* level = nullptr) noexcept;
 
+    /** The share (0..1) of the power of the latest `kernelSeconds` of `samples`
+        that lies within the low-pass's band around `hz` (1 for a lone tone at
+        `hz`, about 0 where nothing sounds at `hz`). */
+    double share (const float* samples, int length, double hz) const noexcept;
+    /** The samples share() reads. */
+    int shareLength() const { return kernelLength; }
+
     /** The two tones around `expectedPartialHz` (the note's n-th partial as its
         fundamental gives it). */
     PartialSplit split (const float* samples, int length, double expectedPartialHz) noexcept;

@@ -214,8 +214,10 @@ void StringEvaluator::finish (long double pixelsPerHz, int lowestShownHz, const 
                 // The note's own string reads the note, unless the note lies
                 // outside its grid: then the string shows only the note's slope.
                 const bool outsideGrid = note.hz < shown.gridLowHz || note.hz > shown.gridHighHz;
-                const bool onNote = (int) i != note.string || outsideGrid || std::round (shown.hz / note.hz) >= 2;
-                if (! onNote || ! overtones::onMultipleOfNote (shown, note.hz, overtones::notePartialCents, leakHz()))
+                const bool ownStringPartial = (int) i == note.string && std::round (shown.hz / note.hz) >= 2;
+                const bool onNote = (int) i != note.string || outsideGrid || ownStringPartial;
+                const long double tolerance = ownStringPartial ? overtones::ownStringPartialCents : overtones::notePartialCents;
+                if (! onNote || ! overtones::onMultipleOfNote (shown, note.hz, tolerance, leakHz()))
                     continue;
                 // An octave string is the note's second partial however strong. A
                 // higher partial is left to explain() while the note's own string

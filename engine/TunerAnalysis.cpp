@@ -143,12 +143,13 @@ namespace
     note must be to count as that line. */
 constexpr long double mainsLineCents = 15.0L;
 
-/** With the hum notch on, the lines it keeps from the strings are no note either:
-    the single-note path has no notch of its own, and steady hum would otherwise
-    be shown as a note (60 Hz as "B1"). */
-bool onNotchedMainsLine (double hz, int mainsHz)
+/** Whether `hz` lies on the mains frequency or one of its first `harmonics`
+    multiples. With the hum notch on, the lines it keeps from the strings are no
+    note either: the single-note path has no notch of its own, and steady hum
+    would otherwise be shown as a note (60 Hz as "B1"). */
+bool onMainsLine (double hz, int mainsHz, int harmonics = 3)
 {
-    for (int harmonic = 1; harmonic <= 3; ++harmonic)
+    for (int harmonic = 1; harmonic <= harmonics; ++harmonic)
         if (std::abs (centsFrom ((long double) (mainsHz * harmonic), (long double) hz)) < mainsLineCents)
             return true;
     return false;
@@ -213,8 +214,22 @@ void TunerAnalysis::runPass()
     // Up to the frame's end, as the banks: the reading does not depend on the block size.
     const auto& input = signalPath.singleNoteInput;
     singleNoteTracker.update (input, input.writtenBy (signalPath.frameEndInputSample()));
-    singleNote = singleNoteTracker.rule.decide (shownStrings, tuning, (double) evaluator.leakHz());
-    if (singleNote.present && mainsHz > 0 && onNotchedMainsLine (singleNote.hz, mainsHz))
+    auto& rule = singleNoteTracker.rule;
+    double fundamentalShare = 0;
+    // A bass note far below the strings must sound its fundamental; on the mains
+    // frequency itself it is taken for hum, whose harmonics the strings show
+    // as ever while the notch is off.
+    const double candidate = rule.noteHz();
+    if (candidate > 0 && SingleNoteRule::farBelowStrings (candidate, tuning) && ! onMainsLine (candidate, 50, 1) &&
+        ! onMainsLine (candidate, 60, 1))
+    {
+        const int length = partialResolver.shareLength();
+        const int64_t end = input.writtenBy (signalPath.frameEndInputSample());
+        if (end >= length && input.copyLatest (end, length, partnerWindow.data()))
+            fundamentalShare = partialResolver.share (partnerWindow.data(), length, candidate);
+    }
+    singleNote = rule.decide (shownStrings, tuning, (double) evaluator.leakHz(), fundamentalShare);
+    if (singleNote.present && mainsHz > 0 && onMainsLine (singleNote.hz, mainsHz))
         singleNote = {};
     ClearNote clearNote;
     if (singleNote.present)

@@ -211,9 +211,12 @@ TEST (SingleNoteReadings, AStrumClaimsNoSingleNote)
         const auto tuning = *Tuning::preset (name);
         for (const double rate : { 8000.0, 48000.0, 96000.0 })
         {
+            // The open tunings in tune too: their strums repeat most clearly then.
+            const bool inTune = rate == 48000.0 && std::string (name) != "Standard";
             std::vector<std::pair<double, std::vector<double>>> strings;
             for (int s = 0; s < numStrings; ++s)
-                strings.push_back ({ (double) tuning.targetHz (s) + offsets[s], s < 3 ? test::weakFundamental() : plainPartials });
+                strings.push_back (
+                    { (double) tuning.targetHz (s) + (inTune ? 0.0 : offsets[s]), s < 3 ? test::weakFundamental() : plainPartials });
             const auto passes = run (plucked (rate, seconds, pluckAt, strings), rate, tuning);
             int claimed = 0;
             for (const auto& p : passes)

@@ -49,28 +49,20 @@ int PartialResolver::baseband (const float* samples, int length, double hz) noex
         return 0;
 
     // Where the note set in: no silence before a pluck enters the model.
-    double largest = 0;
-    for (int start = 0; start + step <= length; start += step)
-    {
+    const auto energyOfStep = [&] (int start) {
         double energy = 0;
         for (int i = start; i < start + step; ++i)
             energy += (double) x[i] * x[i];
-        largest = std::max (largest, energy);
-    }
+        return energy;
+    };
+    double largest = 0;
+    for (int start = 0; start + step <= length; start += step)
+        largest = std::max (largest, energyOfStep (start));
     if (largest / step < silentMeanSquare)
         return 0;
     int first = 0;
-    for (int start = 0; start + step <= length; start += step)
-    {
-        double energy = 0;
-        for (int i = start; i < start + step; ++i)
-            energy += (double) x[i] * x[i];
-        if (energy >= onsetEnergyShare * largest)
-        {
-            first = start;
-            break;
-        }
-    }
+    while (first + step <= length && energyOfStep (first) < onsetEnergyShare * largest)
+        first += step;
     if (length - first < shortest)
         return 0;
 

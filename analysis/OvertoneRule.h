@@ -59,6 +59,13 @@ bool onMultipleOfNote (const ShownString& s, long double noteHz, long double tol
     lower string is still marked by explain(). */
 constexpr long double notePartialCents = 3.0L;
 
+/** The same for the note's own string, which cannot sound beside the note: a
+    reading there on a multiple of a note far below the string (E2's filters
+    under E1) is a partial within the single-note rule's multiple tolerance.
+    The candidates further than 5 Hz from a target lie up to 1 Hz apart, so a
+    partial may read 9 c off. */
+constexpr long double ownStringPartialCents = 15.0L;
+
 /** Whether `hz` lies within the tolerance of a multiple 2 .. 4 of `lowerHz`. */
 bool nearMultiple (long double hz, long double lowerHz) noexcept;
 

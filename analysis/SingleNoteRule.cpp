@@ -18,8 +18,7 @@ void SingleNoteRule::addEstimate (const PeriodEstimate& estimate) noexcept
     history[0] = estimate;
 }
 
-SingleNoteReading SingleNoteRule::decide (const std::array<overtones::ShownString, numStrings>& shownStrings, const Tuning& tuning,
-                                          double leakHz) noexcept
+double SingleNoteRule::spreadCents() const noexcept
 {
     double lowest = HUGE_VAL, highest = 0;
     for (int i = 0; i < agreeingEstimates; ++i)
@@ -27,13 +26,19 @@ SingleNoteReading SingleNoteRule::decide (const std::array<overtones::ShownStrin
         lowest = std::min (lowest, history[(size_t) i].hz);
         highest = std::max (highest, history[(size_t) i].hz);
     }
-    const double clarity = history[0].clarity;
-    if (lowest <= 0)
+    return lowest > 0 ? 1200.0 * std::log2 (highest / lowest) : HUGE_VAL;
+}
+
+double SingleNoteRule::noteHz() const noexcept
+{
+    double lowest = HUGE_VAL, highest = 0;
+    for (int i = 0; i < agreeingEstimates; ++i)
     {
-        shown = false;
-        return {};
+        lowest = std::min (lowest, history[(size_t) i].hz);
+        highest = std::max (highest, history[(size_t) i].hz);
     }
-    const double spread = 1200.0 * std::log2 (highest / lowest);
+    if (lowest <= 0)
+        return 0;
     // The mean of the latest estimates that agree with these (a new note or a
     // peg turn breaks the run): a steady note's estimates differ by noise.
     double sum = 0;
@@ -47,7 +52,28 @@ SingleNoteReading SingleNoteRule::decide (const std::array<overtones::ShownStrin
         sum += e.hz;
         ++averaged;
     }
-    const double hz = sum / std::max (averaged, 1);
+    return sum / std::max (averaged, 1);
+}
+
+bool SingleNoteRule::farBelowStrings (double hz, const Tuning& tuning) noexcept
+{
+    long double lowestTarget = tuning.targetHz (0);
+    for (int s = 1; s < numStrings; ++s)
+        lowestTarget = std::min (lowestTarget, tuning.targetHz (s));
+    return centsFrom (lowestTarget, hz) < -100.0L * semitonesBelowLowestString;
+}
+
+SingleNoteReading SingleNoteRule::decide (const std::array<overtones::ShownString, numStrings>& shownStrings, const Tuning& tuning,
+                                          double leakHz, double fundamentalShare) noexcept
+{
+    const double hz = noteHz();
+    if (hz <= 0)
+    {
+        shown = false;
+        return {};
+    }
+    const double spread = spreadCents();
+    const double clarity = history[0].clarity;
 
     int offMultiples = 0, onMultiples = 0;
     for (const auto& string : shownStrings)
@@ -59,10 +85,9 @@ SingleNoteReading SingleNoteRule::decide (const std::array<overtones::ShownStrin
         else
             ++offMultiples;
     }
-    long double lowestTarget = tuning.targetHz (0);
-    for (int s = 1; s < numStrings; ++s)
-        lowestTarget = std::min (lowestTarget, tuning.targetHz (s));
-    const bool highEnough = centsFrom (lowestTarget, hz) >= -100.0L * semitonesBelowLowestString;
+    // Far below the strings only a note whose fundamental sounds: a harmonic
+    // chord repeats there too, with nothing at that frequency.
+    const bool highEnough = ! farBelowStrings (hz, tuning) || fundamentalShare >= bassFundamentalShare;
 
     const bool enters = clarity >= enterClarity && spread <= enterSpreadCents && offMultiples == 0 && highEnough;
     const bool stays = shown && clarity >= stayClarity && spread <= staySpreadCents &&

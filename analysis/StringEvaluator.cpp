@@ -168,9 +168,27 @@ void StringEvaluator::finish (long double pixelsPerHz, int lowestShownHz, const 
     if (stringStates.size() != (size_t) numStrings)
         return;
 
-    if (note.hz > 0)
+    if (note.hz > 0 && note.fading)
     {
-        if (note.note != watchedNote)
+        watchedNote = -1;
+        playedOverNote.fill (false);
+        for (size_t i = 0; i < counts.size(); ++i)
+        {
+            const auto shown = shownString (i);
+            const bool slopeOnly = (int) i != note.string || note.hz < shown.gridLowHz || note.hz > shown.gridHighHz;
+            if (counts[i] && slopeOnly && overtones::onMultipleOfNote (shown, note.hz, overtones::notePartialCents, leakHz()))
+            {
+                counts[i] = false;
+                stringStates[i].overtoneOf = note.string;
+            }
+        }
+    }
+    else if (note.hz > 0)
+    {
+        // A pluck over the note counts only once the note was shown in the pass
+        // before: in its first pass every string on its partials has just risen.
+        const bool watchedBefore = note.note == watchedNote;
+        if (! watchedBefore)
             playedOverNote.fill (false);
         watchedNote = note.note;
         const auto& noteString = stringStates[(size_t) note.string];
@@ -178,20 +196,41 @@ void StringEvaluator::finish (long double pixelsPerHz, int lowestShownHz, const 
         const bool noteStringCounts = counts[(size_t) note.string];
         for (size_t i = 0; i < counts.size(); ++i)
         {
+            if (! counts[i])
+                continue;
             const auto shown = shownString (i);
-            const bool onNote = (int) i != note.string || std::round (shown.hz / note.hz) >= 2;
-            if (! counts[i] || ! onNote || ! overtones::onMultipleOfNote (shown, note.hz, overtones::notePartialCents, leakHz()))
-                continue;
-            // An octave string is the note's second partial however strong. A
-            // higher partial is left to explain() while the note's own string
-            // reads it (that rule weighs the partial against the note, so a
-            // string played with it stays shown); for a far-off note that no
-            // string reads, explain() has nothing to weigh it against.
-            const bool octave = std::round (shown.hz / note.hz) == 2;
-            if (! octave && (int) i != note.string && noteStringCounts)
-                continue;
-            const bool onset =
-                (int) i != note.string && ! noteReplucked && lastPowers[i] > 0 && stringStates[i].best.power >= onsetRatio * lastPowers[i];
+            const auto& partner = note.partners[i];
+            if (partner.looked)
+            {
+                // The resolver told a tone of the string's own from the partial:
+                // that tone is the string's reading.
+                if (partner.ownHz > 0)
+                {
+                    stringStates[i].best.frequency = partner.ownHz;
+                    continue;
+                }
+            }
+            else
+            {
+                // The note's own string reads the note, unless the note lies
+                // outside its grid: then the string shows only the note's slope.
+                const bool outsideGrid = note.hz < shown.gridLowHz || note.hz > shown.gridHighHz;
+                const bool ownStringPartial = (int) i == note.string && std::round (shown.hz / note.hz) >= 2;
+                const bool onNote = (int) i != note.string || outsideGrid || ownStringPartial;
+                const long double tolerance = ownStringPartial ? overtones::ownStringPartialCents : overtones::notePartialCents;
+                if (! onNote || ! overtones::onMultipleOfNote (shown, note.hz, tolerance, leakHz()))
+                    continue;
+                // An octave string is the note's second partial however strong. A
+                // higher partial is left to explain() while the note's own string
+                // reads it (that rule weighs the partial against the note, so a
+                // string played with it stays shown); for a far-off note that no
+                // string reads, explain() has nothing to weigh it against.
+                const bool octave = std::round (shown.hz / note.hz) == 2;
+                if (! octave && (int) i != note.string && noteStringCounts)
+                    continue;
+            }
+            const bool onset = watchedBefore && (int) i != note.string && ! noteReplucked && lastPowers[i] > 0 &&
+                stringStates[i].best.power >= onsetRatio * lastPowers[i];
             playedOverNote[i] = playedOverNote[i] || onset;
             if (playedOverNote[i])
                 continue;

@@ -7,6 +7,7 @@
 #include "HumRule.h"
 #include "InputFloor.h"
 #include "OvertoneRule.h"
+#include "PartialResolver.h"
 
 #include <array>
 #include <string>
@@ -39,6 +40,13 @@ struct ClearNote
     long double hz = 0;
     int string = -1; // the string it belongs to
     int note = -1;   // its nearest note: a new note starts a new watch for played partners
+    /** For each string on a partial of the note (2x, 3x ..) that the resolver
+        looked at: whether a tone of its own sounds beside the partial. */
+    std::array<PartialSplit, numStrings> partners {};
+    /** The note of the pass before, gone from the single-note input but still
+        in this pass's frame (which reaches a whole frame back): a string lit
+        only by the slope of its tail is no string. */
+    bool fading = false;
 };
 
 /**
@@ -83,9 +91,13 @@ public:
 
     /** The second half: a string reading on a partial of the clear note (2x,
         3x .., or the note itself on another string's grid) belongs to the note,
-        however strong, and is marked as its overtone, unless the string was
-        plucked while the note sounded (its power jumped by `onsetRatio` while the
-        note's own string did not); then the averages and indicators. */
+        however strong, and is marked as its overtone, unless a tone of its own
+        sounds beside the partial (`note.partners`: the string then reads that
+        tone, not the peak the two make in the bank) or the string was plucked
+        while the note sounded (its power jumped by `onsetRatio` while the note's
+        own string did not); then the averages and indicators. A `fading` note
+        hides only the strings on its multiples, and its own string only where
+        the note lies outside that string's grid. */
     void finish (long double pixelsPerHz, int lowestShownHz, const ClearNote& note = {});
 
     /** A power rise that marks a pluck (6 dB from one pass to the next). */

@@ -25,6 +25,9 @@ bool TunerAnalysis::setSampleRate (double deviceRate)
         return false;
 
     singleNoteTracker.configure (signalPath.singleNoteInput.getRate());
+    partialResolver.configure (signalPath.singleNoteInput.getRate());
+    partnerWindow.assign ((size_t) partialResolver.longestLength(), 0.0f);
+    lastNote = {};
     singleNote = {};
 
     const double analysisRate = signalPath.getAnalysisRate();
@@ -44,6 +47,7 @@ void TunerAnalysis::clearHistory()
     signalPath.clearHistory();
     singleNoteTracker.rule.reset();
     singleNote = {};
+    lastNote = {};
 }
 
 void TunerAnalysis::updateFrameResolution()
@@ -141,17 +145,59 @@ namespace
     note must be to count as that line. */
 constexpr long double mainsLineCents = 15.0L;
 
-/** With the hum notch on, the lines it keeps from the strings are no note either:
-    the single-note path has no notch of its own, and steady hum would otherwise
-    be shown as a note (60 Hz as "B1"). */
-bool onNotchedMainsLine (double hz, int mainsHz)
+/** Whether `hz` lies on the mains frequency or one of its first `harmonics`
+    multiples. With the hum notch on, the lines it keeps from the strings are no
+    note either: the single-note path has no notch of its own, and steady hum
+    would otherwise be shown as a note (60 Hz as "B1"). */
+bool onMainsLine (double hz, int mainsHz, int harmonics = 3)
 {
-    for (int harmonic = 1; harmonic <= 3; ++harmonic)
+    for (int harmonic = 1; harmonic <= harmonics; ++harmonic)
         if (std::abs (centsFrom ((long double) (mainsHz * harmonic), (long double) hz)) < mainsLineCents)
             return true;
     return false;
 }
 } // namespace
+
+void TunerAnalysis::resolvePartners (const std::array<overtones::ShownString, numStrings>& shownStrings, ClearNote& note) noexcept
+{
+    const auto& input = signalPath.singleNoteInput;
+    const int64_t end = input.writtenBy (signalPath.frameEndInputSample());
+    int length = 0;
+    // The note's partials 1 .. 3 as one tone each (found once per pass, when a
+    // string needs them): the frequency over the partial number, and the level.
+    constexpr int referencePartials = 3;
+    std::array<double, referencePartials + 1> partialHz {}, partialLevel {};
+    for (size_t i = 0; i < shownStrings.size(); ++i)
+    {
+        const auto& shown = shownStrings[i];
+        if ((int) i == note.string || shown.hz <= 0 || std::round (shown.hz / note.hz) < 2 ||
+            ! overtones::onMultipleOfNote (shown, note.hz, SingleNoteRule::multipleToleranceCents, evaluator.leakHz()))
+            continue;
+        if (length == 0)
+        {
+            length = (int) std::min<int64_t> (end, (int64_t) partnerWindow.size());
+            if (length <= 0 || ! input.copyLatest (end, length, partnerWindow.data()))
+                return; // overwritten while copying: the strings keep the plain rule
+            for (int k = 1; k <= referencePartials; ++k)
+                partialHz[(size_t) k] =
+                    partialResolver.single (partnerWindow.data(), length, k * (double) note.hz, &partialLevel[(size_t) k]) / k;
+        }
+        // Where the partial must lie: n times the note's fundamental, taken from
+        // the strongest of its first partials that a string at n times the note
+        // does not sound on (its partials are multiples of n). The period would
+        // do for a lone note, but a partner pulls it several cents.
+        const int multiple = (int) std::round ((double) (shown.hz / note.hz));
+        double fundamentalHz = (double) note.hz, strongest = 0;
+        for (int k = 1; k <= referencePartials; ++k)
+            if (k % multiple != 0 && partialLevel[(size_t) k] > strongest &&
+                std::abs (centsFrom (note.hz, (long double) partialHz[(size_t) k])) <= SingleNoteRule::multipleToleranceCents)
+            {
+                strongest = partialLevel[(size_t) k];
+                fundamentalHz = partialHz[(size_t) k];
+            }
+        note.partners[i] = partialResolver.split (partnerWindow.data(), length, multiple * fundamentalHz);
+    }
+}
 
 void TunerAnalysis::runPass()
 {
@@ -171,12 +217,38 @@ void TunerAnalysis::runPass()
     // Up to the frame's end, as the banks: the reading does not depend on the block size.
     const auto& input = signalPath.singleNoteInput;
     singleNoteTracker.update (input, input.writtenBy (signalPath.frameEndInputSample()));
-    singleNote = singleNoteTracker.rule.decide (shownStrings, tuning, (double) evaluator.leakHz());
-    if (singleNote.present && mainsHz > 0 && onNotchedMainsLine (singleNote.hz, mainsHz))
+    auto& rule = singleNoteTracker.rule;
+    double fundamentalShare = 0;
+    // A bass note far below the strings must sound its fundamental; on the mains
+    // frequency itself it is taken for hum, whose harmonics the strings show
+    // as ever while the notch is off.
+    const double candidate = rule.noteHz();
+    if (candidate > 0 && SingleNoteRule::farBelowStrings (candidate, tuning) && ! onMainsLine (candidate, 50, 1) &&
+        ! onMainsLine (candidate, 60, 1))
+    {
+        const int length = partialResolver.shareLength();
+        const int64_t end = input.writtenBy (signalPath.frameEndInputSample());
+        if (end >= length && input.copyLatest (end, length, partnerWindow.data()))
+            fundamentalShare = partialResolver.share (partnerWindow.data(), length, candidate);
+    }
+    singleNote = rule.decide (shownStrings, tuning, (double) evaluator.leakHz(), fundamentalShare);
+    if (singleNote.present && mainsHz > 0 && onMainsLine (singleNote.hz, mainsHz))
         singleNote = {};
     ClearNote clearNote;
     if (singleNote.present)
-        clearNote = { (long double) singleNote.hz, singleNote.string, singleNote.nearest };
+    {
+        clearNote = { (long double) singleNote.hz, singleNote.string, singleNote.nearest, {}, false };
+        lastNote = clearNote;
+        resolvePartners (shownStrings, clearNote);
+    }
+    else if (lastNote.hz > 0)
+    {
+        // The note just went (its input's window is 97 ms), but this frame
+        // still holds its tail: for one pass it keeps the strings on its slope dark.
+        clearNote = lastNote;
+        clearNote.fading = true;
+        lastNote = {};
+    }
     evaluator.finish (scale.pixelsPerHz, scale.lowestShownHz, clearNote);
 
     // Each string's probe follows its reading's second partial. This bank is ours

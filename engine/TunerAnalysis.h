@@ -7,6 +7,7 @@
 #include "analysis/CandidateGrids.h"
 #include "analysis/FftStage.h"
 #include "analysis/FrequencyScale.h"
+#include "analysis/PartialResolver.h"
 #include "analysis/SingleNote.h"
 #include "analysis/StringEvaluator.h"
 
@@ -86,11 +87,23 @@ public:
     /** The single clear note of the last pass (not present during a strum). */
     SingleNoteReading singleNote;
 
+    /** Tells strings played with the clear note from its partials. */
+    PartialResolver partialResolver;
+
     std::array<long double, numStrings> thresholds {};
     int noCalcsInAverage = 1;
     int noOfFullAudioRecordBuffersInCalcs = 3;
 
 private:
+    /** For each string the banks show on a partial of the clear note (2x, 3x ..
+        within the note's multiple tolerance), whether a tone of its own sounds
+        beside the partial, from the latest stretch of the single-note input up
+        to the frame's end. */
+    void resolvePartners (const std::array<overtones::ShownString, numStrings>& shownStrings, ClearNote& note) noexcept;
+
+    std::vector<float> partnerWindow; // the single-note input's latest stretch (sized with the rate)
+    ClearNote lastNote;               // the clear note of the pass before (hz 0: none)
+
     /** The user's range widened to hold every string's grid, within half the
         analysis rate; applied to the scale. */
     void applyShownRange();

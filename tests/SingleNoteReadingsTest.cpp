@@ -160,23 +160,26 @@ TEST (SingleNoteReadings, LoneLowStringsLightNoOctaveStrings)
         EXPECT_GE (test::detectionRate (passes, c.string, sustainFrom, sustainTo), 0.9) << c.tuning << " " << c.string;
         EXPECT_GE (shares.noteRead, 0.9) << c.tuning << " " << c.string;
         EXPECT_LE (octaveLit, 0.05) << c.tuning << " " << c.string;
+        // Nor its 3rd and 4th partials (A3 and D4 under D2 in DADGAD).
+        EXPECT_LE (shares.wrongLit, 0.05) << c.tuning << " " << c.string;
     }
 }
 
 TEST (SingleNoteReadings, PlayedOctavePairsShowBothStrings)
 {
-    // Both strings of an octave pair plucked together, the upper one 10 cents
-    // off its partner's second partial, either way.
+    // Both strings of an octave pair plucked together, the upper one 6 or 10
+    // cents off its partner's second partial, either way.
     struct Case
     {
         const char* tuning;
         int low, high;
         double highCents;
     };
-    const Case cases[] = { { "Drop D", 0, 2, 10 }, { "Drop D", 0, 2, -10 }, { "Open G", 1, 3, 10 }, { "Open C", 0, 2, -10 } };
-    constexpr double rate = 44100;
+    const Case cases[] = { { "Drop D", 0, 2, 10 }, { "Drop D", 0, 2, -10 }, { "Open G", 1, 3, 10 }, { "Open C", 0, 2, -10 },
+                           { "DADGAD", 1, 4, 10 }, { "Open D", 0, 2, -6 },  { "Drop C", 0, 2, 6 },  { "Open G", 0, 2, -10 } };
     for (const auto& c : cases)
     {
+        const double rate = c.highCents > 0 ? 44100 : 48000;
         const auto tuning = *Tuning::preset (c.tuning);
         const double low = (double) tuning.targetHz (c.low), high = (double) tuning.targetHz (c.high) * std::pow (2.0, c.highCents / 1200);
         const auto passes =
@@ -190,27 +193,125 @@ TEST (SingleNoteReadings, PlayedOctavePairsShowBothStrings)
         std::printf ("%s, %s with %s %+.0f c: both shown in %.1f / %.1f %% of the passes, upper reading off by up to %.1f c\n", c.tuning,
                      tuning.label (c.low).c_str(), tuning.label (c.high).c_str(), c.highCents, 100 * lowShown, 100 * highShown, worstPull);
         // Plucked together, the pair cannot be told from one note by its
-        // onset; the upper string shows where its reading leaves the partial.
+        // onset: the resolver parts the upper string's own tone from the partial.
         EXPECT_GE (lowShown, 0.9) << c.tuning;
-        EXPECT_GE (highShown, 0.2) << c.tuning;
+        EXPECT_GE (highShown, 0.9) << c.tuning;
+        EXPECT_LE (worstPull, 3.5) << c.tuning;
     }
 }
 
 TEST (SingleNoteReadings, AStrumClaimsNoSingleNote)
 {
-    const Tuning standard;
-    // Each string a little off, as in the six-string accuracy tests.
+    // Each string a little off, as in the six-string accuracy tests; open
+    // tunings too, whose strums repeat clearly an octave under their lowest
+    // string, with nothing sounding there.
     const double offsets[numStrings] = { 0.83, -2.14, 1.27, -0.42, 3.18, -1.66 };
-    for (const double rate : { 8000.0, 48000.0, 96000.0 })
+    for (const char* name : { "Standard", "Open D", "Open G", "Open C", "DADGAD" })
     {
-        std::vector<std::pair<double, std::vector<double>>> strings;
-        for (int s = 0; s < numStrings; ++s)
-            strings.push_back ({ (double) standard.targetHz (s) + offsets[s], s < 3 ? test::weakFundamental() : plainPartials });
-        const auto passes = run (plucked (rate, seconds, pluckAt, strings), rate);
-        int claimed = 0;
-        for (const auto& p : passes)
-            claimed += p.note.present;
-        // With no note claimed the strings read exactly as without the single-note reading.
-        EXPECT_EQ (claimed, 0) << "at " << rate;
+        const auto tuning = *Tuning::preset (name);
+        for (const double rate : { 8000.0, 48000.0, 96000.0 })
+        {
+            // The open tunings in tune too: their strums repeat most clearly then.
+            const bool inTune = rate == 48000.0 && std::string (name) != "Standard";
+            std::vector<std::pair<double, std::vector<double>>> strings;
+            for (int s = 0; s < numStrings; ++s)
+                strings.push_back (
+                    { (double) tuning.targetHz (s) + (inTune ? 0.0 : offsets[s]), s < 3 ? test::weakFundamental() : plainPartials });
+            const auto passes = run (plucked (rate, seconds, pluckAt, strings), rate, tuning);
+            int claimed = 0;
+            for (const auto& p : passes)
+                claimed += p.note.present;
+            // With no note claimed the strings read exactly as without the single-note reading.
+            EXPECT_EQ (claimed, 0) << name << " at " << rate;
+        }
     }
+}
+
+TEST (SingleNoteReadings, BassNotesUnderTheStringsLightNoString)
+{
+    // A bass note an octave or so under the lowest string: shown as a single
+    // note led to the nearest string, never lighting a string through its
+    // partials (E1 lit E2 "in tune"). A bass through a pickup has its
+    // fundamental 20 dB under the second partial; a clean one has it strongest.
+    const std::vector<double> cleanBass { 1.0, 0.5, 0.3, 0.2 };
+    const Tuning standard;
+    // B0 through a pickup is left out: late in its decay the period is lost and
+    // its third partial lights E2's coarse candidates for the last passes.
+    const int notes[] = { 23, 26, 28, 30, 33 }; // B0, D1, E1, F#1, A1
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const int midi : notes)
+            for (const auto* partials : { &test::weakFundamental(), &cleanBass })
+            {
+                if (midi == 23 && partials != &cleanBass)
+                    continue;
+                const double hz = noteHz (midi) * std::pow (2.0, 3.0 / 1200);
+                const auto passes = run (plucked (rate, seconds, pluckAt, { { hz, *partials } }), rate);
+                const int expected = readingOf (hz, 1.0, standard).string;
+                const auto shares = sharesOf (passes, hz, standard, expected);
+                double anyLit = 0, shown = 0;
+                int inside = 0;
+                for (int s = 0; s < numStrings; ++s)
+                    anyLit = std::max (anyLit, test::detectionRate (passes, s, sustainFrom, sustainTo));
+                for (const auto& p : passes)
+                    if (p.start >= sustainFrom && p.end <= sustainTo)
+                    {
+                        ++inside;
+                        shown += p.note.present && p.note.string == expected;
+                    }
+                shown /= std::max (inside, 1);
+                std::printf (
+                    "bass note %d (%s) at %.0f: shown in %.1f %% of the passes (within a cent in %.1f %%), a string lit in %.1f %%\n", midi,
+                    partials == &cleanBass ? "clean" : "pickup", rate, 100 * shown, 100 * shares.noteRead, 100 * anyLit);
+                // Late in the decay the estimates of the lowest notes spread a few cents.
+                EXPECT_GE (shown, 0.85) << midi << " at " << rate;
+                EXPECT_LE (anyLit, 0.05) << midi << " at " << rate;
+            }
+}
+
+TEST (SingleNoteReadings, ANoteThatStopsLightsNoStringWithItsTail)
+{
+    // A steady far-off note that stops at once, then silence or an in-tune
+    // chord of A2 and D3: the frame of the pass after the note still holds its
+    // tail, which lit the nearest string's edge (D#4 drew a pale E4 at 318 Hz).
+    struct Case
+    {
+        int note;
+        bool chordAfter;
+    };
+    // D#4 under E4's grid, A#3 under B3's, C#2 under E2's, C#4 between B3's and E4's.
+    const Case cases[] = { { 63, true }, { 63, false }, { 58, true }, { 58, false }, { 37, false }, { 61, true } };
+    const Tuning standard;
+    constexpr double noteSeconds = 2.0, afterSeconds = 1.5;
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const auto& c : cases)
+        {
+            auto signal = test::pinkNoise (rate, noteSeconds + afterSeconds, -60.0, 43);
+            const auto tone = test::sine (noteHz (c.note), rate, noteSeconds, 0.35);
+            for (size_t i = 0; i < tone.size(); ++i)
+                signal[i] += tone[i];
+            if (c.chordAfter)
+            {
+                const size_t from = (size_t) (noteSeconds * rate);
+                const auto a2 = test::sine (110.0, rate, afterSeconds, 0.2), d3 = test::sine (146.832, rate, afterSeconds, 0.2);
+                for (size_t i = 0; i < a2.size() && from + i < signal.size(); ++i)
+                    signal[from + i] += a2[i] + d3[i];
+            }
+            const auto passes = run (signal, rate);
+            int strayPasses = 0;
+            for (const auto& p : passes)
+            {
+                if (p.end <= noteSeconds)
+                    continue;
+                bool stray = false;
+                for (int s = 0; s < numStrings; ++s)
+                    stray = stray || (p.detected[(size_t) s] && ! (c.chordAfter && (s == 1 || s == 2)));
+                strayPasses += stray;
+                if (stray)
+                    for (int s = 0; s < numStrings; ++s)
+                        if (p.detected[(size_t) s])
+                            std::printf ("  note %d: string %d at %.1f Hz in the pass ending %.2f s (note %s)\n", c.note, s,
+                                         (double) p.reading[(size_t) s], p.end, p.note.present ? "shown" : "none");
+            }
+            EXPECT_EQ (strayPasses, 0) << "note " << c.note << " at " << rate << (c.chordAfter ? ", then a chord" : ", then silence");
+        }
 }

@@ -372,3 +372,30 @@ TEST (HumRule, AStringPluckedAgainWhileItRingsKeepsTheLevelItFirstRoseFrom)
         }
     }
 }
+
+TEST (HumRule, HumThatAppearsUnderARingingStringIsHiddenOnceItHolds)
+{
+    // B3 on the 50 Hz hum's 5th harmonic, plucked over quiet (power 1): it decays,
+    // and while it rings the hum appears on its line at 20, 13 dB over the level
+    // the pluck rose from. The level then holds: no string rings so steadily.
+    std::vector<long double> powers (6, 1.0L);
+    powers.insert (powers.end(), { 100, 60, 40, 30 });
+    powers.insert (powers.end(), 12, 20.0L);
+    HumRule rule;
+    int lastCounted = -1;
+    for (size_t pass = 0; pass < powers.size(); ++pass)
+    {
+        std::array<bool, numStrings> counts {};
+        counts[4] = true;
+        std::array<HumRule::Reading, numStrings> readings {};
+        readings[4] = { 250.0L, powers[pass], 0.1L, false };
+        rule.apply (counts, readings, 50);
+        if (pass >= 6 && pass < 10)
+        {
+            EXPECT_TRUE (counts[4]) << "pass " << pass << ", the pluck ringing";
+        }
+        lastCounted = counts[4] ? (int) pass : lastCounted;
+    }
+    // The hum from pass 10 on holds for 4 passes after its first.
+    EXPECT_LE (lastCounted, 10 + HumRule::steadyPassesOfHum);
+}

@@ -57,8 +57,8 @@ struct ClearNote
     or kept from adaptive mode). In adaptive mode it is the power the adaptive rule
     asks for (AdaptiveThreshold.h): a multiple of the string's noise floor over the
     latest frames, and no less than a fraction of the strongest string. Adaptive
-    mode then leaves out readings on a mains-hum line that rose without an onset
-    (HumRule.h) and marks the overtones of lower strings (OvertoneRule.h), which
+    mode then leaves out readings on a mains-hum line that do not ring from a
+    pluck (HumRule.h) and marks the overtones of lower strings (OvertoneRule.h), which
     count for nothing and enter no average. The shown value averages the latest
     readings and restarts when the pitch moves (ShownValueAverager.h).
     Plain C++, run by the analysis pass (under the engine's analysis lock) or by the

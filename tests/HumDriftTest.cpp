@@ -1,9 +1,9 @@
-// Mains hum a little off its nominal frequency (as it drifts every day), with
-// harmonics up to the 7th, switched on over a quiet noise floor with the matching
-// notch on: no hum line passes for a string beyond the pass in which it appears.
-// The cases are those where a line just beyond a grid's end (180.2 Hz below G3,
-// 350.35 Hz above E4) lifted that grid's floor and the hum was taken for a
-// pluck's attack, and the 50.05 Hz hum at 44.1 and 48 kHz.
+// Mains hum a little off its nominal frequency (as it drifts every day) and on
+// it, with harmonics up to the 7th, switched on over a quiet noise floor with the
+// matching notch on, at every supported rate: no hum line passes for a string
+// beyond the pass in which it appears and the next. A line the notch leaves
+// (240 Hz on B3 for 60 Hz mains) rises like a pluck but holds its level; what the
+// notch leaves of a drifting 150 Hz sits off the line, on the notch's flank.
 
 #include "AnalysisHarness.h"
 #include "engine/SampleRates.h"
@@ -46,9 +46,11 @@ struct Drift
 TEST (DriftingHum, LightsNoStringWithTheNotchOn)
 {
     constexpr double quiet = 3.0, withHum = 12.0;
-    for (const auto drift :
-         { Drift { 44100, 50.05, 50 }, Drift { 48000, 50.05, 50 }, Drift { 44100, 60.06, 60 }, Drift { 44100, 59.94, 60 },
-           Drift { 8000, 60.06, 60 }, Drift { 88200, 50.05, 50 }, Drift { 88200, 60.06, 60 } })
+    std::vector<Drift> drifts;
+    for (const int rate : supportedDeviceRates)
+        for (const double mainsHz : { 50.0, 50.05, 49.95, 60.0, 60.06, 59.94 })
+            drifts.push_back ({ (double) rate, mainsHz, mainsHz < 55 ? 50 : 60 });
+    for (const auto drift : drifts)
     {
         const double rate = drift.rate;
         auto signal = test::pinkNoise (rate, quiet + withHum, -60, 7);

@@ -442,3 +442,34 @@ TEST (Readings, TheShownValueFollowsAPegTurnWithinTwoPasses)
                      deviation, largestJump);
     }
 }
+
+TEST (Readings, AStringOnAHumLineIsShownWhenPluckedAndPluckedAgain)
+{
+    // A string tuned onto a harmonic of the hum that the notch leaves (250 and
+    // 200 Hz for 50 Hz mains, 240 Hz for 60 Hz), plucked and, 1.5 s later while it
+    // still rings, plucked again as hard: the second pluck stops the first. The
+    // pick's thump makes the notch ring at 100 and 150 Hz, so A2 and D3 rise on
+    // their hum lines with the string; a soft pluck's thump may lift the frame a
+    // pass before the string rises.
+    struct Case
+    {
+        int mains, string;
+        double hz, firstPeak;
+    };
+    for (const auto c : { Case { 50, b3, 249.7, 0.3 }, Case { 50, g3, 200.2, 0.3 }, Case { 60, b3, 240.2, 0.3 },
+                          Case { 50, g3, 200.2, 0.1 }, Case { 60, b3, 240.2, 0.1 } })
+    {
+        auto signal = pink (6, -60, 6);
+        mix (signal, richHum (c.mains, 6, -30));
+        mix (signal, pluck (c.hz, 1.5, c.firstPeak, plainPartials, 2.0, 1.0, 9, 0.0));
+        mix (signal, pluck (c.hz, 2.5, 0.6, plainPartials, 3.5, 1.0, 10, 0.0));
+        const auto passes = runAdaptive (signal, { c.mains });
+        const double first = detectionRate (passes, c.string, 2.0, 3.5);
+        const double again = detectionRate (passes, c.string, 3.5, 4.75);
+        std::printf ("%s plucked at %.1f Hz (peak %.1f) over %d Hz hum: shown in %.1f %% of its 1.5 s, %.1f %% of 1.25 s after a "
+                     "second pluck\n",
+                     stringNames[c.string], c.hz, c.firstPeak, c.mains, 100 * first, 100 * again);
+        EXPECT_GE (first, 0.9) << stringNames[c.string] << " " << c.hz << ", peak " << c.firstPeak;
+        EXPECT_GE (again, 0.9) << stringNames[c.string] << " " << c.hz << ", peak " << c.firstPeak << ", plucked again";
+    }
+}

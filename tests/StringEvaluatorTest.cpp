@@ -352,6 +352,21 @@ TEST (StringEvaluator, SwitchingAdaptiveModeStartsAndReleasesTheFloorHistories)
     EXPECT_EQ (e.stringStates[0].adaptiveWindow.capacity(), 0);
 }
 
+namespace
+{
+/** B3 alone at 250 Hz (the 50 Hz hum's 5th harmonic) with the given power, having
+    passed its threshold: whether it still counts after the hum rule's pass. */
+bool b3OnHumLineCounts (HumRule& rule, long double power)
+{
+    std::array<bool, numStrings> counts {};
+    counts[4] = true;
+    std::array<HumRule::Reading, numStrings> readings {};
+    readings[4] = { 250.0L, power, 0.1L, false };
+    rule.apply (counts, readings, 50);
+    return counts[4];
+}
+} // namespace
+
 TEST (HumRule, AStringPluckedAgainWhileItRingsKeepsTheLevelItFirstRoseFrom)
 {
     // B3 tuned onto the 50 Hz hum's 5th harmonic: hum alone at power 1, a pluck,
@@ -361,14 +376,33 @@ TEST (HumRule, AStringPluckedAgainWhileItRingsKeepsTheLevelItFirstRoseFrom)
     HumRule rule;
     for (size_t pass = 0; pass < std::size (powers); ++pass)
     {
-        std::array<bool, numStrings> counts {};
-        counts[4] = true;
-        std::array<HumRule::Reading, numStrings> readings {};
-        readings[4] = { 250.0L, powers[pass], 0.1L, false };
-        rule.apply (counts, readings, 50);
+        const bool counts = b3OnHumLineCounts (rule, powers[pass]);
         if (pass >= 6) // from the first pluck on
         {
-            EXPECT_TRUE (counts[4]) << "pass " << pass << ", power " << (double) powers[pass];
+            EXPECT_TRUE (counts) << "pass " << pass << ", power " << (double) powers[pass];
         }
     }
+}
+
+TEST (HumRule, HumThatAppearsUnderARingingStringIsHiddenOnceItHolds)
+{
+    // B3 on the 50 Hz hum's 5th harmonic, plucked over quiet (power 1): it decays,
+    // and while it rings the hum appears on its line at 20, 13 dB over the level
+    // the pluck rose from. The level then holds: no string rings so steadily.
+    std::vector<long double> powers (6, 1.0L);
+    powers.insert (powers.end(), { 100, 60, 40, 30 });
+    powers.insert (powers.end(), 12, 20.0L);
+    HumRule rule;
+    int lastCounted = -1;
+    for (size_t pass = 0; pass < powers.size(); ++pass)
+    {
+        const bool counts = b3OnHumLineCounts (rule, powers[pass]);
+        if (pass >= 6 && pass < 10)
+        {
+            EXPECT_TRUE (counts) << "pass " << pass << ", the pluck ringing";
+        }
+        lastCounted = counts ? (int) pass : lastCounted;
+    }
+    // The hum from pass 10 on holds for 4 passes after its first.
+    EXPECT_LE (lastCounted, 10 + HumRule::steadyPassesOfHum);
 }

@@ -24,8 +24,8 @@ namespace corvane
 */
 struct TunerSnapshot
 {
-    long pass = 0;          // the pass's number since the engine started (0: no pass yet)
-    FrequencyScale scale;   // the shown range and the frame's bin figures
+    long pass = 0;              // the pass's number since the engine started (0: no pass yet)
+    FrequencyScale scale;       // the shown range and the frame's bin figures
     int stringMarksVersion = 0; // changes with the strings' targets or the shown range: the picture's marks follow
     std::vector<StringState> strings;
     SingleNoteReading note;

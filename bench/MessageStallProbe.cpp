@@ -77,9 +77,8 @@ private:
                 longestMs.store (waited);
                 longestAtS.store (std::chrono::duration<double> (posted - started).count());
             }
-            const auto sinceTab = std::chrono::duration<double, std::milli> (
-                                      posted - Clock::time_point (Clock::duration (lastTabChange.load())))
-                                      .count();
+            const auto sinceTab =
+                std::chrono::duration<double, std::milli> (posted - Clock::time_point (Clock::duration (lastTabChange.load()))).count();
             if (sinceTab > 250.0)
                 longestQuietMs.store (std::max (longestQuietMs.load(), waited));
             if (waited > goalMs)
@@ -146,8 +145,7 @@ int main (int argc, char* argv[])
         std::printf ("longest message-thread stall: %.2f ms at %.1f s (%.2f ms away from tab changes) over %.0f s, %ld probes, "
                      "%ld over %.0f ms, %d analysis passes; Auto Calibrate at %.0f s and %.0f s\n",
                      probe.longest(), probe.longestAtSeconds(), probe.longestAwayFromTabChanges(), seconds, probe.samples(),
-                     probe.stallsOverGoal(), StallProbe::goalMs,
-                     passesAtEnd - passesAtStart, 0.2 * seconds, 0.6 * seconds);
+                     probe.stallsOverGoal(), StallProbe::goalMs, passesAtEnd - passesAtStart, 0.2 * seconds, 0.6 * seconds);
     }
     corvane::alerts::setHandler ({});
     return passesAtEnd > passesAtStart ? 0 : 1;

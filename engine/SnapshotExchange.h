@@ -46,9 +46,9 @@ public:
 private:
     static constexpr int indexMask = 3, freshBit = 4;
     std::array<Value, 3> slots {};
-    int back = 0;                // the writer's
+    int back = 0;                  // the writer's
     std::atomic<int> middle { 1 }; // neither side's; freshBit: published, not yet pulled
-    int front = 2;               // the reader's
+    int front = 2;                 // the reader's
 };
 
 } // namespace corvane

@@ -21,7 +21,6 @@ struct StringState
     long double targetHz = 0;                       // the note's frequency: off-tune values are measured from it
     long double threshold = 0;                      // minimum power for a detection
     bool detected = false;                          // the last pass detected the string
-    bool indicatorShown = false;                    // the display draws a live indicator
     std::vector<long double> recentOffsets;         // offsets of the latest detections, newest first (never grows past build()'s size)
     long double meanOffset = 0;                     // off-tune value in Hz
     double indicatorX = 0;                          // display column of the indicator

@@ -65,7 +65,7 @@ juce::String TunerPicture::offTuneNumber (long double offset)
 }
 
 void TunerPicture::draw (const DisplaySwitches& show, const FrequencyScale& scale, const double* fftMagnitudes,
-                         const std::vector<GoertzelBin>& readyBins, std::vector<StringState>& states, const SingleNoteReading& note)
+                         const std::vector<GoertzelBin>& readyBins, const std::vector<StringState>& states, const SingleNoteReading& note)
 {
     if (! image.isValid())
         return;
@@ -166,7 +166,7 @@ void TunerPicture::drawStringLabels (juce::Graphics& g)
     }
 }
 
-void TunerPicture::updateLooks (const FrequencyScale& scale, std::vector<StringState>& states, const DisplaySwitches& show)
+void TunerPicture::updateLooks (const FrequencyScale& scale, const std::vector<StringState>& states, const DisplaySwitches& show)
 {
     const auto rows = arrowRows();
 
@@ -177,7 +177,8 @@ void TunerPicture::updateLooks (const FrequencyScale& scale, std::vector<StringS
         if (i >= states.size() || i >= stringLabels.size())
             continue;
 
-        auto& s = states[i];
+        const auto& s = states[i];
+        auto& live = liveIndicators[i];
         auto& fade = fadingIndicators[i];
         const float xL = stringLabels[i].x;
         const auto cents = centsFrom (s.targetHz, s.targetHz + s.meanOffset);
@@ -187,7 +188,7 @@ void TunerPicture::updateLooks (const FrequencyScale& scale, std::vector<StringS
         {
             // An overtone of a lower string: dimmed, pointing at the partial it
             // found, so a player sees why the string shows no reading.
-            s.indicatorShown = false;
+            live = false;
             fade.done = true;
             const auto& lower = states[(size_t) s.overtoneOf];
             const float x = (float) (scale.pixelsPerHz * (s.best.frequency - (long double) scale.lowestShownHz));
@@ -201,7 +202,7 @@ void TunerPicture::updateLooks (const FrequencyScale& scale, std::vector<StringS
 
         if (s.detected)
         {
-            s.indicatorShown = true;
+            live = true;
             look.kind = StringLook::Kind::live;
             look.colour = colour;
             look.cents = cents;
@@ -209,12 +210,12 @@ void TunerPicture::updateLooks (const FrequencyScale& scale, std::vector<StringS
             continue;
         }
 
-        if (s.indicatorShown)
+        if (live)
         {
             // First pass without the string: fade its last reading out over
             // about two seconds of passes.
             fade = { colour.getARGB(), 1.0f, 1.0f / scale.twoHzPerBin, xL, rows.foot, (float) s.indicatorX, rows.middle, false, cents };
-            s.indicatorShown = false;
+            live = false;
         }
         else if (fade.done)
         {

@@ -4,6 +4,7 @@
 #include "FrequencyScale.h"
 #include "SingleNote.h"
 #include "StringEvaluator.h"
+#include "TunerSnapshot.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -52,9 +53,9 @@ struct DisplaySwitches
     string is drawn in dimmed grey ("3×E2").
 
     Keeps the state that carries from pass to pass (fades, the single note held
-    over one missing pass, FFT scale history, bar scales). Used by the engine's
-    analysis thread (under the message-manager lock, so paint never sees a
-    half-drawn image), by the offline analyser and by the plug-in's window.
+    over one missing pass, FFT scale history, bar scales, which strings were
+    live). Used by the Tune tab on the message thread (drawing the engine's
+    snapshots), by the offline analyser and by the plug-in's window.
 */
 class TunerPicture
 {
@@ -68,7 +69,17 @@ public:
     /** Draws one pass. `fftMagnitudes` may be null when the spectrum is off;
         `note` is the pass's single clear note (not present during a strum). */
     void draw (const DisplaySwitches& show, const FrequencyScale& scale, const double* fftMagnitudes,
-               const std::vector<GoertzelBin>& readyBins, std::vector<StringState>& states, const SingleNoteReading& note);
+               const std::vector<GoertzelBin>& readyBins, const std::vector<StringState>& states, const SingleNoteReading& note);
+
+    /** Draws one pass's snapshot (what the engine publishes after each pass). */
+    void draw (const DisplaySwitches& show, const TunerSnapshot& snapshot)
+    {
+        draw (show, snapshot.scale, snapshot.spectrumOrNull(), snapshot.bins, snapshot.strings, snapshot.note);
+    }
+
+    /** The string's live reading was drawn in the latest pass (its fade starts
+        at the first pass without it). */
+    bool isIndicatorLive (size_t string) const { return string < liveIndicators.size() && liveIndicators[string]; }
 
     /** Colour of a reading `cents` off its target: the in-tune green within
         ± inTuneCents, beyond it orange shading to full red at fullRedCents. */
@@ -150,7 +161,7 @@ private:
     void updateFftHistory (const FrequencyScale&, const double* magnitudes);
     void drawStringLabels (juce::Graphics&);
     /** Advances each string's live, fading or overtone state by one pass. */
-    void updateLooks (const FrequencyScale&, std::vector<StringState>&, const DisplaySwitches&);
+    void updateLooks (const FrequencyScale&, const std::vector<StringState>&, const DisplaySwitches&);
     void drawIndicators (juce::Graphics&, const std::vector<StringState>&, const DisplaySwitches&);
     void drawIndicatorText (juce::Graphics&, const StringState&, float labelX, const DisplaySwitches&);
     void drawOvertoneText (juce::Graphics&, const juce::String& text, float labelX);
@@ -177,6 +188,7 @@ private:
     float fftPassMaximum = 0;
     FadingIndicator fadingIndicators[numStrings];
     std::array<StringLook, numStrings> looks;
+    std::array<bool, numStrings> liveIndicators {}; // per string: drawn live in the latest pass
     SingleNoteReading heldNote;
     int passesWithoutNote = 0;
     long double spectrumScale, maxShownPower, thresholdScale, maxShownThreshold;

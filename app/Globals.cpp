@@ -1,9 +1,10 @@
 #include "Globals.h"
 
-#include "engine/tuneComponent.h"
+#include "GlobalEngine.h"
+#include "engine/TunerEngine.h"
 
 std::shared_ptr<juce::AudioDeviceManager>& globalAudioDeviceManager = *new std::shared_ptr<juce::AudioDeviceManager>();
-std::shared_ptr<tuneComponent>& globalTuneComponent = *new std::shared_ptr<tuneComponent>();
+std::shared_ptr<corvane::TunerEngine>& globalEngine = *new std::shared_ptr<corvane::TunerEngine>();
 bool engineAudioSetupDone = false;
 
 std::shared_ptr<juce::AudioDeviceManager> getOrCreateAudioDeviceManager()
@@ -15,6 +16,6 @@ std::shared_ptr<juce::AudioDeviceManager> getOrCreateAudioDeviceManager()
 
 void finishEngineBeforeImmediateExit()
 {
-    if (globalTuneComponent != nullptr)
-        globalTuneComponent->finishWithoutClosingDevice();
+    if (globalEngine != nullptr)
+        globalEngine->finishWithoutClosingDevice();
 }

@@ -4,8 +4,6 @@
 
 #include <memory>
 
-class tuneComponent;
-
 // Both are released by their owners while the program ends (the engine by the
 // main window, the manager by the application's shutdown), never by a static
 // destructor: the holders themselves are never destroyed. A process that ends
@@ -15,9 +13,6 @@ class tuneComponent;
 /** The one audio device manager of the program. Created on first use. */
 extern std::shared_ptr<juce::AudioDeviceManager>& globalAudioDeviceManager;
 
-/** The one tuning engine; created by the main window, released first when it goes. */
-extern std::shared_ptr<tuneComponent>& globalTuneComponent;
-
 /** Set once setupAudioChannels has run the engine's audio set-up. */
 extern bool engineAudioSetupDone;
 
@@ -26,5 +21,5 @@ std::shared_ptr<juce::AudioDeviceManager> getOrCreateAudioDeviceManager();
 
 /** For a process about to end with _exit (its display is gone): the engine, if
     any, ends its work in order and leaves the audio device to the process's end
-    (tuneComponent::finishWithoutClosingDevice). Message thread. */
+    (corvane::TunerEngine::finishWithoutClosingDevice). Message thread. */
 void finishEngineBeforeImmediateExit();

@@ -1,12 +1,15 @@
 #include "corvaneFirstClass.h"
 
+#include "EngineNotices.h"
+#include "GlobalEngine.h"
 #include "Globals.h"
 #include "ui/UserAlerts.h"
-#include "engine/tuneComponent.h"
+#include "engine/TunerEngine.h"
 #include "panels/TuningControlComponent.h"
 #include "panels/aboutPage.h"
 #include "panels/displayControlComponent.h"
 #include "panels/guitarStringSoundsControl.h"
+#include "panels/tuneComponent.h"
 #include "panels/zorAudioControlComponent.h"
 #include "ui/DisplayShape.h"
 #include "ui/Layout.h"
@@ -25,8 +28,8 @@ corvaneFirstClass::corvaneFirstClass()
     deviceManager = getOrCreateAudioDeviceManager();
     lookAndFeel = std::make_shared<zorLookAndFeel>();
     config = std::make_shared<xmlCorvaneConfig>();
-    // A save can fail inside an analysis pass (the end of Auto Calibrate, under
-    // the message-manager lock): the warning is shown from the message loop.
+    // A save may come while a panel or the engine is amid a change: the warning
+    // is shown from the message loop.
     config->setProblemHandler ([] (const juce::String& title, const juce::String& message) {
         juce::MessageManager::callAsync ([title, message] { corvane::alerts::showWarningBox (title, message, { "OK" }); });
     });
@@ -34,11 +37,13 @@ corvaneFirstClass::corvaneFirstClass()
     tabs = std::make_shared<zorTabbedComponent> (juce::Component::SafePointer<corvaneFirstClass> (this));
     tabs->setTabBarDepth (corvane::layout::tabBarDepth);
 
-    globalTuneComponent = std::make_shared<tuneComponent> (config, deviceManager);
+    globalEngine = std::make_shared<corvane::TunerEngine> (config, deviceManager);
+    engineNotices = std::make_unique<EngineNotices> (*globalEngine); // before the device set-up warns
+    tuneView = std::make_shared<tuneComponent> (*globalEngine);
 
     auto soundPanel = std::make_shared<guitarStringSoundsControl> (config, lookAndFeel);
     soundControlPanel = soundPanel;
-    globalTuneComponent->setSoundControlPanel (soundPanel);
+    globalEngine->setSoundControlPanel (soundPanel);
     soundPanel->attach();
     auto displayPanel = std::make_shared<displayControlComponent> (config, lookAndFeel);
     displayControlPanel = displayPanel;
@@ -47,7 +52,7 @@ corvaneFirstClass::corvaneFirstClass()
     auto tuning = std::make_shared<TuningControlComponent>();
     tuningPanel = tuning;
 
-    tabs->addTab (corvane::layout::tabs[0].name, tabColour, globalTuneComponent.get(), false);
+    tabs->addTab (corvane::layout::tabs[0].name, tabColour, tuneView.get(), false);
     tabs->addTab (corvane::layout::tabs[1].name, tabColour, soundControlPanel.get(), false);
     tabs->addTab (corvane::layout::tabs[2].name, tabColour, displayControlPanel.get(), false);
     colourLabels (displayControlPanel.get());
@@ -60,7 +65,7 @@ corvaneFirstClass::corvaneFirstClass()
 
     setupAudioChannels (1, 1);
     initialised = true;
-    globalTuneComponent->setDisplayPanel (displayPanel);
+    globalEngine->setDisplayPanel (displayPanel);
 
     contentBounds = contentSizeForTab (0, false);
     setSize (contentBounds.getWidth(), contentBounds.getHeight());
@@ -79,8 +84,10 @@ corvaneFirstClass::corvaneFirstClass()
 corvaneFirstClass::~corvaneFirstClass()
 {
     // The engine first: it stops its thread and the audio while the device
-    // manager, the settings and the panels still exist.
-    globalTuneComponent.reset();
+    // manager, the settings and the panels still exist. What reads it goes before it.
+    tuneView.reset();
+    engineNotices.reset();
+    globalEngine.reset();
 
     setLookAndFeel (nullptr);
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -178,9 +185,9 @@ void corvaneFirstClass::setupAudioChannels (int numInputChannels, int numOutputC
         if (type->getTypeName() == "DirectSound")
             manager->setCurrentAudioDeviceType (type->getTypeName(), true);
 
-    if (! engineAudioSetupDone && globalTuneComponent != nullptr)
+    if (! engineAudioSetupDone && globalEngine != nullptr)
     {
-        globalTuneComponent->setupAudio();
+        globalEngine->setupAudio();
         engineAudioSetupDone = true;
     }
 

@@ -6,6 +6,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+class EngineNotices;
+
 /**
     The main window: builds the settings, the engine and the panels, shows them in
     six tabs and sizes itself to the tab shown. Message thread only.
@@ -42,6 +44,8 @@ private:
     std::shared_ptr<zorLookAndFeel> lookAndFeel;
     std::shared_ptr<zorTabbedComponent> tabs;
     std::shared_ptr<xmlCorvaneConfig> config;
+    std::unique_ptr<EngineNotices> engineNotices;
+    std::shared_ptr<juce::Component> tuneView;
     std::shared_ptr<juce::Component> audioControlPanel;
     std::shared_ptr<juce::Component> soundControlPanel;
     std::shared_ptr<juce::Component> displayControlPanel;

@@ -5,7 +5,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class tuneComponent;
+namespace corvane
+{
+class TunerEngine;
+}
 
 /**
     The "Tuning" tab: the tuning (a preset, or "Custom" with each string's note),

@@ -5,7 +5,10 @@
 #include "config/xmlCorvaneConfig.h"
 #include "engine/DisplayPanelHooks.h"
 
-class tuneComponent;
+namespace corvane
+{
+class TunerEngine;
+}
 
 /**
     The "Display Control" tab: what the tuner picture shows, how the analysis

@@ -1,7 +1,7 @@
 // The audio callback must never allocate: every operator new of the calling
 // thread is counted while callbacks run.
 
-#include "engine/tuneComponent.h"
+#include "engine/TunerEngine.h"
 #include "recorder/AudioRecorderControl.h"
 #include "recorder/FilteredRecordingFeed.h"
 #include "FakeAudioDevice.h"
@@ -33,7 +33,7 @@ TEST (AudioCallback, AllocatesNothing)
 {
     corvane::test::TempFolder home;
     auto config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
-    auto engine = std::make_shared<tuneComponent> (config, std::make_shared<NoDeviceManager>(), home / "corvane");
+    auto engine = std::make_shared<corvane::TunerEngine> (config, std::make_shared<NoDeviceManager>(), home / "corvane");
 
     ASSERT_TRUE (engine->setSampleRate (48000.0));
     engine->setSpectrumEnabled (true);

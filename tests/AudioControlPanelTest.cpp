@@ -2,8 +2,9 @@
 // engine then hears, the layout below the device selector, and settings without
 // their section.
 
+#include "app/GlobalEngine.h"
 #include "app/Globals.h"
-#include "engine/tuneComponent.h"
+#include "engine/TunerEngine.h"
 #include "panels/zorAudioControlComponent.h"
 #include "MessageLoop.h"
 #include "NoDeviceManager.h"
@@ -27,15 +28,15 @@ struct AudioPanelFixture
         if (settings && config->getAudioControl() != nullptr)
             settings (*config->getAudioControl());
         globalAudioDeviceManager = std::make_shared<corvane::test::NoDeviceManager>();
-        globalTuneComponent = std::make_shared<tuneComponent> (config, globalAudioDeviceManager, home / "corvane");
-        globalTuneComponent->setSampleRate (48000.0);
+        globalEngine = std::make_shared<corvane::TunerEngine> (config, globalAudioDeviceManager, home / "corvane");
+        globalEngine->setSampleRate (48000.0);
         panel = std::make_shared<zorAudioControlComponent> (config, std::make_shared<zorLookAndFeel>());
     }
 
     ~AudioPanelFixture()
     {
         panel.reset();
-        globalTuneComponent.reset();
+        globalEngine.reset();
         globalAudioDeviceManager.reset();
     }
 
@@ -45,7 +46,7 @@ struct AudioPanelFixture
         return xml != nullptr ? xml->getChildByName ("AUDIOCONTROL")->getStringAttribute (key) : juce::String();
     }
 
-    tuneComponent& engine() { return *globalTuneComponent; }
+    corvane::TunerEngine& engine() { return *globalEngine; }
 
     /** A second of `signal` through the engine's callback; the strongest A2
         candidate of the last analysis pass. */
@@ -224,8 +225,8 @@ struct JackEngine
             return false;
         config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
         globalAudioDeviceManager = std::make_shared<juce::AudioDeviceManager>();
-        globalTuneComponent = std::make_shared<tuneComponent> (config, globalAudioDeviceManager, home / "corvane");
-        return globalTuneComponent->setupAudio();
+        globalEngine = std::make_shared<corvane::TunerEngine> (config, globalAudioDeviceManager, home / "corvane");
+        return globalEngine->setupAudio();
     }
 
     corvane::test::PrivateJackServer server;
@@ -254,7 +255,7 @@ TEST (AudioControlPanel, TheInputMeterPollsOnlyWhileTheTabIsShown)
     }
 
     panel.reset();
-    globalTuneComponent.reset();
+    globalEngine.reset();
     globalAudioDeviceManager.reset();
 }
 
@@ -266,7 +267,7 @@ TEST (AudioControlPanel, ABlockSizeChosenInTheSelectorReachesTheEngineOnJack)
     JackEngine jack; // its server's block size is changed below
     ASSERT_TRUE (jack.start());
     auto& config = jack.config;
-    ASSERT_EQ (globalTuneComponent->getAudioBufferSize(), 512);
+    ASSERT_EQ (globalEngine->getAudioBufferSize(), 512);
 
     auto panel = std::make_shared<zorAudioControlComponent> (config, std::make_shared<zorLookAndFeel>());
     panel->resized();
@@ -287,10 +288,10 @@ TEST (AudioControlPanel, ABlockSizeChosenInTheSelectorReachesTheEngineOnJack)
         return box != nullptr;
     }));
     box->setSelectedId (id, juce::sendNotificationSync);
-    EXPECT_TRUE (corvane::test::pumpUntil ([] { return globalTuneComponent->getAudioBufferSize() == 1024; }))
-        << "the engine kept block size " << globalTuneComponent->getAudioBufferSize();
+    EXPECT_TRUE (corvane::test::pumpUntil ([] { return globalEngine->getAudioBufferSize() == 1024; }))
+        << "the engine kept block size " << globalEngine->getAudioBufferSize();
 
     panel.reset();
-    globalTuneComponent.reset();
+    globalEngine.reset();
     globalAudioDeviceManager.reset();
 }

@@ -3,10 +3,11 @@
 // retry periods, comes back, and stops again. After each return the tuner must
 // read a tone again, through the input the user had chosen.
 
+#include "app/GlobalEngine.h"
 #include "app/Globals.h"
 #include "app/corvaneFirstClass.h"
 #include "ui/UserAlerts.h"
-#include "engine/tuneComponent.h"
+#include "engine/TunerEngine.h"
 #include "MessageLoop.h"
 #include "PrivateJackServer.h"
 #include "TestFolders.h"
@@ -58,7 +59,7 @@ struct Program
         corvane::alerts::setHandler ({});
     }
 
-    tuneComponent& engine() { return *globalTuneComponent; }
+    corvane::TunerEngine& engine() { return *globalEngine; }
     juce::AudioDeviceManager& manager() { return *globalAudioDeviceManager; }
     int stoppedAlerts() const { return (int) std::count (titles.begin(), titles.end(), juce::String (stoppedTitle)); }
 
@@ -108,7 +109,7 @@ juce::File writeTone (const juce::File& file, double hz)
 }
 
 /** The string's reading is `hz` (a pass of the running analysis detected it there). */
-bool reads (tuneComponent& engine, int string, double hz)
+bool reads (corvane::TunerEngine& engine, int string, double hz)
 {
     const auto& state = engine.getAnalysis().evaluator.stringStates[(size_t) string];
     return state.detected && std::abs ((double) state.best.frequency - hz) < 0.15;
@@ -172,8 +173,7 @@ TEST_F (DeviceLoss, TheTunerComesBackAfterEachLongOutageWithTheChosenInput)
             // The server has been gone for several retry periods: it returns, and
             // the tuner with it, on the set-up the user had chosen.
             ASSERT_TRUE (server.start());
-            ASSERT_TRUE (pumpUntil ([&] { return ! globalTuneComponent->getDeviceWatch().isDeviceLost(); }, 10000))
-                << "the tuner stays off";
+            ASSERT_TRUE (pumpUntil ([&] { return ! globalEngine->getDeviceWatch().isDeviceLost(); }, 10000)) << "the tuner stays off";
             auto* device = manager.getCurrentAudioDevice();
             ASSERT_NE (device, nullptr);
             EXPECT_EQ (device->getActiveInputChannels().toString (2), "10") << "reopened another input";

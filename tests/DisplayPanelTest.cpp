@@ -1,7 +1,8 @@
 // The Display Control panel: loading, interlocks, the threshold field and the lists.
 
+#include "app/GlobalEngine.h"
 #include "app/Globals.h"
-#include "engine/tuneComponent.h"
+#include "engine/TunerEngine.h"
 #include "panels/displayControlComponent.h"
 #include "MessageLoop.h"
 #include "NoDeviceManager.h"
@@ -21,17 +22,17 @@ struct PanelFixture
         config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
         if (settings)
             settings (*config->getDisplayControl());
-        globalTuneComponent = std::make_shared<tuneComponent> (config, std::make_shared<NoDeviceManager>(), home / "corvane");
-        globalTuneComponent->setSampleRate (deviceRate);
+        globalEngine = std::make_shared<corvane::TunerEngine> (config, std::make_shared<NoDeviceManager>(), home / "corvane");
+        globalEngine->setSampleRate (deviceRate);
         panel = std::make_shared<displayControlComponent> (config, std::make_shared<zorLookAndFeel>());
-        globalTuneComponent->setDisplayPanel (panel);
+        globalEngine->setDisplayPanel (panel);
         panel->loadSettings();
     }
 
     ~PanelFixture()
     {
         panel.reset();
-        globalTuneComponent.reset();
+        globalEngine.reset();
     }
 
     juce::String stored (const char* key) const
@@ -51,7 +52,7 @@ struct PanelFixture
     corvane::test::TempFolder home;
     std::shared_ptr<xmlCorvaneConfig> config;
     std::shared_ptr<displayControlComponent> panel;
-    tuneComponent& engine() { return *globalTuneComponent; }
+    corvane::TunerEngine& engine() { return *globalEngine; }
 };
 } // namespace
 
@@ -164,7 +165,9 @@ TEST (DisplayPanel, AutoCalibrateGreysAdaptiveUntilTheMeasurementEnds)
             ++passes;
     }
     EXPECT_EQ (passes, 100);
-    EXPECT_TRUE (p.adaptiveToggle.isEnabled());
+    // The last pass hands the result over; the message thread stores it and tells the panel.
+    EXPECT_EQ (f.stored ("globalThresholdForShowing").getDoubleValue(), -3.0) << "stored by the analysis pass itself";
+    ASSERT_TRUE (corvane::test::pumpUntil ([&] { return p.adaptiveToggle.isEnabled(); }));
     EXPECT_FALSE (p.adaptiveToggle.getToggleState());
     EXPECT_EQ (p.thresholdTextEditor.getText(), "Auto Calibr.");
     EXPECT_EQ (f.stored ("globalThresholdForShowing").getDoubleValue(), -1.0);

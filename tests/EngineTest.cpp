@@ -2,7 +2,9 @@
 // by ./corvane.sh test) and a device manager that finds no device at all.
 
 #include "ui/UserAlerts.h"
-#include "engine/tuneComponent.h"
+#include "app/EngineNotices.h"
+#include "engine/TunerEngine.h"
+#include "panels/tuneComponent.h"
 #include "MessageLoop.h"
 #include "PrivateJackServer.h"
 #include "NoDeviceManager.h"
@@ -51,12 +53,16 @@ struct Engine
     explicit Engine (const juce::File& folder, std::shared_ptr<juce::AudioDeviceManager> m = std::make_shared<juce::AudioDeviceManager>())
         : config (std::make_shared<xmlCorvaneConfig> (folder)),
           manager (std::move (m)),
-          engine (std::make_shared<tuneComponent> (config, manager, folder))
+          engine (std::make_shared<corvane::TunerEngine> (config, manager, folder)),
+          notices (std::make_unique<EngineNotices> (*engine))
     {}
+    ~Engine() { notices.reset(); }
 
     std::shared_ptr<xmlCorvaneConfig> config;
     std::shared_ptr<juce::AudioDeviceManager> manager;
-    std::shared_ptr<tuneComponent> engine;
+    std::shared_ptr<corvane::TunerEngine> engine;
+    /** The shell's side: the engine's warnings become (recorded) warning boxes. */
+    std::unique_ptr<EngineNotices> notices;
 };
 /** Tests that need the private JACK server; each gets its own settings folder
     and records the warning boxes. */
@@ -215,19 +221,17 @@ struct BlockCounter : juce::AudioIODeviceCallback
 TEST_F (EngineOnJack, AnalysisKeepsUpThroughRepeatedReconfiguration)
 {
     // The message thread reshapes the analysis (shown range, spectrum on and off,
-    // frame length, tuning) over and over while the device hands over frames. Each change
-    // comes while a pass waits for its locks: a frame was handed over and the
-    // message loop does not run, so the analysis thread has seen the frame ready
-    // and waits for the message-manager lock. The change restarts the frame and
-    // rebuilds the banks; the loop runs again just before the next frame can end,
-    // so a pass that went ahead anyway would read a bank while the audio thread
-    // hands it over and fills it again (ThreadSanitizer reports that and ends the
-    // run). Every change must be followed by passes again.
+    // frame length, tuning) over and over while the device hands over frames. A
+    // frame ends every fourth block and each change comes right after a block, so
+    // many come while the analysis thread has seen a frame ready and waits for
+    // analysisLock, or runs its pass. The change restarts the frame and rebuilds
+    // the banks; a pass that went ahead on the old frame anyway would read a bank
+    // while the audio thread hands it over and fills it again (ThreadSanitizer
+    // reports that and ends the run). Every change must be followed by passes again.
     BlockCounter device; // outlives the engine and its device
     Engine e (folder);
     ASSERT_TRUE (e.engine->setupAudio());
     auto& engine = *e.engine;
-    auto& path = engine.getAnalysis().signalPath;
     e.manager->addAudioCallback (&device);
 
     // 32-sample frames, the shortest the panel offers: at 48 kHz in 512-sample
@@ -235,20 +239,12 @@ TEST_F (EngineOnJack, AnalysisKeepsUpThroughRepeatedReconfiguration)
     engine.setFftOrder (5);
     ASSERT_TRUE (pumpUntil ([&] { return engine.getPassCount() >= 1; }, 5000));
 
-    const auto waitForReadyFrame = [&path] {
-        const auto end = juce::Time::getMillisecondCounter() + 2000;
-        while (! path.isFrameReady() && juce::Time::getMillisecondCounter() < end)
-            std::this_thread::yield();
-        return path.isFrameReady();
-    };
-
     const int ranges[][2] = { { 60, 375 }, { 69, 343 }, { 75, 300 }, { 100, 360 }, { 65, 200 } };
     const char* const tunings[] = { "Drop D", "Standard", "Drop C", "Open G" };
     int changesWithoutFollowingPass = 0;
     for (int change = 0; change < 120; ++change)
     {
-        ASSERT_TRUE (waitForReadyFrame()) << "no frame handed over before change " << change;
-        ASSERT_TRUE (device.waitForBlocks (2)); // the analysis thread has long woken up
+        ASSERT_TRUE (device.waitForBlocks (1 + change % 4)); // each change at another point of the frame
 
         const auto& range = ranges[change % 5];
         ASSERT_TRUE (engine.setShownFrequencyRange (range[0], range[1]));
@@ -323,7 +319,7 @@ TEST (Engine, BackgroundMeasurementStoresPerStringThresholds)
     e.engine->setFftOrder (5); // 32-sample frames keep the test short
 
     e.engine->startBackgroundMeasurement();
-    auto window = e.engine->getCalibrationProgressWindow();
+    auto window = e.notices->getCalibrationProgressWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getMessage(), "Measuring background sound...");
     EXPECT_TRUE (e.engine->isMeasuringBackground());
@@ -341,7 +337,11 @@ TEST (Engine, BackgroundMeasurementStoresPerStringThresholds)
             ++passes;
     }
     EXPECT_EQ (passes, 100);
-    EXPECT_TRUE (window->finishRequested.load());
+    EXPECT_EQ (e.engine->getBackgroundProgress(), 1.0f);
+
+    // The pass hands the result over; the message thread stores it and closes the window.
+    EXPECT_FALSE (window->finishRequested.load()) << "the result is stored on the message thread, not in the pass";
+    ASSERT_TRUE (pumpUntil ([&] { return window->finishRequested.load(); }, 5000));
 
     auto stored = juce::XmlDocument::parse (e.config->getConfigFile());
     auto* display = stored->getChildByName ("DISPLAYCONTROL");
@@ -357,4 +357,65 @@ TEST (Engine, BackgroundMeasurementStoresPerStringThresholds)
     // A restart reads the measured thresholds back.
     e.engine->buildStringStates();
     EXPECT_EQ ((double) e.engine->getAnalysis().evaluator.stringStates[2].threshold, display->getDoubleAttribute ("D3threshold"));
+}
+
+TEST_F (EngineOnJack, AnalysisPassesGoOnWhileTheMessageThreadIsBusy)
+{
+    Engine e (folder);
+    ASSERT_TRUE (e.engine->setupAudio());
+    ASSERT_TRUE (pumpUntil ([&] { return e.engine->getPassCount() >= 1; }, 5000));
+
+    // The message thread does something long (here: this loop, which never
+    // runs the message loop): the analysis must not wait for it.
+    const int before = e.engine->getPassCount();
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (e.engine->getPassCount() < before + 3 && juce::Time::getMillisecondCounter() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_GE (e.engine->getPassCount(), before + 3) << "the analysis waited for the message thread";
+
+    // What those passes found is waiting for the Tune tab, whole: the newest pass.
+    tuneComponent view (*e.engine);
+    ASSERT_TRUE (view.showNewestSnapshot());
+    EXPECT_GE (view.getShownPass(), before + 3);
+    EXPECT_LE (view.getShownPass(), e.engine->getPassCount());
+}
+
+TEST (Engine, TheTuneTabDrawsEachNewPassOnceAndSkipsToTheNewest)
+{
+    TempFolder home;
+    Engine e (home / "corvane", std::make_shared<NoDeviceManager>());
+    ASSERT_TRUE (e.engine->setSampleRate (48000.0));
+    tuneComponent view (*e.engine);
+    EXPECT_FALSE (view.showNewestSnapshot()) << "no pass yet";
+
+    // A G3 string (196 Hz) played into the input, one pass per frame.
+    juce::AudioBuffer<float> buffer (1, 512);
+    double phase = 0.0;
+    const auto runPasses = [&] (int wanted) {
+        int passes = 0;
+        while (passes < wanted)
+        {
+            for (int i = 0; i < 512; ++i, phase += 2.0 * juce::MathConstants<double>::pi * 196.0 / 48000.0)
+                buffer.setSample (0, i, 0.3f * (float) std::sin (phase));
+            e.engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 512));
+            passes += e.engine->processReadyFrame() ? 1 : 0;
+        }
+    };
+
+    runPasses (1);
+    ASSERT_TRUE (view.showNewestSnapshot());
+    EXPECT_EQ (view.getShownPass(), 1);
+    EXPECT_FALSE (view.showNewestSnapshot()) << "a pass is drawn once";
+
+    runPasses (4);
+    ASSERT_TRUE (view.showNewestSnapshot());
+    EXPECT_EQ (view.getShownPass(), 5) << "the view skips to the newest pass";
+
+    // The picture shows G3's reading: its arrow in the string's in-tune green.
+    const auto& picture = view.getPicture();
+    int green = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            green += picture.getPixelAt (x, y).getARGB() == corvane::TunerPicture::inTuneColour.getARGB() ? 1 : 0;
+    EXPECT_GT (green, 200) << "no in-tune reading drawn";
 }

@@ -3,8 +3,9 @@
 
 #include "ui/UserAlerts.h"
 #include "app/corvaneFirstClass.h"
+#include "app/GlobalEngine.h"
 #include "app/Globals.h"
-#include "engine/tuneComponent.h"
+#include "engine/TunerEngine.h"
 #include "MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,8 @@ TEST (MainWindow, BuildsSixTabsAndSizesItselfPerTab)
     EXPECT_TRUE (window->isInitialised());
     EXPECT_FALSE (window->isResizable());
     EXPECT_EQ (window->getCurrentTab(), 0); // reported during construction, no resize then
-    ASSERT_NE (globalTuneComponent, nullptr);
-    EXPECT_TRUE (globalTuneComponent->isAnalysisThreadRunning());
+    ASSERT_NE (globalEngine, nullptr);
+    EXPECT_TRUE (globalEngine->isAnalysisThreadRunning());
 
     auto* tabs = window->getTabs();
     ASSERT_EQ (tabs->getNumTabs(), 6);
@@ -50,7 +51,7 @@ TEST (MainWindow, BuildsSixTabsAndSizesItselfPerTab)
     orphan.addTab ("a", juce::Colours::black, nullptr, false);
     orphan.addTab ("b", juce::Colours::black, nullptr, false);
     window.reset();
-    EXPECT_EQ (globalTuneComponent, nullptr);
+    EXPECT_EQ (globalEngine, nullptr);
     orphan.setCurrentTabIndex (1);
     EXPECT_EQ (orphan.getCurrentTabIndex(), 1);
 

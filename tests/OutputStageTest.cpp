@@ -3,7 +3,7 @@
 // input or the output is muted), channel 1 as a copy of channel 0, and nothing
 // outside the block's active region changes.
 
-#include "engine/tuneComponent.h"
+#include "engine/TunerEngine.h"
 #include "NoDeviceManager.h"
 #include "TestFolders.h"
 
@@ -26,7 +26,7 @@ TEST (OutputStage, MonitorGainMutesAndTheChannelCopy)
 {
     corvane::test::TempFolder home;
     auto config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
-    auto engine = std::make_shared<tuneComponent> (config, std::make_shared<NoDeviceManager>(), home / "corvane");
+    auto engine = std::make_shared<corvane::TunerEngine> (config, std::make_shared<NoDeviceManager>(), home / "corvane");
     ASSERT_TRUE (engine->setSampleRate (48000.0));
 
     struct Case

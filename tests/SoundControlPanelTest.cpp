@@ -2,9 +2,10 @@
 // off", mutes holding back slider values, the recording gain, and a recording
 // that cannot start.
 
+#include "app/GlobalEngine.h"
 #include "app/Globals.h"
 #include "ui/UserAlerts.h"
-#include "engine/tuneComponent.h"
+#include "engine/TunerEngine.h"
 #include "panels/guitarStringSoundsControl.h"
 #include "MessageLoop.h"
 #include "NoDeviceManager.h"
@@ -23,11 +24,11 @@ struct SoundPanelFixture
         if (settings)
             settings (*config->getSoundControl());
         globalAudioDeviceManager = std::make_shared<corvane::test::NoDeviceManager>();
-        globalTuneComponent = std::make_shared<tuneComponent> (config, globalAudioDeviceManager, home / "corvane");
-        globalTuneComponent->setSampleRate (48000.0);
-        globalTuneComponent->prepareToPlay (512, 48000.0);
+        globalEngine = std::make_shared<corvane::TunerEngine> (config, globalAudioDeviceManager, home / "corvane");
+        globalEngine->setSampleRate (48000.0);
+        globalEngine->prepareToPlay (512, 48000.0);
         panel = std::make_shared<guitarStringSoundsControl> (config, std::make_shared<zorLookAndFeel>());
-        globalTuneComponent->setSoundControlPanel (panel);
+        globalEngine->setSoundControlPanel (panel);
         panel->attach();
         corvane::alerts::setHandler ([this] (const corvane::alerts::Request& r) {
             alerts.push_back (r);
@@ -39,7 +40,7 @@ struct SoundPanelFixture
     {
         corvane::alerts::setHandler ({});
         panel.reset();
-        globalTuneComponent.reset();
+        globalEngine.reset();
         globalAudioDeviceManager.reset();
         guitarStringSoundsControl::filteredSource = false;
         guitarStringSoundsControl::recordingActive = false;
@@ -51,7 +52,7 @@ struct SoundPanelFixture
         return xml->getChildByName ("SOUNDCONTROL")->getStringAttribute (key);
     }
 
-    tuneComponent& engine() { return *globalTuneComponent; }
+    corvane::TunerEngine& engine() { return *globalEngine; }
 
     corvane::test::TempFolder home;
     std::shared_ptr<xmlCorvaneConfig> config;

@@ -82,7 +82,7 @@ TEST (TunerPicture, ColoursReadingsByCentsInTheHzViewToo)
         f.detectCents (3, c.cents);
         f.draw();
         EXPECT_EQ (f.shaftPixel (3), c.expected) << c.cents;
-        EXPECT_TRUE (f.string (3).indicatorShown);
+        EXPECT_TRUE (f.picture.isIndicatorLive (3));
     }
 }
 
@@ -132,7 +132,7 @@ TEST (TunerPicture, AnOvertoneIsDrawnDimmedToThePartialAndALiveArrowGivesWayToIt
     EXPECT_EQ (dimmed.getRed(), dimmed.getGreen()) << "grey, not a coloured reading";
     EXPECT_EQ (dimmed.getGreen(), dimmed.getBlue());
     EXPECT_GT (dimmed.getRed(), 128) << "dimmed over the white picture";
-    EXPECT_FALSE (b3.indicatorShown);
+    EXPECT_FALSE (f.picture.isIndicatorLive (4));
 
     // Once it is no overtone and not detected, nothing fades in its place.
     b3.overtoneOf = -1;

@@ -1,8 +1,9 @@
 // The Tuning tab: choosing a tuning, the reference pitch field, the capo list,
 // the readout, refusals and the hum filter's warning.
 
+#include "app/GlobalEngine.h"
 #include "app/Globals.h"
-#include "engine/tuneComponent.h"
+#include "engine/TunerEngine.h"
 #include "panels/TuningControlComponent.h"
 #include "NoDeviceManager.h"
 #include "TestFolders.h"
@@ -19,8 +20,8 @@ struct TuningPanelFixture
     TuningPanelFixture()
     {
         config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
-        globalTuneComponent = std::make_shared<tuneComponent> (config, std::make_shared<NoDeviceManager>(), home / "corvane");
-        globalTuneComponent->setSampleRate (48000.0);
+        globalEngine = std::make_shared<corvane::TunerEngine> (config, std::make_shared<NoDeviceManager>(), home / "corvane");
+        globalEngine->setSampleRate (48000.0);
         panel = std::make_unique<TuningControlComponent>();
         panel->loadSettings();
     }
@@ -28,7 +29,7 @@ struct TuningPanelFixture
     ~TuningPanelFixture()
     {
         panel.reset();
-        globalTuneComponent.reset();
+        globalEngine.reset();
     }
 
     juce::String stored (const char* key) const
@@ -51,7 +52,7 @@ struct TuningPanelFixture
     }
 
     const corvane::Tuning& tuning() { return engine().getTuningSettings().tuning; }
-    tuneComponent& engine() { return *globalTuneComponent; }
+    corvane::TunerEngine& engine() { return *globalEngine; }
 
     corvane::test::TempFolder home;
     std::shared_ptr<xmlCorvaneConfig> config;

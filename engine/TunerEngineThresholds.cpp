@@ -1,13 +1,13 @@
 // The strings' detection thresholds: where they come from (typed, adaptive,
 // Auto Calibrate), how they are stored, and the background measurement.
 
-#include "tuneComponent.h"
+#include "TunerEngine.h"
 
 #include "config/ThresholdSettings.h"
 
 using namespace corvane;
 
-std::array<long double, numStrings> tuneComponent::thresholdsFromSettings() const
+std::array<long double, numStrings> TunerEngine::thresholdsFromSettings() const
 {
     std::array<long double, numStrings> t {};
     auto* display = displaySettings();
@@ -21,7 +21,7 @@ std::array<long double, numStrings> tuneComponent::thresholdsFromSettings() cons
     return t;
 }
 
-void tuneComponent::setThresholdForAllStrings (double value)
+void TunerEngine::setThresholdForAllStrings (double value)
 {
     {
         const juce::ScopedLock analysisGuard (analysisLock);
@@ -31,7 +31,7 @@ void tuneComponent::setThresholdForAllStrings (double value)
     setAdaptiveThreshold (false);
 }
 
-void tuneComponent::setAdaptiveThreshold (bool on)
+void TunerEngine::setAdaptiveThreshold (bool on)
 {
     const juce::ScopedLock analysisGuard (analysisLock);
     const bool adaptive = analysis.evaluator.isAdaptive();
@@ -61,7 +61,7 @@ void tuneComponent::setAdaptiveThreshold (bool on)
     }
 }
 
-void tuneComponent::saveStringThresholds()
+void TunerEngine::saveStringThresholds()
 {
     auto* display = displaySettings();
     if (display == nullptr)
@@ -73,54 +73,63 @@ void tuneComponent::saveStringThresholds()
     config->save();
 }
 
-void tuneComponent::startBackgroundMeasurement()
+void TunerEngine::startBackgroundMeasurement()
 {
-    calibrationProgressWindow = std::make_shared<zorNotModalProgressWindow> ("Auto Calibrate", "Measuring background sound...", true, 10,
-                                                                             nullptr, 0, false, juce::String());
-
     {
         const juce::ScopedLock analysisGuard (analysisLock);
         background.start();
     }
+    backgroundProgress = 0.0f;
+    listeners.call ([] (EngineListener& l) { l.backgroundMeasurementStarted(); });
     withDisplayPanel ([] (DisplayPanelHooks& panel) { panel.showThresholdAutoCalibrated(); });
 }
 
-void tuneComponent::measureBackgroundStep()
+void TunerEngine::measureBackgroundStep()
 {
+    // Analysis thread, under analysisLock.
     if (! background.isRunning())
         return;
 
-    if (calibrationProgressWindow != nullptr)
-        calibrationProgressWindow->progress = background.progressBeforeStep();
+    backgroundProgress = (float) background.progressBeforeStep();
 
     std::array<long double, numStrings> thresholds {};
     if (! background.step (analysis.evaluator.stringStates, thresholds))
         return;
 
-    auto* display = displaySettings();
     for (int i = 0; i < numStrings; ++i)
-    {
         analysis.evaluator.stringStates[(size_t) i].threshold = thresholds[(size_t) i];
-        if (display != nullptr)
-            xmlCorvaneConfig::setExactDouble (*display, thresholdSettings::perStringKey (stringNames[i]), (double) thresholds[(size_t) i]);
-    }
-    if (display != nullptr)
+    analysis.thresholds = thresholds;
+    backgroundProgress = 1.0f;
+
+    // The settings are the message thread's: the result goes there to be stored.
     {
+        const std::lock_guard<std::mutex> guard (resultLock);
+        backgroundResult = thresholds;
+    }
+    backgroundResultReady = true;
+    triggerAsyncUpdate();
+}
+
+void TunerEngine::storeBackgroundResult()
+{
+    std::array<long double, numStrings> thresholds {};
+    {
+        const std::lock_guard<std::mutex> guard (resultLock);
+        thresholds = backgroundResult;
+    }
+
+    if (auto* display = displaySettings())
+    {
+        for (int i = 0; i < numStrings; ++i)
+            xmlCorvaneConfig::setExactDouble (*display, thresholdSettings::perStringKey (stringNames[i]), (double) thresholds[(size_t) i]);
         display->setAttribute (thresholdSettings::globalKey, thresholdSettings::storedValue (ThresholdSource::autoCalibrated));
         config->save();
     }
-    analysis.thresholds = thresholds;
 
-    if (calibrationProgressWindow != nullptr)
-    {
-        calibrationProgressWindow->userPressedCancel = false;
-        calibrationProgressWindow->finishRequested = true;
-    }
-
-    // This pass holds the message-manager lock: the panel may be touched here.
+    listeners.call ([] (EngineListener& l) { l.backgroundMeasurementFinished(); });
     if (auto panel = displayPanel.lock())
     {
-        if (analysis.evaluator.isAdaptive())
+        if (isAdaptive())
             panel->showThresholdAdaptive();
         panel->enableAdaptiveToggle();
     }

@@ -3,61 +3,67 @@
 #include "DeviceFormatFollower.h"
 #include "DeviceWatch.h"
 #include "DisplayPanelHooks.h"
+#include "EngineEvents.h"
+#include "SnapshotExchange.h"
 #include "SoundPanelHooks.h"
 #include "analysis/BackgroundMeasurement.h"
-#include "engine/TunerAnalysis.h"
-#include "analysis/TunerPicture.h"
+#include "analysis/TunerSnapshot.h"
 #include "config/TuningSettings.h"
 #include "config/xmlCorvaneConfig.h"
+#include "engine/TunerAnalysis.h"
 #include "recorder/AudioRecorderControl.h"
 #include "recorder/FilteredRecordingFeed.h"
 #include "tones/ToneSynth.h"
-#include "ui/progress/zorNotModalProgressWindow.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <atomic>
 #include <mutex>
 
+namespace corvane
+{
+
 /**
-    The tuning engine and the component of the "Tune" tab.
+    The tuning engine, with no window: the device's audio source, the signal
+    path, the reference tones, the recorder's feed and the analysis thread.
 
     - Audio source of the device: every block goes through the analysis signal
       path (band-pass decimation, hum notch, Goertzel banks, FFT frame) and then
       the output stage (input monitoring gain and mute, output mute, channel copy).
     - Owner of the analysis thread "Tune_Spectrogram_Drawings", which runs one
-      analysis pass per completed frame and draws the tuner picture.
+      analysis pass per completed frame and publishes what it found as a
+      TunerSnapshot; the Tune tab pulls the newest one when it repaints.
     - Listener of the device manager: follows device changes and keeps
       "audioState.Xml" up to date.
     - Holder of the settings that the panels change.
 
     Threads and hand-offs:
     - Message thread: construction, device set-up and changes, every setter,
-      paint, destruction.
+      pullSnapshot, the events to listeners, destruction.
     - Audio thread: getNextAudioBlock. Reconfiguration of the signal path happens
       on the message thread under `signalPathLock`, which the audio thread only
       tries: while it is held, a block skips its analysis (never waits).
     - Analysis thread: waits on `wakeEvent`, which the audio side signals after a
       frame hand-off (SignalPath publishes the frame with a release store of its
-      frameReady flag). A pass holds the message-manager lock, then
-      `analysisLock`; the message thread takes only `analysisLock`, so the two
-      never deadlock.
+      frameReady flag). A pass holds `analysisLock` only, never the
+      message-manager lock: the message thread never waits for it except in a
+      setter that reshapes the analysis. The pass ends by copying its readings
+      into the snapshot exchange (a triple buffer: neither side waits), and hands
+      the background measurement's result to the message thread, which stores it.
     - Settings read by the audio or analysis thread are std::atomic.
 */
-class tuneComponent : public juce::ChangeListener,
-                      private juce::Thread,
-                      private juce::AsyncUpdater,
-                      public juce::AudioAppComponent,
-                      public zorNotModalProgressWindowCallBacks,
-                      public juce::ModalComponentManager::Callback,
-                      private juce::Timer,
-                      private corvane::SignalPath::FrameListener
+class TunerEngine : public juce::ChangeListener,
+                    public juce::AudioSource,
+                    private juce::Thread,
+                    private juce::AsyncUpdater,
+                    private juce::Timer,
+                    private SignalPath::FrameListener
 {
 public:
     /** `stateFolder` holds "audioState.Xml" (by default the settings folder). */
-    explicit tuneComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<juce::AudioDeviceManager> deviceManager,
-                            const juce::File& stateFolder = xmlCorvaneConfig::defaultFolder());
-    ~tuneComponent() override;
+    explicit TunerEngine (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<juce::AudioDeviceManager> deviceManager,
+                          const juce::File& stateFolder = xmlCorvaneConfig::defaultFolder());
+    ~TunerEngine() override;
 
     /** For a process that must end at once (its display is gone): stops the
         device watch and the analysis thread, takes the engine and the recorder
@@ -69,6 +75,11 @@ public:
         when the process ends. Message thread; runs once (the destructor runs it
         too, then closes the device). */
     void finishWithoutClosingDevice();
+
+    // ---- events ---------------------------------------------------------------
+    /** Warnings and the background measurement's progress (message thread). */
+    void addListener (EngineListener* listener) { listeners.add (listener); }
+    void removeListener (EngineListener* listener) { listeners.remove (listener); }
 
     // ---- device ---------------------------------------------------------------
     /** Opens the audio device (saved state or a usable default) and starts the
@@ -100,11 +111,20 @@ public:
     bool setShownFrequencyRange (int low, int high);
     void buildGoertzelBanks();
     void buildStringStates();
+    /** Auto Calibrate: measures the background over the next frames; listeners
+        hear of the start at once and of the end once the result is stored. */
     void startBackgroundMeasurement();
+    /** How far the running background measurement is (0..1). Any thread. */
+    float getBackgroundProgress() const { return backgroundProgress.load(); }
 
     /** Runs one analysis pass when the audio side has handed over a frame (what
         the analysis thread does after each wake-up); false when none was ready. */
     bool processReadyFrame();
+
+    /** The newest pass's readings when one was published since the last call,
+        else nullptr. Never waits. The snapshot stays valid and unchanged until
+        the next call. One reader: the message thread. */
+    const TunerSnapshot* pullSnapshot() noexcept { return snapshots.pull() ? &snapshots.newest() : nullptr; }
 
     // ---- tuning (Tuning panel) ------------------------------------------------------
     /** Applies the "TUNING" settings section (bad values become defaults). */
@@ -112,18 +132,18 @@ public:
     /** Applies and stores a tuning, reference pitch, capo and readout; nothing
         changes when the tuning cannot be read, and the message says why (empty
         on success). */
-    juce::String setTuningSettings (const corvane::TuningSettings& settings);
-    const corvane::TuningSettings& getTuningSettings() const { return tuningSettings; }
+    juce::String setTuningSettings (const TuningSettings& settings);
+    const TuningSettings& getTuningSettings() const { return tuningSettings; }
     /** Empty, or the sentence telling that the chosen hum filter weakens strings of the tuning. */
     juce::String humNotchWarning() const;
 
     // ---- reference tones (Sound Control panel) ------------------------------------
-    void setStringTones (const corvane::ToneSynth::ToneStates& states);
+    void setStringTones (const ToneSynth::ToneStates& states);
     void fadeAllTones (bool fadeOut);
     /** Fades the tones out (or back in) and then silences (or frees) the output. */
     void setMuteOutput (bool mute);
     /** The tone synthesis; its gains, amplitude and mutes are the panel's to set. */
-    corvane::ToneSynth tones;
+    ToneSynth tones;
 
     // ---- recording (Sound Control panel) ---------------------------------------------
     std::shared_ptr<AudioRecorderControl> getRecorderControl() const { return recorderControl; }
@@ -137,10 +157,10 @@ public:
     void putRecorderOnDevice();
 
     /** The Sound Control panel, held weakly: told when a rate change ends the tones. */
-    void setSoundControlPanel (std::weak_ptr<corvane::SoundPanelHooks> panel);
+    void setSoundControlPanel (std::weak_ptr<SoundPanelHooks> panel);
 
     /** The Display Control panel, held weakly: calls are skipped once it is gone. */
-    void setDisplayPanel (std::weak_ptr<corvane::DisplayPanelHooks> panel) { displayPanel = std::move (panel); }
+    void setDisplayPanel (std::weak_ptr<DisplayPanelHooks> panel) { displayPanel = std::move (panel); }
     void setImpulseTestMode (bool on) { analysis.signalPath.impulseTestMode = on; }
     bool getImpulseTestMode() const { return analysis.signalPath.impulseTestMode.load(); }
 
@@ -151,22 +171,15 @@ public:
     std::atomic<bool> adaptiveChoicesShown { false };
     std::atomic<bool> fftOrderChoicesShown { false };
 
-    // ---- component ------------------------------------------------------------
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    void parentSizeChanged() override;
-    void modalStateFinished (int) override {}
-
     // ---- state the panels and tests read --------------------------------------
-    corvane::TunerAnalysis& getAnalysis() { return analysis; }
+    TunerAnalysis& getAnalysis() { return analysis; }
     double getAudioSampleRate() const { return audioSampleRate; }
     int getAudioBufferSize() const { return audioBufferSize; }
     bool isAnalysisThreadRunning() const { return isThreadRunning(); }
     juce::String getAnalysisThreadName() const { return getThreadName(); }
     int getPassCount() const { return passCount.load(); }
-    const corvane::DeviceWatch& getDeviceWatch() const { return deviceWatch; }
+    const DeviceWatch& getDeviceWatch() const { return deviceWatch; }
     bool isMeasuringBackground() const { return background.isRunning(); }
-    std::shared_ptr<zorNotModalProgressWindow> getCalibrationProgressWindow() const { return calibrationProgressWindow; }
     bool isAdaptive() const { return analysis.evaluator.isAdaptive(); }
     /** The range the user chose (the picture widens it when a tuning needs more). */
     int getLowestShownHz() const { return analysis.getUserLowestHz(); }
@@ -178,7 +191,7 @@ public:
     bool isSpectrumEnabled() const { return analysis.signalPath.isSpectrumEnabled(); }
     int getFftOrder() const { return analysis.signalPath.getFftOrder(); }
 
-    // ---- settings written by the panels (read by the audio/analysis threads) ---
+    // ---- settings written by the panels (read by the audio thread and the Tune tab) ---
     std::atomic<float> inputGain { 0.0f };
     std::atomic<bool> muteInput { true };
     std::atomic<bool> muteOutput { false };
@@ -195,8 +208,6 @@ public:
     std::atomic<bool>& use60HzFilter;
     std::atomic<bool>& humFilterOn;
 
-    static constexpr int pictureWidth = corvane::TunerPictureSize::width;
-    static constexpr int pictureHeight = corvane::TunerPictureSize::height;
     /** Block size before a device reported one. */
     static constexpr int unknownBufferSize = -10;
 
@@ -208,31 +219,43 @@ private:
     void frameHandedOver() noexcept override;
 
     /** One pass over the ready frame, which it then releases; false when the
-        frame was gone once the locks were taken, or the thread is exiting. */
+        frame was gone once the lock was taken. */
     bool analysisPass();
-    void initPanelAdaptiveChoicesOnce();
+    /** Analysis thread, under analysisLock: copies the pass's readings into the
+        exchange's free slot and hands it over. */
+    void publishSnapshot();
     void refillPanelAdaptiveChoices();
     /** Runs `call` on the panel when it still exists (directly on the message
         thread, else posted to it). */
-    void withDisplayPanel (std::function<void (corvane::DisplayPanelHooks&)> call);
+    void withDisplayPanel (std::function<void (DisplayPanelHooks&)> call);
     void measureBackgroundStep();
+    /** Message thread: stores a finished measurement's thresholds and tells the listeners. */
+    void storeBackgroundResult();
+    /** Tells the listeners; from another thread the warning is posted to the message thread. */
+    void warn (EngineWarning warning);
     /** The fade ramp for the block size, and the oscillators for the rate (a new
         rate ends every tone at once and resets the panel's tone buttons). */
     void followDeviceBlockAndRate (int blockSize, double rate);
     /** The running device's block size or rate changed without the manager knowing
         (a JACK server's quantum or rate): the engine follows and says so on stderr. */
     void followDeviceFormat (int blockSize, double rate);
-    void drawDisplay();
+    /** Puts the engine on the device as its audio source (opening the device
+        from `state` when given, else only choosing the channels); what the
+        framework's AudioAppComponent does. */
+    void setAudioChannels (int numInputChannels, int numOutputChannels, const juce::XmlElement* state);
+    void shutdownAudio();
     void writeAudioState();
     void deviceStopped();
     void deviceRestarted();
     void monitorInput (const juce::AudioSourceChannelInfo&) noexcept;
-    std::array<long double, corvane::numStrings> thresholdsFromSettings() const;
-    void applyTuningSettings (const corvane::TuningSettings& settings);
+    std::array<long double, numStrings> thresholdsFromSettings() const;
+    void applyTuningSettings (const TuningSettings& settings);
     juce::XmlElement* displaySettings() const { return config != nullptr ? config->getDisplayControl() : nullptr; }
 
     std::shared_ptr<xmlCorvaneConfig> config;
     std::shared_ptr<juce::AudioDeviceManager> deviceManagerOwner; // keeps the manager alive as long as the engine
+    juce::AudioDeviceManager& deviceManager;
+    juce::AudioSourcePlayer audioSourcePlayer;
 
     juce::AudioDeviceManager::AudioDeviceSetup audioSetup;
     juce::String audioDeviceTypeName;
@@ -242,31 +265,47 @@ private:
     std::unique_ptr<juce::XmlElement> audioStateXml;
     bool audioStateFileExisted = false;
 
-    corvane::TunerAnalysis analysis;
-    corvane::TuningSettings tuningSettings; // message thread
-    corvane::BackgroundMeasurement background;
-    std::shared_ptr<zorNotModalProgressWindow> calibrationProgressWindow;
+    TunerAnalysis analysis;
+    TuningSettings tuningSettings; // message thread
+    BackgroundMeasurement background;
+    std::atomic<float> backgroundProgress { 0.0f };
 
-    juce::Image displayImage;
-    corvane::TunerPicture picture { displayImage }; // drawn only by the analysis pass
-    std::weak_ptr<corvane::DisplayPanelHooks> displayPanel;
+    /** The pass's readings for the Tune tab: written by the analysis thread, read
+        by the message thread (pullSnapshot). */
+    SnapshotExchange<TunerSnapshot> snapshots;
+    /** Counts changes of the strings' targets and of the shown range, under
+        analysisLock, so the snapshot tells the picture to move its string marks. */
+    int stringMarksVersion = 0;
+
+    /** A finished background measurement's thresholds, from the analysis thread
+        to the message thread: written under `resultLock` (held only to copy six
+        values), announced by `backgroundResultReady` and an async update. */
+    std::mutex resultLock;
+    std::array<long double, numStrings> backgroundResult {};
+    std::atomic<bool> backgroundResultReady { false };
+    /** Warnings raised off the message thread, shown from handleAsyncUpdate. */
+    std::mutex warningsLock;
+    std::vector<EngineWarning> pendingWarnings;
+    juce::ListenerList<EngineListener> listeners;
+
+    std::weak_ptr<DisplayPanelHooks> displayPanel;
 
     /** The recorder, for the program's life; the filtered feed and the sink the
         signal path hands every analysis sample to (audio thread, never blocks). */
     std::shared_ptr<AudioRecorderControl> recorderControl = std::make_shared<AudioRecorderControl>();
-    corvane::FilteredRecordingFeed filteredFeed;
-    struct FilteredFeedSink : corvane::SignalPath::AnalysisSampleSink
+    FilteredRecordingFeed filteredFeed;
+    struct FilteredFeedSink : SignalPath::AnalysisSampleSink
     {
-        explicit FilteredFeedSink (corvane::FilteredRecordingFeed& f)
+        explicit FilteredFeedSink (FilteredRecordingFeed& f)
             : feed (f)
         {}
         void analysisSample (float y) noexcept override;
         void frameCompleted() noexcept override;
-        corvane::FilteredRecordingFeed& feed;
+        FilteredRecordingFeed& feed;
     } filteredFeedSink { filteredFeed };
     /** A new frame length or analysis rate while the filtered feed runs. */
     void restartFilteredFeed();
-    std::weak_ptr<corvane::SoundPanelHooks> soundControlPanel;
+    std::weak_ptr<SoundPanelHooks> soundControlPanel;
 
     /** Both locks a reconfiguration of the analysis takes, in their order: while
         it lives the analysis pass waits and the audio side skips its analysis.
@@ -274,7 +313,7 @@ private:
     class ReconfigurationLock
     {
     public:
-        explicit ReconfigurationLock (tuneComponent& engine)
+        explicit ReconfigurationLock (TunerEngine& engine)
             : analysisGuard (engine.analysisLock),
               audioGuard (engine.signalPathLock)
         {}
@@ -297,12 +336,14 @@ private:
         Written by prepareToPlay (device start, any thread) and the message thread. */
     std::atomic<double> refusedRate { 0.0 };
 
-    corvane::DeviceWatch deviceWatch { deviceManager, { [this] { deviceStopped(); }, [this] { deviceRestarted(); } } };
-    corvane::DeviceFormatFollower formatFollower { deviceManager,
-                                                   [this] {
-                                                       return std::pair { audioBufferSize, audioSampleRate };
-                                                   },
-                                                   [this] (int blockSize, double rate) { followDeviceFormat (blockSize, rate); } };
+    DeviceWatch deviceWatch { deviceManager, { [this] { deviceStopped(); }, [this] { deviceRestarted(); } } };
+    DeviceFormatFollower formatFollower { deviceManager,
+                                          [this] {
+                                              return std::pair { audioBufferSize, audioSampleRate };
+                                          },
+                                          [this] (int blockSize, double rate) { followDeviceFormat (blockSize, rate); } };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (tuneComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TunerEngine)
 };
+
+} // namespace corvane

@@ -3,19 +3,21 @@
 // the device manager. Filtered: the signal path hands each analysis sample to
 // the filtered feed, whose thread writes whole blocks.
 
-#include "tuneComponent.h"
+#include "TunerEngine.h"
 
-void tuneComponent::FilteredFeedSink::analysisSample (float y) noexcept
+using namespace corvane;
+
+void TunerEngine::FilteredFeedSink::analysisSample (float y) noexcept
 {
     feed.pushSample (y); // passes nothing while the feed is closed
 }
 
-void tuneComponent::FilteredFeedSink::frameCompleted() noexcept
+void TunerEngine::FilteredFeedSink::frameCompleted() noexcept
 {
     feed.frameEnded();
 }
 
-void tuneComponent::startFilteredRecording()
+void TunerEngine::startFilteredRecording()
 {
     if (filteredFeed.isActive())
         return;
@@ -23,29 +25,29 @@ void tuneComponent::startFilteredRecording()
     restartFilteredFeed();
 }
 
-void tuneComponent::restartFilteredFeed()
+void TunerEngine::restartFilteredFeed()
 {
     // Blocks of one frame at the analysis rate. start() closes a running feed
     // first and returns only once the audio thread has left it.
     filteredFeed.start (recorderControl, analysis.signalPath.getFftSize(), analysis.signalPath.getAnalysisRate());
 }
 
-void tuneComponent::stopFilteredRecording()
+void TunerEngine::stopFilteredRecording()
 {
     filteredFeed.stop(); // returns once the audio thread can no longer be inside the feed
 }
 
-bool tuneComponent::isFilteredRecording() const
+bool TunerEngine::isFilteredRecording() const
 {
     return filteredFeed.isActive();
 }
 
-bool tuneComponent::isRecorderOnDevice() const
+bool TunerEngine::isRecorderOnDevice() const
 {
     return recorderControl->isOnDevice();
 }
 
-void tuneComponent::putRecorderOnDevice()
+void TunerEngine::putRecorderOnDevice()
 {
     recorderControl->attachToDevice (deviceManagerOwner);
 }

@@ -2,11 +2,11 @@
 // averaging, adaptive window, shown range. Message thread; each takes the locks
 // that keep the analysis pass and the audio side off what it rebuilds.
 
-#include "tuneComponent.h"
+#include "TunerEngine.h"
 
 using namespace corvane;
 
-void tuneComponent::setSpectrumEnabled (bool enable)
+void TunerEngine::setSpectrumEnabled (bool enable)
 {
     {
         const ReconfigurationLock reconfiguring (*this);
@@ -15,7 +15,7 @@ void tuneComponent::setSpectrumEnabled (bool enable)
     refillPanelAdaptiveChoices();
 }
 
-void tuneComponent::setFftOrder (int order)
+void TunerEngine::setFftOrder (int order)
 {
     if (order < (int) minFftOrder || order > (int) maxFftOrder)
         return; // a stored order the transform family does not have
@@ -29,7 +29,7 @@ void tuneComponent::setFftOrder (int order)
     refillPanelAdaptiveChoices();
 }
 
-void tuneComponent::setNoCalcsInAverage (int n)
+void TunerEngine::setNoCalcsInAverage (int n)
 {
     if (n <= 0)
         return;
@@ -38,30 +38,30 @@ void tuneComponent::setNoCalcsInAverage (int n)
     buildStringStates();
 }
 
-void tuneComponent::setAdaptiveWindowBuffers (int buffers)
+void TunerEngine::setAdaptiveWindowBuffers (int buffers)
 {
     const juce::ScopedLock analysisGuard (analysisLock);
     analysis.setAdaptiveWindowBuffers (buffers);
 }
 
-bool tuneComponent::setShownFrequencyRange (int low, int high)
+bool TunerEngine::setShownFrequencyRange (int low, int high)
 {
     const ReconfigurationLock reconfiguring (*this);
     analysis.thresholds = thresholdsFromSettings();
     if (! analysis.setShownFrequencyRange (low, high))
         return false;
-    picture.buildStringLabels (analysis.scale, analysis.evaluator.stringStates);
+    ++stringMarksVersion; // the picture moves its string marks
     return true;
 }
 
-void tuneComponent::buildGoertzelBanks()
+void TunerEngine::buildGoertzelBanks()
 {
     const ReconfigurationLock reconfiguring (*this);
     analysis.thresholds = thresholdsFromSettings();
     analysis.rebuildBanks();
 }
 
-void tuneComponent::buildStringStates()
+void TunerEngine::buildStringStates()
 {
     const juce::ScopedLock analysisGuard (analysisLock);
     analysis.thresholds = thresholdsFromSettings();

@@ -1,13 +1,11 @@
-#include "tuneComponent.h"
+#include "TunerEngine.h"
 
 #include <cstdio>
 
 #include "FirstStartSetup.h"
-#include "ui/UserAlerts.h"
 #include "MicrophoneAccess.h"
 #include "config/SettingsFiles.h"
 
-#include <sched.h>
 #include <utility>
 
 namespace
@@ -47,26 +45,24 @@ void quitApplication()
 }
 } // namespace
 
-tuneComponent::tuneComponent (std::shared_ptr<xmlCorvaneConfig> settings, std::shared_ptr<juce::AudioDeviceManager> manager,
-                              const juce::File& stateFolder)
+using namespace corvane;
+
+TunerEngine::TunerEngine (std::shared_ptr<xmlCorvaneConfig> settings, std::shared_ptr<juce::AudioDeviceManager> manager,
+                          const juce::File& stateFolder)
     : juce::Thread ("Tune_Spectrogram_Drawings"),
-      juce::AudioAppComponent (*manager),
       use60HzFilter (analysis.signalPath.use60HzFilter), // binds to storage; read only after construction
       humFilterOn (analysis.signalPath.humFilterOn),
       config (std::move (settings)),
       deviceManagerOwner (std::move (manager)),
-      audioStateFile (stateFolder.getChildFile ("audioState.Xml")),
-      displayImage (juce::Image::ARGB, pictureWidth, pictureHeight, true)
+      deviceManager (*deviceManagerOwner),
+      audioStateFile (stateFolder.getChildFile ("audioState.Xml"))
 {
-    setOpaque (true);
-    setSize (pictureWidth, pictureHeight);
     analysis.signalPath.setFrameListener (this);
     analysis.signalPath.setAnalysisSampleSink (&filteredFeedSink);
-    picture.yield = [] { sched_yield(); }; // the drawing runs on the analysis thread
     loadTuningSettings();
 }
 
-tuneComponent::~tuneComponent()
+TunerEngine::~TunerEngine()
 {
     finishWithoutClosingDevice();
     deviceManager.closeAudioDevice();
@@ -75,7 +71,38 @@ tuneComponent::~tuneComponent()
     stopTimer();
 }
 
-void tuneComponent::finishWithoutClosingDevice()
+void TunerEngine::setAudioChannels (int numInputChannels, int numOutputChannels, const juce::XmlElement* state)
+{
+    if (state == nullptr)
+    {
+        auto setup = deviceManager.getAudioDeviceSetup();
+        if (setup.inputChannels.countNumberOfSetBits() != numInputChannels ||
+            setup.outputChannels.countNumberOfSetBits() != numOutputChannels)
+        {
+            setup.inputChannels.clear();
+            setup.outputChannels.clear();
+            setup.inputChannels.setRange (0, numInputChannels, true);
+            setup.outputChannels.setRange (0, numOutputChannels, true);
+            deviceManager.setAudioDeviceSetup (setup, false);
+        }
+    }
+    else
+    {
+        deviceManager.initialise (numInputChannels, numOutputChannels, state, true);
+    }
+
+    deviceManager.addAudioCallback (&audioSourcePlayer);
+    audioSourcePlayer.setSource (this);
+}
+
+void TunerEngine::shutdownAudio()
+{
+    // Other callbacks (the recorder) may still use the device: it stays open.
+    audioSourcePlayer.setSource (nullptr);
+    deviceManager.removeAudioCallback (&audioSourcePlayer);
+}
+
+void TunerEngine::finishWithoutClosingDevice()
 {
     if (std::exchange (finished, true))
         return;
@@ -99,7 +126,7 @@ void tuneComponent::finishWithoutClosingDevice()
 }
 
 //==============================================================================
-bool tuneComponent::setupAudio()
+bool TunerEngine::setupAudio()
 {
     bool opened = false;
 
@@ -147,7 +174,7 @@ bool tuneComponent::setupAudio()
             setup.sampleRate = chosen.sampleRate;
             const auto error = deviceManager.setAudioDeviceSetup (setup, true);
             if (error.isNotEmpty())
-                corvane::alerts::showWarningBox ("Error when trying to\nconfigure audio!", error, { "OK", "Cancel" });
+                warn ({ "Error when trying to\nconfigure audio!", error, { "OK", "Cancel" } });
 
             audioBufferSize = chosen.bufferSize;
             audioSampleRate = chosen.sampleRate;
@@ -169,7 +196,7 @@ bool tuneComponent::setupAudio()
     return true;
 }
 
-bool tuneComponent::findUsableAudioDevice()
+bool TunerEngine::findUsableAudioDevice()
 {
     for (auto* type : deviceManager.getAvailableDeviceTypes())
     {
@@ -203,11 +230,11 @@ bool tuneComponent::findUsableAudioDevice()
         }
     }
 
-    corvane::alerts::showWarningBox ("Found no usable audio device!", "Try to connect another\naudio device", { "Quit" });
+    warn ({ "Found no usable audio device!", "Try to connect another\naudio device", { "Quit" } });
     return false;
 }
 
-void tuneComponent::followDeviceFormat (int blockSize, double rate)
+void TunerEngine::followDeviceFormat (int blockSize, double rate)
 {
     const bool rateChanged = rate != audioSampleRate;
     audioBufferSize = blockSize;
@@ -218,11 +245,10 @@ void tuneComponent::followDeviceFormat (int blockSize, double rate)
     // ramp is one block long, and the analysis is configured for the rate.
     followDeviceBlockAndRate (blockSize, rate);
     if (rateChanged && ! setSampleRate (rate) && refusedRate.exchange (rate) != rate)
-        corvane::alerts::showWarningBox ("Illegal sample rate", "Illegal sample rate: " + juce::String ((juce::int64) rate),
-                                         { "OK", "Cancel" });
+        warn ({ "Illegal sample rate", "Illegal sample rate: " + juce::String ((juce::int64) rate), { "OK", "Cancel" } });
 }
 
-void tuneComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+void TunerEngine::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     auto setup = deviceManager.getAudioDeviceSetup();
     const bool changed = setup.sampleRate != audioSampleRate || setup.bufferSize != audioBufferSize ||
@@ -259,7 +285,7 @@ void tuneComponent::changeListenerCallback (juce::ChangeBroadcaster*)
         {
             // prepareToPlay may have said so already for this rate: once is enough.
             if (refusedRate.exchange (setup.sampleRate) != setup.sampleRate)
-                corvane::alerts::showWarningBox ("Illegal sample rate", "Illegal sample rate", { "OK", "Cancel" });
+                warn ({ "Illegal sample rate", "Illegal sample rate", { "OK", "Cancel" } });
             return; // keep the previous analysis configuration; the state is not written
         }
     }
@@ -267,7 +293,7 @@ void tuneComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     writeAudioState();
 }
 
-void tuneComponent::writeAudioState()
+void TunerEngine::writeAudioState()
 {
     // A device that stopped reports rate 0: keep the last state that worked.
     auto* device = deviceManager.getCurrentAudioDevice();
@@ -279,20 +305,20 @@ void tuneComponent::writeAudioState()
         corvane::settingsFiles::writeXmlFile (*audioStateXml, audioStateFile); // leaves a read-only file as it is
 }
 
-void tuneComponent::deviceStopped()
+void TunerEngine::deviceStopped()
 {
-    corvane::alerts::showWarningBox (
-        "Audio device stopped",
-        "The audio device stopped working.\nThe tuner goes on as soon as it is back,\nor choose another device on the Audio Control tab.",
-        { "OK" });
+    warn (
+        { "Audio device stopped",
+          "The audio device stopped working.\nThe tuner goes on as soon as it is back,\nor choose another device on the Audio Control tab.",
+          { "OK" } });
 }
 
-void tuneComponent::deviceRestarted()
+void TunerEngine::deviceRestarted()
 {
     writeAudioState();
 }
 
-void tuneComponent::timerCallback()
+void TunerEngine::timerCallback()
 {
     auto* device = deviceManager.getCurrentAudioDevice();
     if (! corvane::platformHasMicrophonePermission() || device == nullptr)
@@ -304,35 +330,11 @@ void tuneComponent::timerCallback()
         case corvane::MicrophoneStatus::granted: stopTimer(); break;
         case corvane::MicrophoneStatus::denied:
             stopTimer();
-            corvane::alerts::showWarningBox ("Access to audio input device\nNOT granted!",
-                                             "You might try to\nEnbale corvane in\nSystem Preferences -> Security & Privacy -> Privacy -> "
-                                             "Microphone\nOr UNinstall\nand REinstall corvane",
-                                             { "OK" });
+            warn ({ "Access to audio input device\nNOT granted!",
+                    "You might try to\nEnbale corvane in\nSystem Preferences -> Security & Privacy -> Privacy -> "
+                    "Microphone\nOr UNinstall\nand REinstall corvane",
+                    { "OK" } });
             break;
         case corvane::MicrophoneStatus::undecided: break;
     }
-}
-
-//==============================================================================
-void tuneComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colours::black);
-    g.setOpacity (1.0f);
-    g.drawImage (displayImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-}
-
-void tuneComponent::resized()
-{
-    if (getWidth() != pictureWidth || getHeight() != pictureHeight)
-        setSize (pictureWidth, pictureHeight);
-}
-
-void tuneComponent::parentSizeChanged()
-{
-    resized();
-}
-
-void tuneComponent::handleAsyncUpdate()
-{
-    repaint();
 }

@@ -1,18 +1,20 @@
 // The engine's reference tones: the Sound Control panel's operations, passed to
 // the tone synthesis, and the follow-up of device changes.
 
-#include "tuneComponent.h"
+#include "TunerEngine.h"
 
-void tuneComponent::setStringTones (const corvane::ToneSynth::ToneStates& states)
+using namespace corvane;
+
+void TunerEngine::setStringTones (const corvane::ToneSynth::ToneStates& states)
 {
     tones.setStringTones (states);
 }
-void tuneComponent::fadeAllTones (bool fadeOut)
+void TunerEngine::fadeAllTones (bool fadeOut)
 {
     tones.fadeAllTones (fadeOut);
 }
 
-void tuneComponent::setMuteOutput (bool mute)
+void TunerEngine::setMuteOutput (bool mute)
 {
     // The tones fade first (one block, which the callback plays even while the
     // output is muted); then the callback silences everything.
@@ -20,7 +22,7 @@ void tuneComponent::setMuteOutput (bool mute)
     muteOutput = mute;
 }
 
-void tuneComponent::followDeviceBlockAndRate (int blockSize, double rate)
+void TunerEngine::followDeviceBlockAndRate (int blockSize, double rate)
 {
     tones.buildFadeRamp (blockSize);
     if (! tones.buildToneOscillators (rate))

@@ -1,11 +1,11 @@
 // The engine's audio side: device start, the per-block callback and the
 // per-rate configuration of the analysis signal path.
 
-#include "tuneComponent.h"
+#include "TunerEngine.h"
 
-#include "ui/UserAlerts.h"
+using namespace corvane;
 
-void tuneComponent::prepareToPlay (int blockSize, double rate)
+void TunerEngine::prepareToPlay (int blockSize, double rate)
 {
     followDeviceBlockAndRate (blockSize, rate);
     if (corvane::isSupportedDeviceRate (rate))
@@ -18,19 +18,16 @@ void tuneComponent::prepareToPlay (int blockSize, double rate)
         // A device start calls this more than once: say it once per refused rate.
         if (refusedRate.exchange (rate) == rate)
             return;
-        // The device may call this with its callback lock held: show the box
-        // from the message loop instead of blocking the device here.
-        const juce::String message = "Illegal sample rate: " + juce::String ((juce::int64) rate);
-        juce::MessageManager::callAsync ([message] {
-            corvane::alerts::showWarningBox ("Illegal sample rate", message, { "OK", "Cancel" });
-        });
+        // The device may call this with its callback lock held: the warning is
+        // posted to the message loop (warn) instead of blocking the device here.
+        warn ({ "Illegal sample rate", "Illegal sample rate: " + juce::String ((juce::int64) rate), { "OK", "Cancel" } });
         return;
     }
 
     setSampleRate (rate);
 }
 
-bool tuneComponent::setSampleRate (double rate)
+bool TunerEngine::setSampleRate (double rate)
 {
     if (! corvane::isSupportedDeviceRate (rate))
         return false;
@@ -40,7 +37,7 @@ bool tuneComponent::setSampleRate (double rate)
 
         analysis.thresholds = thresholdsFromSettings();
         analysis.setSampleRate (rate);
-        picture.buildStringLabels (analysis.scale, analysis.evaluator.stringStates);
+        ++stringMarksVersion; // the picture moves its string marks
         sampleRateKnown = true;
         // The adaptive list is filled once; later rates refill it (below).
         adaptiveChoicesPending = displaySettingsLoaded.load() && ! adaptiveChoicesShown.load();
@@ -68,25 +65,25 @@ bool tuneComponent::setSampleRate (double rate)
     return true;
 }
 
-bool tuneComponent::selectHumFilter (double rate)
+bool TunerEngine::selectHumFilter (double rate)
 {
     return analysis.signalPath.selectHumFilter (rate); // atomic pointer swap: no lock needed
 }
 
-void tuneComponent::applyHumFilterChoice()
+void TunerEngine::applyHumFilterChoice()
 {
     // The rate the analysis runs at, which is the device's once it has started.
     selectHumFilter (analysis.signalPath.getDeviceRate());
 }
 
-void tuneComponent::frameHandedOver() noexcept
+void TunerEngine::frameHandedOver() noexcept
 {
     // Audio thread. WaitableEvent::signal takes its mutex only for the moment of
     // setting the flag; the analysis thread never holds it while working.
     wakeEvent.signal();
 }
 
-void tuneComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info) noexcept
+void TunerEngine::getNextAudioBlock (const juce::AudioSourceChannelInfo& info) noexcept
 {
     auto& buffer = *info.buffer;
     jassert (info.startSample >= 0 && info.startSample + info.numSamples <= buffer.getNumSamples());
@@ -132,7 +129,7 @@ void tuneComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         buffer.copyFrom (1, info.startSample, buffer, 0, info.startSample, info.numSamples);
 }
 
-void tuneComponent::monitorInput (const juce::AudioSourceChannelInfo& info) noexcept
+void TunerEngine::monitorInput (const juce::AudioSourceChannelInfo& info) noexcept
 {
     auto& buffer = *info.buffer;
 

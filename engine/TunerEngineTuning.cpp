@@ -1,14 +1,14 @@
 // The tuning: which notes the strings are tuned to, at which reference pitch,
 // with which capo, and how off-tune values are shown. Message thread.
 
-#include "tuneComponent.h"
+#include "TunerEngine.h"
 
 #include "engine/HumNotchResponse.h"
 #include "engine/ReadableRange.h"
 
 using namespace corvane;
 
-void tuneComponent::loadTuningSettings()
+void TunerEngine::loadTuningSettings()
 {
     auto* section = config != nullptr ? config->getTuning() : nullptr;
     if (section == nullptr)
@@ -18,7 +18,7 @@ void tuneComponent::loadTuningSettings()
     applyTuningSettings (stored);
 }
 
-juce::String tuneComponent::setTuningSettings (const TuningSettings& settings)
+juce::String TunerEngine::setTuningSettings (const TuningSettings& settings)
 {
     const auto why = readable::whyUnreadable (settings.tuning);
     if (! why.empty())
@@ -33,7 +33,7 @@ juce::String tuneComponent::setTuningSettings (const TuningSettings& settings)
     return {};
 }
 
-void tuneComponent::applyTuningSettings (const TuningSettings& settings)
+void TunerEngine::applyTuningSettings (const TuningSettings& settings)
 {
     offTuneInCents = settings.unit == OffTuneUnit::cents;
     inTuneCents = settings.inTuneCents;
@@ -48,7 +48,7 @@ void tuneComponent::applyTuningSettings (const TuningSettings& settings)
         const ReconfigurationLock reconfiguring (*this);
         analysis.thresholds = thresholdsFromSettings();
         analysis.setTuning (settings.tuning);
-        picture.buildStringLabels (analysis.scale, analysis.evaluator.stringStates);
+        ++stringMarksVersion; // the picture moves its string marks
     }
     tones.setToneFrequencies (settings.tuning.targets()); // under the tones' own lock
     tuningSettings = settings;
@@ -56,14 +56,14 @@ void tuneComponent::applyTuningSettings (const TuningSettings& settings)
         panel->showTuning (settings.tuning);
 }
 
-void tuneComponent::setSoundControlPanel (std::weak_ptr<SoundPanelHooks> panel)
+void TunerEngine::setSoundControlPanel (std::weak_ptr<SoundPanelHooks> panel)
 {
     soundControlPanel = std::move (panel);
     if (auto p = soundControlPanel.lock())
         p->showTuning (analysis.getTuning());
 }
 
-juce::String tuneComponent::humNotchWarning() const
+juce::String TunerEngine::humNotchWarning() const
 {
     if (! humFilterOn.load())
         return {};

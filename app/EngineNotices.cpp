@@ -1,0 +1,50 @@
+#include "EngineNotices.h"
+
+#include "ui/UserAlerts.h"
+
+namespace
+{
+/** How often the progress bar follows the measurement: well below a pass's length. */
+constexpr int progressPollMs = 100;
+} // namespace
+
+EngineNotices::EngineNotices (corvane::TunerEngine& e)
+    : engine (e)
+{
+    engine.addListener (this);
+}
+
+EngineNotices::~EngineNotices()
+{
+    stopTimer();
+    engine.removeListener (this);
+}
+
+void EngineNotices::engineWarning (const corvane::EngineWarning& warning)
+{
+    corvane::alerts::showWarningBox (warning.title, warning.message, warning.buttons);
+}
+
+void EngineNotices::backgroundMeasurementStarted()
+{
+    calibrationProgressWindow = std::make_shared<zorNotModalProgressWindow> ("Auto Calibrate", "Measuring background sound...", true, 10,
+                                                                             nullptr, 0, false, juce::String());
+    startTimer (progressPollMs);
+}
+
+void EngineNotices::timerCallback()
+{
+    if (calibrationProgressWindow != nullptr)
+        calibrationProgressWindow->progress = engine.getBackgroundProgress();
+}
+
+void EngineNotices::backgroundMeasurementFinished()
+{
+    stopTimer();
+    if (calibrationProgressWindow != nullptr)
+    {
+        calibrationProgressWindow->progress = 1.0;
+        calibrationProgressWindow->userPressedCancel = false;
+        calibrationProgressWindow->finishRequested = true;
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/TunerEngine.h"
+#include "ui/progress/zorNotModalProgressWindow.h"
+
+#include <memory>
+
+/**
+    The shell's side of the engine's events: its warnings become warning boxes
+    (ui/UserAlerts.h), and Auto Calibrate's measurement shows a progress window
+    that follows the engine's progress and closes when the result is stored.
+    Message thread; subscribes at construction and leaves at destruction.
+*/
+class EngineNotices : public corvane::EngineListener, private juce::Timer
+{
+public:
+    explicit EngineNotices (corvane::TunerEngine& engine);
+    ~EngineNotices() override;
+
+    void engineWarning (const corvane::EngineWarning&) override;
+    void backgroundMeasurementStarted() override;
+    void backgroundMeasurementFinished() override;
+
+    /** The progress window of the running or last measurement (nullptr before any). */
+    std::shared_ptr<zorNotModalProgressWindow> getCalibrationProgressWindow() const { return calibrationProgressWindow; }
+
+private:
+    void timerCallback() override;
+
+    corvane::TunerEngine& engine;
+    std::shared_ptr<zorNotModalProgressWindow> calibrationProgressWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EngineNotices)
+};

@@ -1,0 +1,152 @@
+// The message thread's longest stall while the tuner analyses: the real main
+// window with its engine on the JACK server the script starts (a tone played
+// into its input), every tab visited in turn and Auto Calibrate run twice.
+//
+// A probe thread posts a message and waits for the message thread to run it,
+// once a millisecond: the time from posting to running is how long the message
+// thread was busy with something else (a pass it waited for, a settings save, a
+// repaint). Prints the longest such stall, and the longest outside the 250 ms
+// after a tab change (the first paint of a panel is the shell's own work).
+//
+//   corvane-stall-probe [SECONDS]     (default 60; run by bench/message-stall.sh)
+
+#include "app/GlobalEngine.h"
+#include "app/Globals.h"
+#include "app/corvaneFirstClass.h"
+#include "engine/TunerEngine.h"
+#include "ui/UserAlerts.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince (Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - t).count();
+}
+
+/** Posts a marker message once a millisecond and keeps the longest wait for it. */
+class StallProbe
+{
+public:
+    StallProbe()
+        : thread ([this] { run(); })
+    {}
+    ~StallProbe()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    /** Called on the message thread at each tab change. */
+    void tabChanged() { lastTabChange.store (Clock::now().time_since_epoch().count()); }
+
+    double longest() const { return longestMs.load(); }
+    double longestAtSeconds() const { return longestAtS.load(); }
+    double longestAwayFromTabChanges() const { return longestQuietMs.load(); }
+    long samples() const { return count.load(); }
+    /** Stalls longer than the goal of 5 ms. */
+    long stallsOverGoal() const { return overGoal.load(); }
+    static constexpr double goalMs = 5.0;
+
+private:
+    void run()
+    {
+        while (! stop)
+        {
+            auto handled = std::make_shared<std::atomic<bool>> (false);
+            const auto posted = Clock::now();
+            juce::MessageManager::callAsync ([handled] { handled->store (true); });
+            while (! handled->load() && ! stop)
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+            if (stop)
+                break;
+
+            const double waited = millisecondsSince (posted);
+            if (waited > longestMs.load())
+            {
+                longestMs.store (waited);
+                longestAtS.store (std::chrono::duration<double> (posted - started).count());
+            }
+            const auto sinceTab =
+                std::chrono::duration<double, std::milli> (posted - Clock::time_point (Clock::duration (lastTabChange.load()))).count();
+            if (sinceTab > 250.0)
+                longestQuietMs.store (std::max (longestQuietMs.load(), waited));
+            if (waited > goalMs)
+                ++overGoal;
+            ++count;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    std::atomic<bool> stop { false };
+    const Clock::time_point started = Clock::now();
+    std::atomic<double> longestMs { 0.0 }, longestQuietMs { 0.0 }, longestAtS { 0.0 };
+    std::atomic<Clock::rep> lastTabChange { 0 };
+    std::atomic<long> count { 0 }, overGoal { 0 };
+    std::thread thread;
+};
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const double seconds = argc > 1 ? std::atof (argv[1]) : 60.0;
+    // Treated as a standalone app, as the program is: JUCE then sets up Xlib for
+    // threads and installs its X error handlers (a window-manager-less Xvfb
+    // sends harmless BadAtom errors that would end the process otherwise).
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+    const juce::ScopedJuceInitialiser_GUI gui;
+    corvane::alerts::setHandler ([] (const corvane::alerts::Request&) { return 0; });
+
+    int passesAtStart = 0, passesAtEnd = 0;
+    {
+        auto window = std::make_unique<corvaneFirstClass>();
+        auto* tabs = window->getTabs();
+        if (globalEngine == nullptr || tabs == nullptr)
+        {
+            std::fprintf (stderr, "the main window did not start its engine\n");
+            return 1;
+        }
+        passesAtStart = globalEngine->getPassCount();
+
+        StallProbe probe;
+        const auto start = Clock::now();
+        int nextTab = 0;
+        auto nextTabAt = start;
+        bool calibratedEarly = false, calibratedLate = false;
+        while (millisecondsSince (start) < seconds * 1000.0)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            const double elapsedS = millisecondsSince (start) / 1000.0;
+            if (Clock::now() >= nextTabAt)
+            {
+                probe.tabChanged();
+                tabs->setCurrentTabIndex (nextTab);
+                nextTab = (nextTab + 1) % tabs->getNumTabs();
+                nextTabAt = Clock::now() + std::chrono::seconds (2);
+            }
+            // Auto Calibrate: its measurement ends by storing the thresholds.
+            if ((! calibratedEarly && elapsedS > 0.2 * seconds) || (! calibratedLate && elapsedS > 0.6 * seconds))
+            {
+                (elapsedS > 0.6 * seconds ? calibratedLate : calibratedEarly) = true;
+                globalEngine->startBackgroundMeasurement();
+            }
+        }
+        passesAtEnd = globalEngine->getPassCount();
+        std::printf ("longest message-thread stall: %.2f ms at %.1f s (%.2f ms away from tab changes) over %.0f s, %ld probes, "
+                     "%ld over %.0f ms, %d analysis passes; Auto Calibrate at %.0f s and %.0f s\n",
+                     probe.longest(), probe.longestAtSeconds(), probe.longestAwayFromTabChanges(), seconds, probe.samples(),
+                     probe.stallsOverGoal(), StallProbe::goalMs, passesAtEnd - passesAtStart, 0.2 * seconds, 0.6 * seconds);
+    }
+    corvane::alerts::setHandler ({});
+    return passesAtEnd > passesAtStart ? 0 : 1;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace corvane
+{
+
+/** A warning the engine has for the user: a device it cannot use, a refused
+    rate, a device that stopped. The shell shows it (the buttons are offered in
+    this order). */
+struct EngineWarning
+{
+    juce::String title;
+    juce::String message;
+    juce::StringArray buttons;
+};
+
+/**
+    What the engine tells the shell, as events the shell subscribes to
+    (TunerEngine::addListener). Always called on the message thread: what happens
+    on the audio or the analysis thread is posted there first, so neither of
+    those threads ever waits for a listener.
+*/
+class EngineListener
+{
+public:
+    virtual ~EngineListener() = default;
+
+    virtual void engineWarning (const EngineWarning&) {}
+    /** Auto Calibrate began measuring the background (its progress: TunerEngine::getBackgroundProgress). */
+    virtual void backgroundMeasurementStarted() {}
+    /** The measurement ended; the strings use its thresholds and the settings hold them. */
+    virtual void backgroundMeasurementFinished() {}
+};
+
+} // namespace corvane

@@ -1,0 +1,73 @@
+#include "tuneComponent.h"
+
+#include "app/RepaintRate.h"
+
+tuneComponent::tuneComponent (corvane::TunerEngine& e)
+    : engine (e),
+      displayImage (juce::Image::ARGB, pictureWidth, pictureHeight, true)
+{
+    setOpaque (true);
+    setSize (pictureWidth, pictureHeight);
+    startTimerHz ((int) repaintRate::maximumHz);
+}
+
+tuneComponent::~tuneComponent()
+{
+    stopTimer();
+}
+
+void tuneComponent::timerCallback()
+{
+    if (showNewestSnapshot())
+        repaint();
+}
+
+bool tuneComponent::showNewestSnapshot()
+{
+    const auto* snapshot = engine.pullSnapshot();
+    if (snapshot == nullptr)
+        return false;
+
+    if (snapshot->stringMarksVersion != shownMarksVersion)
+    {
+        picture.buildStringLabels (snapshot->scale, snapshot->strings);
+        shownMarksVersion = snapshot->stringMarksVersion;
+    }
+    picture.draw (switchesFor (*snapshot), snapshot->scale, snapshot->spectrumOrNull(), snapshot->bins, snapshot->strings, snapshot->note);
+    shownPass = snapshot->pass;
+    return true;
+}
+
+corvane::DisplaySwitches tuneComponent::switchesFor (const corvane::TunerSnapshot& snapshot) const
+{
+    corvane::DisplaySwitches show;
+    show.spectrumEnabled = snapshot.spectrumEnabled;
+    show.showSpectrum = engine.showSpectrum;
+    show.showIndicators = engine.showIndicators;
+    show.showFFTMaxIndictr = engine.showFFTMaxIndictr;
+    show.showStringsOffTuneValues = engine.showStringsOffTuneValues;
+    show.showThreshold = engine.showThreshold;
+    show.offTuneInCents = engine.offTuneInCents;
+    show.inTuneCents = engine.inTuneCents;
+    show.flatNoteNames = snapshot.flatNoteNames;
+    show.impulseTestMode = snapshot.impulseTestMode;
+    return show;
+}
+
+void tuneComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+    g.setOpacity (1.0f);
+    g.drawImage (displayImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+}
+
+void tuneComponent::resized()
+{
+    if (getWidth() != pictureWidth || getHeight() != pictureHeight)
+        setSize (pictureWidth, pictureHeight);
+}
+
+void tuneComponent::parentSizeChanged()
+{
+    resized();
+}

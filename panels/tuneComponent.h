@@ -1,0 +1,49 @@
+#pragma once
+
+#include "analysis/TunerPicture.h"
+#include "engine/TunerEngine.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    The "Tune" tab: the tuner picture of the engine's latest analysis pass.
+
+    Message thread only. On a timer at the windows' repaint rate it pulls the
+    engine's newest snapshot (corvane::TunerEngine::pullSnapshot, which never
+    waits); a new one is drawn into the picture once, with the Display Control
+    switches of that moment, and the tab repaints. A pass the view did not get to
+    (the message thread was busy for longer than a frame) is skipped: the next
+    one shows the newer readings.
+*/
+class tuneComponent : public juce::Component, private juce::Timer
+{
+public:
+    explicit tuneComponent (corvane::TunerEngine& engine);
+    ~tuneComponent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void parentSizeChanged() override;
+
+    /** Draws the newest snapshot, if the engine published one since the last; true then. */
+    bool showNewestSnapshot();
+
+    /** The number of the pass last drawn (0 before any). */
+    long getShownPass() const { return shownPass; }
+    const juce::Image& getPicture() const { return displayImage; }
+
+    static constexpr int pictureWidth = corvane::TunerPictureSize::width;
+    static constexpr int pictureHeight = corvane::TunerPictureSize::height;
+
+private:
+    void timerCallback() override;
+    corvane::DisplaySwitches switchesFor (const corvane::TunerSnapshot&) const;
+
+    corvane::TunerEngine& engine;
+    juce::Image displayImage;
+    corvane::TunerPicture picture { displayImage };
+    int shownMarksVersion = -1;
+    long shownPass = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (tuneComponent)
+};

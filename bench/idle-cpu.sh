@@ -2,7 +2,7 @@
 # CPU time the running tuner uses per thread: default settings, the Tune tab, a
 # tone played into its input on a private JACK dummy server, under Xvfb.
 #
-#   flock /tmp/corvane-test.lock bash bench/idle-cpu.sh build/bin/corvane [SECONDS]
+#   flock /tmp/corvane-jack.lock bash bench/idle-cpu.sh build/bin/corvane [SECONDS]
 #
 # Counts the CPU time each thread consumed (utime + stime from
 # /proc/<pid>/task/*/stat) over SECONDS (default 40) after a 5 s settling time,
@@ -14,33 +14,10 @@ set -euo pipefail
 
 APP="$(realpath "$1")"
 SECONDS_TO_MEASURE="${2:-40}"
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-source "$ROOT/tools/private-services.sh"
-WORK="$(mktemp -d)"
-export HOME="$WORK/home"
-mkdir -p "$HOME"
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait "${PIDS[@]}" 2>/dev/null || true
-  stop_private_services
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/program-with-tone.sh"
 
-start_private_display
-start_private_jack corvane-test "$WORK/jackd.log"
-python3 "$ROOT/tools/test-support/test-wav.py" tone "$WORK/tone.wav" 196.4 "$((SECONDS_TO_MEASURE + 30))"
-
-"$APP" > "$WORK/app.log" 2>&1 &
-APP_PID=$!
-PIDS+=($APP_PID)
-for _ in $(seq 100); do jack_lsp 2> /dev/null | grep -q '^Corvane:in_1$' && break; sleep 0.2; done
-jack-play "$WORK/tone.wav" > /dev/null 2>&1 &
-PLAY_PID=$!
-PIDS+=($PLAY_PID)
-for _ in $(seq 50); do jack_lsp 2> /dev/null | grep -q "^jack-play-$PLAY_PID:out_1$" && break; sleep 0.2; done
-jack_connect "jack-play-$PLAY_PID:out_1" Corvane:in_1
+start_program_with_tone "$SECONDS_TO_MEASURE" "$APP"
+APP_PID=$PROGRAM_PID
 sleep 5
 
 snapshot() { # tid name ticks, one line per thread

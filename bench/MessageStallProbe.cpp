@@ -5,8 +5,10 @@
 // A probe thread posts a message and waits for the message thread to run it,
 // once a millisecond: the time from posting to running is how long the message
 // thread was busy with something else (a pass it waited for, a settings save, a
-// repaint). Prints the longest such stall, and the longest outside the 250 ms
-// after a tab change (the first paint of a panel is the shell's own work).
+// repaint). Prints the longest such stall, and the longest outside the first
+// second and the 250 ms after a tab change or Auto Calibrate's start (the
+// first paint of the window, a panel or the progress window is the shell's own
+// work, not a wait for the analysis), with how many of those exceed the goal.
 //
 //   corvane-stall-probe [SECONDS]     (default 60; run by bench/message-stall.sh)
 
@@ -47,8 +49,8 @@ public:
         thread.join();
     }
 
-    /** Called on the message thread at each tab change. */
-    void tabChanged() { lastTabChange.store (Clock::now().time_since_epoch().count()); }
+    /** Called on the message thread when the shell shows something new: a tab, the progress window. */
+    void shellPaintsNew() { lastTabChange.store (Clock::now().time_since_epoch().count()); }
 
     double longest() const { return longestMs.load(); }
     double longestAtSeconds() const { return longestAtS.load(); }
@@ -56,6 +58,8 @@ public:
     long samples() const { return count.load(); }
     /** Stalls longer than the goal of 5 ms. */
     long stallsOverGoal() const { return overGoal.load(); }
+    /** The same, outside start-up and the first paint of a tab. */
+    long quietStallsOverGoal() const { return quietOverGoal.load(); }
     static constexpr double goalMs = 5.0;
 
 private:
@@ -79,8 +83,13 @@ private:
             }
             const auto sinceTab =
                 std::chrono::duration<double, std::milli> (posted - Clock::time_point (Clock::duration (lastTabChange.load()))).count();
-            if (sinceTab > 250.0)
+            const bool settled = posted - started > std::chrono::seconds (1);
+            if (settled && sinceTab > 250.0)
+            {
                 longestQuietMs.store (std::max (longestQuietMs.load(), waited));
+                if (waited > goalMs)
+                    ++quietOverGoal;
+            }
             if (waited > goalMs)
                 ++overGoal;
             ++count;
@@ -92,7 +101,7 @@ private:
     const Clock::time_point started = Clock::now();
     std::atomic<double> longestMs { 0.0 }, longestQuietMs { 0.0 }, longestAtS { 0.0 };
     std::atomic<Clock::rep> lastTabChange { 0 };
-    std::atomic<long> count { 0 }, overGoal { 0 };
+    std::atomic<long> count { 0 }, overGoal { 0 }, quietOverGoal { 0 };
     std::thread thread;
 };
 } // namespace
@@ -129,7 +138,7 @@ int main (int argc, char* argv[])
             const double elapsedS = millisecondsSince (start) / 1000.0;
             if (Clock::now() >= nextTabAt)
             {
-                probe.tabChanged();
+                probe.shellPaintsNew();
                 tabs->setCurrentTabIndex (nextTab);
                 nextTab = (nextTab + 1) % tabs->getNumTabs();
                 nextTabAt = Clock::now() + std::chrono::seconds (2);
@@ -138,14 +147,16 @@ int main (int argc, char* argv[])
             if ((! calibratedEarly && elapsedS > 0.2 * seconds) || (! calibratedLate && elapsedS > 0.6 * seconds))
             {
                 (elapsedS > 0.6 * seconds ? calibratedLate : calibratedEarly) = true;
+                probe.shellPaintsNew(); // the progress window opens
                 globalEngine->startBackgroundMeasurement();
             }
         }
         passesAtEnd = globalEngine->getPassCount();
-        std::printf ("longest message-thread stall: %.2f ms at %.1f s (%.2f ms away from tab changes) over %.0f s, %ld probes, "
-                     "%ld over %.0f ms, %d analysis passes; Auto Calibrate at %.0f s and %.0f s\n",
-                     probe.longest(), probe.longestAtSeconds(), probe.longestAwayFromTabChanges(), seconds, probe.samples(),
-                     probe.stallsOverGoal(), StallProbe::goalMs, passesAtEnd - passesAtStart, 0.2 * seconds, 0.6 * seconds);
+        std::printf (
+            "longest message-thread stall: %.2f ms at %.1f s (%.2f ms away from start-up, tab changes and the progress window, %ld of them "
+            "over the goal) over %.0f s, %ld probes, %ld over %.0f ms, %d analysis passes; Auto Calibrate at %.0f s and %.0f s\n",
+            probe.longest(), probe.longestAtSeconds(), probe.longestAwayFromTabChanges(), probe.quietStallsOverGoal(), seconds,
+            probe.samples(), probe.stallsOverGoal(), StallProbe::goalMs, passesAtEnd - passesAtStart, 0.2 * seconds, 0.6 * seconds);
     }
     corvane::alerts::setHandler ({});
     return passesAtEnd > passesAtStart ? 0 : 1;

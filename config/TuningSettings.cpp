@@ -3,7 +3,7 @@
 #include "analysis/StrictNumber.h"
 #include "config/SettingsKeys.h"
 #include "config/xmlCorvaneConfig.h"
-#include "engine/ReadableRange.h"
+#include "analysis/ReadableRange.h"
 
 namespace corvane
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReadableRange.h"
+#include "analysis/ReadableRange.h"
 #include "SignalPath.h"
 #include "SingleNoteTracker.h"
 #include "analysis/BackgroundMeasurement.h"

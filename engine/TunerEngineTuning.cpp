@@ -4,7 +4,7 @@
 #include "TunerEngine.h"
 
 #include "engine/HumNotchResponse.h"
-#include "engine/ReadableRange.h"
+#include "analysis/ReadableRange.h"
 
 using namespace corvane;
 

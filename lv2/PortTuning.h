@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TunerPorts.h"
-#include "engine/ReadableRange.h"
+#include "analysis/ReadableRange.h"
 
 #include <cmath>
 

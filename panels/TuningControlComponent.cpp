@@ -2,7 +2,7 @@
 
 #include "analysis/formatFixed.h"
 #include "PanelEngine.h"
-#include "engine/ReadableRange.h"
+#include "analysis/ReadableRange.h"
 #include "ui/DisplayShape.h"
 #include "ui/PanelColours.h"
 #include "ui/PanelWidgets.h"

@@ -3,7 +3,7 @@
 // by the analysis at three reference pitches, with and without a capo.
 
 #include "AnalysisHarness.h"
-#include "engine/ReadableRange.h"
+#include "analysis/ReadableRange.h"
 #include "engine/HumNotchResponse.h"
 #include "tools/test-support/TestSignals.h"
 

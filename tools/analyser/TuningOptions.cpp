@@ -1,7 +1,7 @@
 #include "TuningOptions.h"
 
 #include "analysis/StrictNumber.h"
-#include "engine/ReadableRange.h"
+#include "analysis/ReadableRange.h"
 
 namespace corvane
 {

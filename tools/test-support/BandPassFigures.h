@@ -12,7 +12,7 @@
 // the band and how far every frequency that folds into the band is kept down.
 
 #include "engine/FirResponse.h"
-#include "engine/ReadableRange.h"
+#include "analysis/ReadableRange.h"
 #include "engine/tables/BandPassTables.h"
 
 #include <algorithm>

@@ -8,16 +8,13 @@ namespace
 constexpr int progressPollMs = 100;
 } // namespace
 
-EngineNotices::EngineNotices (corvane::TunerEngine& e)
-    : engine (e)
-{
-    engine.addListener (this);
-}
+EngineNotices::EngineNotices (std::weak_ptr<corvane::TunerEngine> e)
+    : engine (std::move (e), this)
+{}
 
 EngineNotices::~EngineNotices()
 {
     stopTimer();
-    engine.removeListener (this);
 }
 
 void EngineNotices::engineWarning (const corvane::EngineWarning& warning)
@@ -35,7 +32,8 @@ void EngineNotices::backgroundMeasurementStarted()
 void EngineNotices::timerCallback()
 {
     if (calibrationProgressWindow != nullptr)
-        calibrationProgressWindow->progress = engine.getBackgroundProgress();
+        if (auto* e = engine.get())
+            calibrationProgressWindow->progress = e->getBackgroundProgress();
 }
 
 void EngineNotices::backgroundMeasurementFinished()

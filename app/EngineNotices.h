@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TunerEngine.h"
+#include "panels/EngineLink.h"
 #include "ui/progress/zorNotModalProgressWindow.h"
 
 #include <memory>
@@ -14,7 +14,8 @@
 class EngineNotices : public corvane::EngineListener, private juce::Timer
 {
 public:
-    explicit EngineNotices (corvane::TunerEngine& engine);
+    /** Held weakly: the notices may outlive the engine (nothing is then shown). */
+    explicit EngineNotices (std::weak_ptr<corvane::TunerEngine> engine);
     ~EngineNotices() override;
 
     void engineWarning (const corvane::EngineWarning&) override;
@@ -27,8 +28,8 @@ public:
 private:
     void timerCallback() override;
 
-    corvane::TunerEngine& engine;
     std::shared_ptr<zorNotModalProgressWindow> calibrationProgressWindow;
+    corvane::EngineLink engine; // last: unsubscribes first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EngineNotices)
 };

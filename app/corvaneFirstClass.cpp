@@ -38,18 +38,18 @@ corvaneFirstClass::corvaneFirstClass()
     tabs->setTabBarDepth (corvane::layout::tabBarDepth);
 
     globalEngine = std::make_shared<corvane::TunerEngine> (config, deviceManager);
-    engineNotices = std::make_unique<EngineNotices> (*globalEngine); // before the device set-up warns
+    engineNotices = std::make_unique<EngineNotices> (globalEngine); // before the device set-up warns
     tuneView = std::make_shared<tuneComponent> (*globalEngine);
 
-    auto soundPanel = std::make_shared<guitarStringSoundsControl> (config, lookAndFeel);
+    // The panels hold the engine weakly and subscribe to its events themselves.
+    auto soundPanel = std::make_shared<guitarStringSoundsControl> (config, lookAndFeel, globalEngine);
     soundControlPanel = soundPanel;
-    globalEngine->setSoundControlPanel (soundPanel);
     soundPanel->attach();
-    auto displayPanel = std::make_shared<displayControlComponent> (config, lookAndFeel);
+    auto displayPanel = std::make_shared<displayControlComponent> (config, lookAndFeel, globalEngine);
     displayControlPanel = displayPanel;
-    audioControlPanel = std::make_shared<zorAudioControlComponent> (config, lookAndFeel);
+    audioControlPanel = std::make_shared<zorAudioControlComponent> (config, lookAndFeel, deviceManager, globalEngine);
     helpPanel = std::make_shared<aboutPage>();
-    auto tuning = std::make_shared<TuningControlComponent>();
+    auto tuning = std::make_shared<TuningControlComponent> (globalEngine);
     tuningPanel = tuning;
 
     tabs->addTab (corvane::layout::tabs[0].name, tabColour, tuneView.get(), false);
@@ -65,7 +65,6 @@ corvaneFirstClass::corvaneFirstClass()
 
     setupAudioChannels (1, 1);
     initialised = true;
-    globalEngine->setDisplayPanel (displayPanel);
 
     contentBounds = contentSizeForTab (0, false);
     setSize (contentBounds.getWidth(), contentBounds.getHeight());

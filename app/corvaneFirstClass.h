@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zorLookAndFeel.h"
+#include "ui/zorLookAndFeel.h"
 #include "zorTabbedComponent.h"
 #include "config/xmlCorvaneConfig.h"
 

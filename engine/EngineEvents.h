@@ -1,5 +1,8 @@
 #pragma once
 
+#include "analysis/Tuning.h"
+#include "config/ThresholdSettings.h"
+
 #include <juce_core/juce_core.h>
 
 namespace corvane
@@ -31,6 +34,20 @@ public:
     virtual void backgroundMeasurementStarted() {}
     /** The measurement ended; the strings use its thresholds and the settings hold them. */
     virtual void backgroundMeasurementFinished() {}
+
+    /** The analysis now runs at another rate (the device's rate changed): what
+        depends on it (the frame durations offered, the highest frequency that can
+        be shown) is read again from the engine. */
+    virtual void analysisRateChanged() {}
+    /** A frame now lasts another time (frame length, spectrum or rate changed):
+        durations counted in frames are read again from the engine. */
+    virtual void frameDurationChanged() {}
+    /** The engine switched where the thresholds come from (adaptive on or off). */
+    virtual void thresholdSourceChanged (ThresholdSource) {}
+    /** A new device rate ended every reference tone at once. */
+    virtual void referenceTonesEnded() {}
+    /** Another tuning is in force. */
+    virtual void tuningChanged (const Tuning&) {}
 };
 
 } // namespace corvane

@@ -257,4 +257,26 @@ void TunerAnalysis::runPass()
         bank.tuneProbe (i, 2 * evaluator.stringStates[i].best.frequency, signalPath.getAnalysisRate());
 }
 
+void TunerAnalysis::fillSnapshot (TunerSnapshot& snapshot)
+{
+    // Assigning into vectors of the sizes they held before reuses their storage.
+    snapshot.scale = scale;
+    snapshot.strings = evaluator.stringStates;
+    snapshot.note = singleNote;
+    snapshot.bins = signalPath.readyBins();
+    snapshot.spectrumEnabled = signalPath.isSpectrumEnabled();
+    if (const double* magnitudes = signalPath.fftReadBuffer())
+    {
+        // The picture reads the bins up to the highest shown one; the buffer holds 2 * fftSize.
+        const int count = std::clamp (scale.highestShownBin + 1, 0, 2 * signalPath.getFftSize());
+        snapshot.spectrum.assign (magnitudes, magnitudes + count);
+    }
+    else
+    {
+        snapshot.spectrum.clear();
+    }
+    snapshot.flatNoteNames = tuning.flats;
+    snapshot.impulseTestMode = signalPath.impulseTestMode;
+}
+
 } // namespace corvane

@@ -10,6 +10,7 @@
 #include "analysis/PartialResolver.h"
 #include "analysis/SingleNote.h"
 #include "analysis/StringEvaluator.h"
+#include "analysis/TunerSnapshot.h"
 
 namespace corvane
 {
@@ -61,6 +62,13 @@ public:
         pass, and the string evaluation of the ready frame; fills `singleNote`,
         and hides string readings that are partials of it. */
     void runPass();
+
+    /** Copies what the last pass found into `snapshot` (the scale, the strings,
+        the single note, the candidate powers, the FFT magnitudes while the
+        spectrum is on, the tuning's spelling); its pass number and marks version
+        are the caller's. Reads the ready frame: before the frame is released.
+        Into a snapshot of the same sizes it allocates nothing. */
+    void fillSnapshot (TunerSnapshot& snapshot);
 
     void rebuildBanks();
 

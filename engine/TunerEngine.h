@@ -2,10 +2,8 @@
 
 #include "DeviceFormatFollower.h"
 #include "DeviceWatch.h"
-#include "DisplayPanelHooks.h"
 #include "EngineEvents.h"
 #include "SnapshotExchange.h"
-#include "SoundPanelHooks.h"
 #include "analysis/BackgroundMeasurement.h"
 #include "analysis/TunerSnapshot.h"
 #include "config/TuningSettings.h"
@@ -18,6 +16,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <atomic>
+#include <optional>
 #include <mutex>
 
 namespace corvane
@@ -77,7 +76,9 @@ public:
     void finishWithoutClosingDevice();
 
     // ---- events ---------------------------------------------------------------
-    /** Warnings and the background measurement's progress (message thread). */
+    /** Warnings, the background measurement's progress and the changes the
+        panels follow (EngineEvents.h). Message thread; a listener removes itself
+        before it is destroyed. */
     void addListener (EngineListener* listener) { listeners.add (listener); }
     void removeListener (EngineListener* listener) { listeners.remove (listener); }
 
@@ -156,25 +157,17 @@ public:
     bool isRecorderOnDevice() const;
     void putRecorderOnDevice();
 
-    /** The Sound Control panel, held weakly: told when a rate change ends the tones. */
-    void setSoundControlPanel (std::weak_ptr<SoundPanelHooks> panel);
-
-    /** The Display Control panel, held weakly: calls are skipped once it is gone. */
-    void setDisplayPanel (std::weak_ptr<DisplayPanelHooks> panel) { displayPanel = std::move (panel); }
     void setImpulseTestMode (bool on) { analysis.signalPath.impulseTestMode = on; }
     bool getImpulseTestMode() const { return analysis.signalPath.impulseTestMode.load(); }
-
-    /** Set by the panel's loadSettings and list fills (see DisplayPanelHooks). */
-    std::atomic<bool> displaySettingsLoaded { false };
-    std::atomic<bool> sampleRateKnown { false };
-    std::atomic<bool> adaptiveChoicesPending { false };
-    std::atomic<bool> adaptiveChoicesShown { false };
-    std::atomic<bool> fftOrderChoicesShown { false };
 
     // ---- state the panels and tests read --------------------------------------
     TunerAnalysis& getAnalysis() { return analysis; }
     double getAudioSampleRate() const { return audioSampleRate; }
     int getAudioBufferSize() const { return audioBufferSize; }
+    /** False until a supported device rate has configured the analysis. */
+    bool hasSampleRate() const { return sampleRateKnown.load(); }
+    /** How long one analysis frame lasts, in seconds. */
+    float getSecondsPerFrame() const { return analysis.scale.secondsPerFrame(); }
     bool isAnalysisThreadRunning() const { return isThreadRunning(); }
     juce::String getAnalysisThreadName() const { return getThreadName(); }
     int getPassCount() const { return passCount.load(); }
@@ -202,9 +195,12 @@ public:
     std::atomic<bool> showStringsOffTuneValues { false };
     std::atomic<bool> offTuneInCents { false };
     std::atomic<double> inTuneCents { 2.0 };
+    /** The hum notch: off, or against mains of 50 or 60 Hz. */
+    void setHumFilter (int mainsHz);
+    // Read-only outside setHumFilter. The signal path holds the two that the
+    // audio thread reads; these are the same atomics under the engine's names,
+    // so there is one truth.
     std::atomic<bool> use50HzFilter { false };
-    // The signal path holds the two that the audio thread reads; these are the
-    // same atomics under the engine's names, so there is one truth.
     std::atomic<bool>& use60HzFilter;
     std::atomic<bool>& humFilterOn;
 
@@ -224,14 +220,14 @@ private:
     /** Analysis thread, under analysisLock: copies the pass's readings into the
         exchange's free slot and hands it over. */
     void publishSnapshot();
-    void refillPanelAdaptiveChoices();
-    /** Runs `call` on the panel when it still exists (directly on the message
-        thread, else posted to it). */
-    void withDisplayPanel (std::function<void (DisplayPanelHooks&)> call);
+    /** Tells the listeners of an event: at once on the message thread, else
+        posted there (handleAsyncUpdate) so that no other thread waits for them. */
+    void tell (std::function<void (EngineListener&)> event);
+    /** Tells the listeners from the message loop, whatever thread this is. */
+    void tellLater (std::function<void (EngineListener&)> event);
     void measureBackgroundStep();
     /** Message thread: stores a finished measurement's thresholds and tells the listeners. */
     void storeBackgroundResult();
-    /** Tells the listeners; from another thread the warning is posted to the message thread. */
     void warn (EngineWarning warning);
     /** The fade ramp for the block size, and the oscillators for the rate (a new
         rate ends every tone at once and resets the panel's tone buttons). */
@@ -249,6 +245,7 @@ private:
     void deviceRestarted();
     void monitorInput (const juce::AudioSourceChannelInfo&) noexcept;
     std::array<long double, numStrings> thresholdsFromSettings() const;
+    static void storeStringThresholds (juce::XmlElement& display, const std::array<long double, numStrings>& thresholds);
     void applyTuningSettings (const TuningSettings& settings);
     juce::XmlElement* displaySettings() const { return config != nullptr ? config->getDisplayControl() : nullptr; }
 
@@ -283,12 +280,14 @@ private:
     std::mutex resultLock;
     std::array<long double, numStrings> backgroundResult {};
     std::atomic<bool> backgroundResultReady { false };
-    /** Warnings raised off the message thread, shown from handleAsyncUpdate. */
-    std::mutex warningsLock;
-    std::vector<EngineWarning> pendingWarnings;
+    /** Events raised off the message thread (device starts, the analysis
+        thread), told from handleAsyncUpdate. `eventsLock` is held only to add
+        or take them; never on the audio callback. */
+    std::mutex eventsLock;
+    std::vector<std::function<void (EngineListener&)>> pendingEvents;
     juce::ListenerList<EngineListener> listeners;
-
-    std::weak_ptr<DisplayPanelHooks> displayPanel;
+    /** Set once a supported rate configured the analysis (any thread). */
+    std::atomic<bool> sampleRateKnown { false };
 
     /** The recorder, for the program's life; the filtered feed and the sink the
         signal path hands every analysis sample to (audio thread, never blocks). */
@@ -305,7 +304,6 @@ private:
     } filteredFeedSink { filteredFeed };
     /** A new frame length or analysis rate while the filtered feed runs. */
     void restartFilteredFeed();
-    std::weak_ptr<SoundPanelHooks> soundControlPanel;
 
     /** Both locks a reconfiguration of the analysis takes, in their order: while
         it lives the analysis pass waits and the audio side skips its analysis.

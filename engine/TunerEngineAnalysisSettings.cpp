@@ -12,7 +12,7 @@ void TunerEngine::setSpectrumEnabled (bool enable)
         const ReconfigurationLock reconfiguring (*this);
         analysis.setSpectrumEnabled (enable);
     }
-    refillPanelAdaptiveChoices();
+    tell ([] (EngineListener& l) { l.frameDurationChanged(); });
 }
 
 void TunerEngine::setFftOrder (int order)
@@ -26,7 +26,7 @@ void TunerEngine::setFftOrder (int order)
     }
     if (isFilteredRecording())
         restartFilteredFeed(); // blocks of the new frame length
-    refillPanelAdaptiveChoices();
+    tell ([] (EngineListener& l) { l.frameDurationChanged(); });
 }
 
 void TunerEngine::setNoCalcsInAverage (int n)

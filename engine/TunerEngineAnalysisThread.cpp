@@ -21,8 +21,6 @@ void TunerEngine::run()
 
     while (! threadShouldExit())
     {
-        if (adaptiveChoicesPending)
-            triggerAsyncUpdate(); // the panel's adaptive list is filled on the message thread
         wakeEvent.wait (-1);
         processReadyFrame();
     }
@@ -35,22 +33,6 @@ bool TunerEngine::processReadyFrame()
     if (! analysis.signalPath.isFrameReady())
         return false;
     return analysisPass();
-}
-
-void TunerEngine::withDisplayPanel (std::function<void (DisplayPanelHooks&)> call)
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
-    {
-        if (auto panel = displayPanel.lock())
-            call (*panel);
-        return;
-    }
-
-    juce::MessageManager::callAsync ([weakPanel = displayPanel, call] {
-        if (auto panel = weakPanel.lock())
-            call (*panel);
-    });
 }
 
 bool TunerEngine::analysisPass()
@@ -79,68 +61,50 @@ bool TunerEngine::analysisPass()
 
 void TunerEngine::publishSnapshot()
 {
-    // The slot is the analysis thread's alone until publish(); assigning into
-    // vectors of the sizes it held before reuses their storage.
+    // The slot is the analysis thread's alone until publish().
     auto& snapshot = snapshots.writeSlot();
+    analysis.fillSnapshot (snapshot);
     snapshot.pass = passCount.load() + 1;
-    snapshot.scale = analysis.scale;
     snapshot.stringMarksVersion = stringMarksVersion;
-    snapshot.strings = analysis.evaluator.stringStates;
-    snapshot.note = analysis.singleNote;
-    snapshot.bins = analysis.signalPath.readyBins();
-    snapshot.spectrumEnabled = analysis.signalPath.isSpectrumEnabled();
-    if (const double* magnitudes = analysis.signalPath.fftReadBuffer())
-    {
-        // The picture reads the bins up to the highest shown one; the buffer holds 2 * fftSize.
-        const int count = std::clamp (analysis.scale.highestShownBin + 1, 0, 2 * analysis.signalPath.getFftSize());
-        snapshot.spectrum.assign (magnitudes, magnitudes + count);
-    }
-    else
-    {
-        snapshot.spectrum.clear();
-    }
-    snapshot.flatNoteNames = analysis.getTuning().flats;
-    snapshot.impulseTestMode = analysis.signalPath.impulseTestMode;
     snapshots.publish();
 }
 
 void TunerEngine::handleAsyncUpdate()
 {
     // Message thread: what the analysis and audio threads posted.
-    if (adaptiveChoicesPending.exchange (false))
-        if (auto panel = displayPanel.lock())
-            panel->initAdaptiveWindowChoices (analysis.scale.secondsPerFrame());
-
     if (backgroundResultReady.exchange (false))
         storeBackgroundResult();
 
-    std::vector<EngineWarning> warnings;
+    std::vector<std::function<void (EngineListener&)>> events;
     {
-        const std::lock_guard<std::mutex> guard (warningsLock);
-        warnings.swap (pendingWarnings);
+        const std::lock_guard<std::mutex> guard (eventsLock);
+        events.swap (pendingEvents);
     }
-    for (const auto& w : warnings)
-        listeners.call ([&w] (EngineListener& l) { l.engineWarning (w); });
+    for (const auto& event : events)
+        listeners.call (event);
 }
 
-void TunerEngine::warn (EngineWarning warning)
+void TunerEngine::tell (std::function<void (EngineListener&)> event)
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm != nullptr && mm->isThisTheMessageThread())
     {
-        listeners.call ([&warning] (EngineListener& l) { l.engineWarning (warning); });
+        listeners.call (event);
         return;
     }
+    tellLater (std::move (event));
+}
+
+void TunerEngine::tellLater (std::function<void (EngineListener&)> event)
+{
     {
-        const std::lock_guard<std::mutex> guard (warningsLock);
-        pendingWarnings.push_back (std::move (warning));
+        const std::lock_guard<std::mutex> guard (eventsLock);
+        pendingEvents.push_back (std::move (event));
     }
     triggerAsyncUpdate();
 }
 
-void TunerEngine::refillPanelAdaptiveChoices()
+void TunerEngine::warn (EngineWarning warning)
 {
-    if (adaptiveChoicesShown)
-        withDisplayPanel (
-            [seconds = analysis.scale.secondsPerFrame()] (DisplayPanelHooks& panel) { panel.refillAdaptiveWindowChoices (seconds); });
+    tell ([warning = std::move (warning)] (EngineListener& l) { l.engineWarning (warning); });
 }

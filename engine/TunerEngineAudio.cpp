@@ -39,28 +39,14 @@ bool TunerEngine::setSampleRate (double rate)
         analysis.setSampleRate (rate);
         ++stringMarksVersion; // the picture moves its string marks
         sampleRateKnown = true;
-        // The adaptive list is filled once; later rates refill it (below).
-        adaptiveChoicesPending = displaySettingsLoaded.load() && ! adaptiveChoicesShown.load();
     }
     if (isFilteredRecording())
         restartFilteredFeed(); // the new analysis rate
 
-    // The panel's lists follow the new frame durations (outside the locks: the
-    // panel calls back into setFftOrder and the other setters).
-    // Values are captured, not the engine: off the message thread the call is
-    // posted and may run after the engine is gone.
-    const double analysisRate = analysis.signalPath.getAnalysisRate();
-    const float secondsPerFrame = analysis.scale.secondsPerFrame();
-    const bool refillOrders = fftOrderChoicesShown, updateRange = displaySettingsLoaded, refillAdaptive = adaptiveChoicesShown;
-    withDisplayPanel ([=] (corvane::DisplayPanelHooks& panel) {
-        if (refillOrders)
-            panel.refillFftOrderChoices (1.0 / analysisRate);
-        if (updateRange)
-            panel.updateFrequencyRange (analysisRate);
-        // Refilling the orders ends in setFftOrder, which refills the adaptive
-        // list with the final frame length; the length captured here may be stale.
-        if (refillAdaptive && ! refillOrders)
-            panel.refillAdaptiveWindowChoices (secondsPerFrame);
+    // Outside the locks: the Display panel answers with setFftOrder and the other setters.
+    tell ([] (EngineListener& l) {
+        l.analysisRateChanged();
+        l.frameDurationChanged(); // a frame of as many samples lasts another time
     });
     return true;
 }

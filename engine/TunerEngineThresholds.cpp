@@ -33,32 +33,46 @@ void TunerEngine::setThresholdForAllStrings (double value)
 
 void TunerEngine::setAdaptiveThreshold (bool on)
 {
-    const juce::ScopedLock analysisGuard (analysisLock);
-    const bool adaptive = analysis.evaluator.isAdaptive();
-    auto* display = displaySettings();
+    // Under the lock only what the pass reads; the file is written after it, so
+    // the analysis thread never waits for the disk.
+    std::optional<ThresholdSource> switchedTo;
+    std::array<long double, numStrings> adapted {};
+    bool measuring = false;
+    {
+        const juce::ScopedLock analysisGuard (analysisLock);
+        measuring = background.isRunning();
+        const bool adaptive = analysis.evaluator.isAdaptive();
+        if (! adaptive && on)
+        {
+            analysis.evaluator.setAdaptive (true);
+            switchedTo = ThresholdSource::adaptive;
+        }
+        else if (adaptive && ! on)
+        {
+            analysis.evaluator.setAdaptive (false);
+            adapted = analysis.evaluator.currentThresholds();
+            switchedTo = ThresholdSource::latestAdapted;
+        }
+    }
+    if (! switchedTo)
+        return;
 
-    if (! adaptive && on)
+    if (auto* display = displaySettings())
     {
-        analysis.evaluator.setAdaptive (true);
-        if (display != nullptr)
-        {
-            display->setAttribute (thresholdSettings::globalKey, thresholdSettings::storedValue (ThresholdSource::adaptive));
-            config->save();
-        }
-        withDisplayPanel ([] (DisplayPanelHooks& panel) { panel.showThresholdAdaptive(); });
+        if (*switchedTo == ThresholdSource::latestAdapted)
+            storeStringThresholds (*display, adapted);
+        display->setAttribute (thresholdSettings::globalKey, thresholdSettings::storedValue (*switchedTo));
+        config->save();
     }
-    else if (adaptive && ! on)
-    {
-        analysis.evaluator.setAdaptive (false);
-        saveStringThresholds();
-        if (display != nullptr)
-        {
-            display->setAttribute (thresholdSettings::globalKey, thresholdSettings::storedValue (ThresholdSource::latestAdapted));
-            config->save();
-        }
-        if (! background.isRunning())
-            withDisplayPanel ([] (DisplayPanelHooks& panel) { panel.showThresholdLatestAdapted(); });
-    }
+    // A running measurement ends in thresholds of its own, which the panel shows then.
+    if (*switchedTo == ThresholdSource::adaptive || ! measuring)
+        tell ([source = *switchedTo] (EngineListener& l) { l.thresholdSourceChanged (source); });
+}
+
+void TunerEngine::storeStringThresholds (juce::XmlElement& display, const std::array<long double, numStrings>& thresholds)
+{
+    for (int i = 0; i < numStrings; ++i)
+        xmlCorvaneConfig::setExactDouble (display, thresholdSettings::perStringKey (stringNames[i]), (double) thresholds[(size_t) i]);
 }
 
 void TunerEngine::saveStringThresholds()
@@ -67,9 +81,12 @@ void TunerEngine::saveStringThresholds()
     if (display == nullptr)
         return;
 
-    const auto thresholds = analysis.evaluator.currentThresholds();
-    for (int i = 0; i < numStrings; ++i)
-        xmlCorvaneConfig::setExactDouble (*display, thresholdSettings::perStringKey (stringNames[i]), (double) thresholds[(size_t) i]);
+    std::array<long double, numStrings> thresholds {};
+    {
+        const juce::ScopedLock analysisGuard (analysisLock);
+        thresholds = analysis.evaluator.currentThresholds();
+    }
+    storeStringThresholds (*display, thresholds);
     config->save();
 }
 
@@ -81,7 +98,6 @@ void TunerEngine::startBackgroundMeasurement()
     }
     backgroundProgress = 0.0f;
     listeners.call ([] (EngineListener& l) { l.backgroundMeasurementStarted(); });
-    withDisplayPanel ([] (DisplayPanelHooks& panel) { panel.showThresholdAutoCalibrated(); });
 }
 
 void TunerEngine::measureBackgroundStep()
@@ -120,17 +136,10 @@ void TunerEngine::storeBackgroundResult()
 
     if (auto* display = displaySettings())
     {
-        for (int i = 0; i < numStrings; ++i)
-            xmlCorvaneConfig::setExactDouble (*display, thresholdSettings::perStringKey (stringNames[i]), (double) thresholds[(size_t) i]);
+        storeStringThresholds (*display, thresholds);
         display->setAttribute (thresholdSettings::globalKey, thresholdSettings::storedValue (ThresholdSource::autoCalibrated));
         config->save();
     }
 
     listeners.call ([] (EngineListener& l) { l.backgroundMeasurementFinished(); });
-    if (auto panel = displayPanel.lock())
-    {
-        if (isAdaptive())
-            panel->showThresholdAdaptive();
-        panel->enableAdaptiveToggle();
-    }
 }

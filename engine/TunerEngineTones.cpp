@@ -29,9 +29,6 @@ void TunerEngine::followDeviceBlockAndRate (int blockSize, double rate)
         return;
 
     // Another rate ended every tone at once: the panel's tone buttons go off.
-    // Posted, since device starts may come from another thread.
-    juce::MessageManager::callAsync ([weakPanel = soundControlPanel] {
-        if (auto panel = weakPanel.lock())
-            panel->resetStringButtons();
-    });
+    // Always posted: a device start may run this with the device's callback lock held.
+    tellLater ([] (EngineListener& l) { l.referenceTonesEnded(); });
 }

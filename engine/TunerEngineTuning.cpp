@@ -52,15 +52,22 @@ void TunerEngine::applyTuningSettings (const TuningSettings& settings)
     }
     tones.setToneFrequencies (settings.tuning.targets()); // under the tones' own lock
     tuningSettings = settings;
-    if (auto panel = soundControlPanel.lock())
-        panel->showTuning (settings.tuning);
+    listeners.call ([&settings] (EngineListener& l) { l.tuningChanged (settings.tuning); });
 }
 
-void TunerEngine::setSoundControlPanel (std::weak_ptr<SoundPanelHooks> panel)
+void TunerEngine::setHumFilter (int mainsHz)
 {
-    soundControlPanel = std::move (panel);
-    if (auto p = soundControlPanel.lock())
-        p->showTuning (analysis.getTuning());
+    // The audio thread filters only while humFilterOn is set: it is cleared first
+    // and set again only once the new coefficients are in place, so the audio
+    // thread never runs a half-made choice.
+    humFilterOn = false;
+    use50HzFilter = mainsHz == 50;
+    use60HzFilter = mainsHz == 60;
+    if (mainsHz == 50 || mainsHz == 60)
+    {
+        applyHumFilterChoice();
+        humFilterOn = true;
+    }
 }
 
 juce::String TunerEngine::humNotchWarning() const

@@ -150,13 +150,13 @@ private:
         ximage = XCreateImage (display, DefaultVisual (display, screen), (unsigned) DefaultDepth (display, screen), ZPixmap, 0,
                                reinterpret_cast<char*> (pixels.data()), width, height, 32, width * 4);
 
-        scale.updateBins (analysisRate, frameLength);
+        pass.scale.updateBins (analysisRate, frameLength);
         passPeriod =
             std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (frameLength / analysisRate));
         switches.showSpectrum = false;  // the candidate powers stay inside the plug-in
         switches.offTuneInCents = true; // a player reads the cents view to the cent
         switches.showStringsOffTuneValues = true;
-        states.resize (numStrings);
+        pass.strings.resize (numStrings);
         // Until the host sends its values, the inputs hold their declared defaults
         // and the note outputs show no note.
         for (uint32_t k = 0; k < numControlInputs; ++k)
@@ -179,15 +179,16 @@ private:
     {
         for (int i = 0; i < numStrings; ++i)
         {
-            auto& s = states[(size_t) i];
+            auto& s = pass.strings[(size_t) i];
             s.detected = values[readingPort (i, Reading::sounding)] >= 0.5f;
             if (! s.detected)
                 continue; // keeps the last offset and column for the fading arrow
             const double hz = values[readingPort (i, Reading::frequency)];
             s.meanOffset = (long double) hz - s.targetHz; // the Tune tab's offsets are from the targets
-            s.indicatorX = (hz - scale.lowestShownHz) * (double) scale.pixelsPerHz;
+            s.indicatorX = (hz - pass.scale.lowestShownHz) * (double) pass.scale.pixelsPerHz;
         }
-        picture.draw (switches, scale, nullptr, noBins, states, singleNoteOfOutputs());
+        pass.note = singleNoteOfOutputs();
+        picture.draw (switches, pass);
     }
 
     /** Takes the tuning the inputs ask for as the plug-in does (TuningRequest): a
@@ -211,15 +212,15 @@ private:
         spelling, of `tuning`. */
     void showTuning()
     {
-        fitShownRange (scale, tuning, ShownRange::defaultLowestHz, ShownRange::defaultHighestHz, analysisRate);
+        fitShownRange (pass.scale, tuning, ShownRange::defaultLowestHz, ShownRange::defaultHighestHz, analysisRate);
         const auto targets = tuning.targets();
         for (int i = 0; i < numStrings; ++i)
         {
-            states[(size_t) i].targetHz = targets[(size_t) i];
-            states[(size_t) i].name = tuning.label (i);
+            pass.strings[(size_t) i].targetHz = targets[(size_t) i];
+            pass.strings[(size_t) i].name = tuning.label (i);
         }
         switches.flatNoteNames = tuning.flats;
-        picture.buildStringLabels (scale, states);
+        picture.buildStringLabels (pass.scale, pass.strings);
     }
 
     /** The single note the outputs show, with the string it belongs to in the
@@ -261,10 +262,11 @@ private:
 
     juce::Image image;
     TunerPicture picture;
-    FrequencyScale scale;
     DisplaySwitches switches;
-    std::vector<StringState> states;
-    const std::vector<GoertzelBin> noBins;
+    /** The pass drawn, in the snapshot the Tune tab draws: the strings and the
+        single note come from the control outputs; the candidate powers stay
+        inside the plug-in, so the spectrum is never shown. */
+    TunerSnapshot pass;
     Tuning tuning;              // the one the strings and the single note are drawn against
     TuningRequest shownRequest; // what the inputs last asked for
     std::array<float, numPorts> values {};

@@ -1,7 +1,6 @@
 #include "TuningControlComponent.h"
 
 #include "analysis/formatFixed.h"
-#include "PanelEngine.h"
 #include "analysis/ReadableRange.h"
 #include "ui/DisplayShape.h"
 #include "ui/PanelColours.h"
@@ -11,7 +10,6 @@ using namespace corvane;
 
 namespace
 {
-using corvane::panels::engine;
 constexpr MidiNote lowestListedNote = 35, highestListedNote = 65; // B1 .. F4: what the tuner can read at 440 Hz
 constexpr double a4Step = 0.1;
 
@@ -26,7 +24,8 @@ int TuningControlComponent::customId()
     return (int) tuningPresets().size() + 1;
 }
 
-TuningControlComponent::TuningControlComponent()
+TuningControlComponent::TuningControlComponent (std::weak_ptr<corvane::TunerEngine> tunerEngine)
+    : engineLink (std::move (tunerEngine))
 {
     using namespace corvane::ui;
     const auto group = [this] (juce::GroupComponent& g, const char* id, const juce::String& text, int x, int y, int w, int h) {

@@ -1,14 +1,10 @@
 #pragma once
 
+#include "EngineLink.h"
 #include "config/TuningSettings.h"
 #include "ui/Layout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-namespace corvane
-{
-class TunerEngine;
-}
 
 /**
     The "Tuning" tab: the tuning (a preset, or "Custom" with each string's note),
@@ -27,7 +23,8 @@ class TuningControlComponent : public juce::Component,
                                public juce::TextEditor::Listener
 {
 public:
-    TuningControlComponent();
+    /** `engine` may be empty (a panel built alone by a test). */
+    explicit TuningControlComponent (std::weak_ptr<corvane::TunerEngine> engine = {});
     ~TuningControlComponent() override;
 
     /** Shows the engine's tuning settings (the engine read them at its start). */
@@ -66,5 +63,8 @@ private:
     void applyA4Field();
     corvane::TuningSettings current() const;
 
+    corvane::TunerEngine* engine() const { return engineLink.get(); }
+
     bool showing = false; // widgets being set from settings: their callbacks do nothing
+    corvane::EngineLink engineLink;
 };

@@ -1,6 +1,5 @@
 #include "displayControlComponent.h"
 
-#include "PanelEngine.h"
 #include "analysis/FrequencyScale.h"
 #include "analysis/formatFixed.h"
 #include "config/SettingsKeys.h"
@@ -14,7 +13,6 @@ namespace
 {
 namespace key = corvane::settingsKeys::display;
 using corvane::ShownRange;
-using corvane::panels::engine;
 
 int nyquistOf (double analysisRate)
 {
@@ -28,9 +26,11 @@ double selectedSeconds (const juce::ComboBox& list)
 }
 } // namespace
 
-displayControlComponent::displayControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> laf)
+displayControlComponent::displayControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> laf,
+                                                  std::weak_ptr<corvane::TunerEngine> tunerEngine)
     : lookAndFeel (std::move (laf)),
-      settings (std::move (config), corvane::settingsKeys::section::display)
+      settings (std::move (config), corvane::settingsKeys::section::display),
+      engineLink (std::move (tunerEngine), this)
 {
     using namespace corvane::ui;
     const auto toggle = [this] (juce::ToggleButton& b, const char* id, const char* text, int x, int y, int w, int h, int focusOrder) {
@@ -179,24 +179,15 @@ void displayControlComponent::loadSettings()
     {
         const bool adaptive = source == ThresholdSource::adaptive;
         adaptiveToggle.setToggleState (adaptive, juce::dontSendNotification);
-        switch (source)
+        if (source == ThresholdSource::typed)
         {
-            case ThresholdSource::typed:
-                e->setThresholdForAllStrings (v);
-                thresholdTextEditor.setText (formatFixed (v, 3), false);
-                break;
-            case ThresholdSource::autoCalibrated:
-                e->setAdaptiveThreshold (false);
-                thresholdTextEditor.setText ("Auto Calibr.", false);
-                break;
-            case ThresholdSource::adaptive:
-                e->setAdaptiveThreshold (true);
-                thresholdTextEditor.setText ("Adaptive", false);
-                break;
-            case ThresholdSource::latestAdapted:
-                e->setAdaptiveThreshold (false);
-                thresholdTextEditor.setText ("Latest Adapt.", false);
-                break;
+            e->setThresholdForAllStrings (v);
+            thresholdTextEditor.setText (formatFixed (v, 3), false);
+        }
+        else
+        {
+            e->setAdaptiveThreshold (adaptive);
+            showThresholdSource (source);
         }
     }
 
@@ -204,9 +195,6 @@ void displayControlComponent::loadSettings()
     thresholdToggle.setToggleState (e->showThreshold, juce::dontSendNotification);
 
     showFrequencyRangeTexts (e->getAnalysisSampleRate(), ShownRange::defaultLowestHz, ShownRange::defaultHighestHz);
-
-    e->displaySettingsLoaded = true;
-    e->adaptiveChoicesPending = e->sampleRateKnown.load();
 
     noSecondsSoundPerCalcComboBox.clear (juce::dontSendNotification);
     int unused = 0;
@@ -225,7 +213,6 @@ void displayControlComponent::loadSettings()
     if (k > 0)
         e->setFftOrder (k);
     noSecondsSoundPerCalcComboBox.setSelectedId (k, juce::dontSendNotification);
-    e->fftOrderChoicesShown = true;
 
     showIndicatorsToggle.setToggleState (settings.readBool (key::showIndicators), juce::dontSendNotification);
     endFilterDisplayWhen (showIndicatorsToggle.getToggleState());
@@ -252,6 +239,51 @@ void displayControlComponent::loadSettings()
     const bool values = settings.readBool (key::showOffTuneValues);
     stringsOffTuneValuesToggle.setToggleState (values, juce::dontSendNotification);
     e->showStringsOffTuneValues = values;
+
+    // From now on the lists follow the engine's changes; the adaptive list is
+    // filled once the frame length is known (here, or when a rate arrives).
+    settingsLoaded = true;
+    if (e->hasSampleRate() && ! adaptiveChoicesShown)
+        initAdaptiveWindowChoices (e->getSecondsPerFrame());
+}
+
+void displayControlComponent::analysisRateChanged()
+{
+    auto* e = engine();
+    if (e == nullptr || ! settingsLoaded)
+        return; // loadSettings reads the rate itself
+    const double analysisRate = e->getAnalysisSampleRate();
+    refillFftOrderChoices (1.0 / analysisRate); // may choose another order: frameDurationChanged follows
+    updateFrequencyRange (analysisRate);
+}
+
+void displayControlComponent::frameDurationChanged()
+{
+    auto* e = engine();
+    if (e == nullptr || ! settingsLoaded)
+        return;
+    if (adaptiveChoicesShown)
+        refillAdaptiveWindowChoices (e->getSecondsPerFrame());
+    else if (e->hasSampleRate())
+        initAdaptiveWindowChoices (e->getSecondsPerFrame());
+}
+
+void displayControlComponent::thresholdSourceChanged (corvane::ThresholdSource source)
+{
+    showThresholdSource (source);
+}
+
+void displayControlComponent::backgroundMeasurementStarted()
+{
+    showThresholdSource (corvane::ThresholdSource::autoCalibrated);
+}
+
+void displayControlComponent::backgroundMeasurementFinished()
+{
+    auto* e = engine();
+    if (e != nullptr && e->isAdaptive())
+        showThresholdSource (corvane::ThresholdSource::adaptive);
+    adaptiveToggle.setEnabled (true);
 }
 
 void displayControlComponent::showFrequencyRangeTexts (double analysisRate, int lowestMaximum, int highestMinimum)
@@ -342,11 +374,9 @@ void displayControlComponent::initAdaptiveWindowChoices (float secondsPerFrame)
     if (chosen == 0)
         return;
 
+    adaptiveChoicesShown = true;
     if (auto* e = engine())
-    {
-        e->adaptiveChoicesShown = true;
         e->setAdaptiveWindowBuffers (chosen);
-    }
     adaptiveNoSecondsComboBox.setSelectedId (chosen, juce::sendNotificationAsync);
     settings.write (key::adaptiveWindowFrames, chosen);
     settings.save();
@@ -364,25 +394,25 @@ void displayControlComponent::refillAdaptiveWindowChoices (float secondsPerFrame
     adaptiveNoSecondsComboBox.setSelectedId (chosen, juce::dontSendNotification);
     if (auto* e = engine())
         e->setAdaptiveWindowBuffers (chosen);
-    settings.write (key::adaptiveWindowFrames, chosen);
-    settings.save();
+    // A rate change refills the list twice (for the rate, then for the frame
+    // order it chose): the file is written once.
+    if (settings.readInt (key::adaptiveWindowFrames) != chosen)
+    {
+        settings.write (key::adaptiveWindowFrames, chosen);
+        settings.save();
+    }
 }
 
-void displayControlComponent::showThresholdAutoCalibrated()
+void displayControlComponent::showThresholdSource (corvane::ThresholdSource source)
 {
-    thresholdTextEditor.setText ("Auto Calibr.", false);
-}
-void displayControlComponent::showThresholdAdaptive()
-{
-    thresholdTextEditor.setText ("Adaptive", false);
-}
-void displayControlComponent::showThresholdLatestAdapted()
-{
-    thresholdTextEditor.setText ("Latest Adapt.", false);
-}
-void displayControlComponent::enableAdaptiveToggle()
-{
-    adaptiveToggle.setEnabled (true);
+    using corvane::ThresholdSource;
+    switch (source)
+    {
+        case ThresholdSource::autoCalibrated: thresholdTextEditor.setText ("Auto Calibr.", false); break;
+        case ThresholdSource::adaptive: thresholdTextEditor.setText ("Adaptive", false); break;
+        case ThresholdSource::latestAdapted: thresholdTextEditor.setText ("Latest Adapt.", false); break;
+        case ThresholdSource::typed: break; // the field shows what was typed
+    }
 }
 
 void displayControlComponent::endFilterDisplayWhen (bool excludingSwitchOn)

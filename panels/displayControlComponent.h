@@ -1,14 +1,9 @@
 #pragma once
 
-#include "app/zorLookAndFeel.h"
+#include "ui/zorLookAndFeel.h"
 #include "config/SettingsSection.h"
 #include "config/xmlCorvaneConfig.h"
-#include "engine/DisplayPanelHooks.h"
-
-namespace corvane
-{
-class TunerEngine;
-}
+#include "EngineLink.h"
 
 /**
     The "Display Control" tab: what the tuner picture shows, how the analysis
@@ -18,18 +13,20 @@ class TunerEngine;
     Every choice goes to the engine at once and every persistent one into the
     "DISPLAYCONTROL" section, saved at once. Interlocks between toggles are
     made by clicking the other toggle synchronously, so its own handler applies
-    and stores its effect. Message thread only (the engine's calls arrive on it,
-    or under the message-manager lock).
+    and stores its effect. The lists of durations follow the engine's analysis
+    rate and frame length through its events. Message thread only.
 */
 class displayControlComponent : public juce::Component,
                                 public juce::TextEditor::Listener,
                                 public juce::Button::Listener,
                                 public juce::ComboBox::Listener,
                                 public juce::Slider::Listener,
-                                public corvane::DisplayPanelHooks
+                                private corvane::EngineListener
 {
 public:
-    displayControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> lookAndFeel);
+    /** `engine` may be empty (a panel built alone by a test). */
+    displayControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> lookAndFeel,
+                             std::weak_ptr<corvane::TunerEngine> engine = {});
     ~displayControlComponent() override;
 
     /** Applies the stored settings to the widgets and the engine; the main
@@ -47,21 +44,30 @@ public:
 
     void showFrequencyRangeTexts (double analysisRate, int lowestMaximum, int highestMinimum);
 
-    // DisplayPanelHooks
-    void updateFrequencyRange (double analysisRate) override;
-    void refillFftOrderChoices (double secondsPerAnalysisSample) override;
-    void initAdaptiveWindowChoices (float secondsPerFrame) override;
-    void refillAdaptiveWindowChoices (float secondsPerFrame) override;
-    void showThresholdAutoCalibrated() override;
-    void showThresholdAdaptive() override;
-    void showThresholdLatestAdapted() override;
-    void enableAdaptiveToggle() override;
+    /** Fills the adaptive window's list for a frame duration, choosing the
+        stored number of frames (or the nearest listed). */
+    void initAdaptiveWindowChoices (float secondsPerFrame);
+    /** Whether the adaptive window's list has been filled (then it only follows changes). */
+    bool hasAdaptiveWindowChoices() const { return adaptiveChoicesShown; }
 
     /** The panel's layout for a display shape (portrait: narrower than tall). */
     void layOut (bool portrait);
 
 private:
     static constexpr int defaultFftOrder = 8; // 256-sample frames, as on a first start
+
+    // EngineListener: the engine's changes the panel follows.
+    void analysisRateChanged() override;
+    void frameDurationChanged() override;
+    void thresholdSourceChanged (corvane::ThresholdSource source) override;
+    void backgroundMeasurementStarted() override;
+    void backgroundMeasurementFinished() override;
+
+    corvane::TunerEngine* engine() const { return engineLink.get(); }
+    void updateFrequencyRange (double analysisRate);
+    void refillFftOrderChoices (double secondsPerAnalysisSample);
+    void refillAdaptiveWindowChoices (float secondsPerFrame);
+    void showThresholdSource (corvane::ThresholdSource source);
 
     void applyThresholdField();
     void endFilterDisplayWhen (bool excludingSwitchOn);
@@ -79,6 +85,8 @@ private:
     bool spectrumStateBeforeFilter = false;
     bool indicatorsStateBeforeFilter = false;
     corvane::SettingsSection settings;
+    bool settingsLoaded = false;       // loadSettings ran: the lists follow the engine from now on
+    bool adaptiveChoicesShown = false; // the adaptive list was filled once (initAdaptiveWindowChoices)
 
 public:
     // The widgets, public so that tests and the main window can reach them.
@@ -102,4 +110,7 @@ public:
     juce::Label* getLowestFreqValueLabel() const { return lowestFreqValueLabel.get(); }
     juce::Label* getHighestFreqValueLabel() const { return highestFreqValueLabel.get(); }
     juce::Label* getAverageValueLabel() const { return averageValueLabel.get(); }
+
+private:
+    corvane::EngineLink engineLink; // last: unsubscribes before the widgets go
 };

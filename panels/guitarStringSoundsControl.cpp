@@ -1,6 +1,5 @@
 #include "guitarStringSoundsControl.h"
 
-#include "PanelEngine.h"
 #include "analysis/formatFixed.h"
 #include "config/SettingsKeys.h"
 #include "ui/UserAlerts.h"
@@ -16,7 +15,6 @@ bool guitarStringSoundsControl::recordingActive = false;
 namespace
 {
 namespace key = corvane::settingsKeys::sound;
-using corvane::panels::engine;
 
 constexpr double maxRecordingGain = 500.0;
 constexpr double recordingGainAtMiddle = 10.0;
@@ -27,9 +25,11 @@ juce::String twoDecimals (double v)
 }
 } // namespace
 
-guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> look)
+guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> look,
+                                                      std::weak_ptr<corvane::TunerEngine> tunerEngine)
     : settings (std::move (config), corvane::settingsKeys::section::sound),
-      lookAndFeel (std::move (look))
+      lookAndFeel (std::move (look)),
+      engineLink (std::move (tunerEngine), this)
 {
     using namespace corvane;
     using namespace corvane::ui;
@@ -64,11 +64,11 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
                      key::muteStrings,
                      key::stringGain },
                    settings);
-    strings.onMute = [] (bool muted) {
+    strings.onMute = [this] (bool muted) {
         if (auto* e = engine())
             e->tones.setMuteStrings (muted); // fades the tones out or in when audible
     };
-    strings.onGain = [] (float gain) {
+    strings.onGain = [this] (float gain) {
         if (auto* e = engine())
         {
             e->tones.stringGain = gain;
@@ -89,11 +89,11 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
                    key::inputGain },
                  settings);
     input.mute.setToggleState (true, juce::dontSendNotification);
-    input.onMute = [] (bool muted) {
+    input.onMute = [this] (bool muted) {
         if (auto* e = engine())
             e->muteInput = muted;
     };
-    input.onGain = [] (float gain) {
+    input.onGain = [this] (float gain) {
         if (auto* e = engine())
             e->inputGain = gain;
     };
@@ -110,11 +110,11 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
                     key::muteOutput,
                     key::outputGain },
                   settings);
-    output.onMute = [] (bool muted) {
+    output.onMute = [this] (bool muted) {
         if (auto* e = engine())
             e->setMuteOutput (muted);
     };
-    output.onGain = [] (float gain) {
+    output.onGain = [this] (float gain) {
         if (auto* e = engine())
         {
             e->tones.outputGain = gain;
@@ -170,24 +170,31 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
     levelMeter = std::make_shared<SimpleLevelMeter> (recorderControl);
     addAndMakeVisible (*levelMeter);
 
+    if (auto* e = engine())
+        showTuning (e->getTuningSettings().tuning);
+
     layOut (ui::mainDisplayIsPortrait());
 }
 
 guitarStringSoundsControl::~guitarStringSoundsControl()
 {
-    if (recorderControl != nullptr)
-        recorderControl->getRecorder().setLevelMeter (nullptr);
     levelMeter.reset();
+    // The recording this panel drives ends with it: the recorder leaves the
+    // device and a take under way is closed (the file stays complete in the
+    // private folder, as when the program ends).
+    if (recorderControl != nullptr)
+    {
+        recorderControl->detachFromDevice();
+        if (recorderControl->isWriting())
+            recorderControl->closeRecording();
+    }
     recorderControl.reset();
 }
 
 void guitarStringSoundsControl::attach()
 {
-    // The recorder feeds the meter; the engine resets the tone buttons on a rate change.
     // (A recording that cannot be saved where the user chose is kept, and the
     // recorder says where through the program's warning boxes by default.)
-    if (recorderControl != nullptr)
-        recorderControl->getRecorder().setLevelMeter (levelMeter.get());
     recordingLevelSlider.setValue (0.0, juce::dontSendNotification);
 
     useRawSource();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/zorLookAndFeel.h"
+#include "ui/zorLookAndFeel.h"
 #include "config/xmlCorvaneConfig.h"
 #include "analysis/GuitarStrings.h"
-#include "engine/SoundPanelHooks.h"
+#include "EngineLink.h"
 #include "recorder/AudioRecorderControl.h"
 #include "recorder/SimpleLevelMeter.h"
 #include "config/SettingsSection.h"
@@ -26,15 +26,16 @@ class guitarStringSoundsControl : public juce::Component,
                                   public juce::Label::Listener,
                                   public juce::Button::Listener,
                                   public juce::Slider::Listener,
-                                  public corvane::SoundPanelHooks
+                                  private corvane::EngineListener
 {
 public:
-    guitarStringSoundsControl (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> lookAndFeel);
+    /** `engine` may be empty (a panel built alone by a test). */
+    guitarStringSoundsControl (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> lookAndFeel,
+                               std::weak_ptr<corvane::TunerEngine> engine = {});
     ~guitarStringSoundsControl() override;
 
-    /** Registers with the engine and the recorder and restores the stored settings;
-        the panel must be owned by a shared pointer by then (the main window calls
-        it right after creating the panel). */
+    /** Puts the recorder on the device (raw source) and restores the stored
+        settings (the main window calls it right after creating the panel). */
     void attach();
 
     void paint (juce::Graphics&) override;
@@ -43,8 +44,10 @@ public:
     void buttonClicked (juce::Button*) override;
     void sliderValueChanged (juce::Slider*) override;
 
-    void resetStringButtons() override;
-    void showTuning (const corvane::Tuning& tuning) override;
+    /** All tone buttons off (a new device rate ended every tone at once). */
+    void resetStringButtons();
+    /** The tone buttons' labels for a tuning. */
+    void showTuning (const corvane::Tuning& tuning);
     void showRecordingGain (bool isAuto);
 
     /** The recording gain in force, shown and handed to the recorder: automatic,
@@ -59,6 +62,11 @@ public:
     static bool recordingActive;
 
 private:
+    // EngineListener
+    void referenceTonesEnded() override { resetStringButtons(); }
+    void tuningChanged (const corvane::Tuning& tuning) override { showTuning (tuning); }
+
+    corvane::TunerEngine* engine() const { return engineLink.get(); }
     void restoreSettings();
     void stopActiveRecording();
     void useRawSource();
@@ -89,6 +97,9 @@ public:
     juce::ToggleButton autoGainToggle { "Auto" };
     std::unique_ptr<juce::Label> recordingValueLabel;
     std::shared_ptr<SimpleLevelMeter> levelMeter;
+
+private:
+    corvane::EngineLink engineLink; // last: unsubscribes before the widgets go
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (guitarStringSoundsControl)
 };

@@ -1,7 +1,5 @@
 #include "zorAudioControlComponent.h"
 
-#include "PanelEngine.h"
-#include "app/Globals.h"
 #include "config/SettingsKeys.h"
 #include "ui/PanelColours.h"
 #include "ui/PanelWidgets.h"
@@ -11,16 +9,21 @@ namespace
 namespace key = corvane::settingsKeys::audio;
 } // namespace
 
-zorAudioControlComponent::zorAudioControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> look)
+zorAudioControlComponent::zorAudioControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> look,
+                                                    std::shared_ptr<juce::AudioDeviceManager> manager,
+                                                    std::weak_ptr<corvane::TunerEngine> tunerEngine)
     : lookAndFeel (std::move (look)),
+      deviceManager (std::move (manager)),
+      engineLink (std::move (tunerEngine)),
       settings (std::move (config), corvane::settingsKeys::section::audio)
 {
-    deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (*getOrCreateAudioDeviceManager(), 1, 2, // inputs
-                                                                           0, 2,                                   // outputs
-                                                                           false,                                  // MIDI inputs
-                                                                           false,                                  // MIDI output
-                                                                           false,  // channels as stereo pairs
-                                                                           false); // advanced options behind a button
+    jassert (deviceManager != nullptr);
+    deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (*deviceManager, 1, 2, // inputs
+                                                                           0, 2,                 // outputs
+                                                                           false,                // MIDI inputs
+                                                                           false,                // MIDI output
+                                                                           false,                // channels as stereo pairs
+                                                                           false);               // advanced options behind a button
     deviceSelector->setName ("pAudioDeviceSelectorComponent");
     deviceSelector->setBounds (1, 1, 330, 360);
     addAndMakeVisible (*deviceSelector);
@@ -108,7 +111,7 @@ void zorAudioControlComponent::placeFilterToggles()
 
 void zorAudioControlComponent::probePreprocessing()
 {
-    auto* device = getOrCreateAudioDeviceManager()->getCurrentAudioDevice();
+    auto* device = deviceManager->getCurrentAudioDevice();
     if (device == nullptr)
         return;
 
@@ -141,21 +144,15 @@ void zorAudioControlComponent::selectHumFilter60 (bool on)
 
 void zorAudioControlComponent::selectHumFilter (bool on, bool sixty)
 {
-    auto* engine = corvane::panels::engine();
+    auto* engine = engineLink.get();
     if (engine == nullptr)
         return;
 
-    // The audio thread filters only while humFilterOn is set: clear it first and
-    // set it again only after the new coefficients are in place, so it never
-    // runs a half-made choice.
-    engine->humFilterOn = false;
-    auto& mine = sixty ? engine->use60HzFilter : engine->use50HzFilter;
-    auto& other = sixty ? engine->use50HzFilter : engine->use60HzFilter;
-    if (on && other.load())
-        other = false;
-    mine = on;
-    engine->applyHumFilterChoice();
-    engine->humFilterOn = engine->use50HzFilter.load() || engine->use60HzFilter.load();
+    // One of the two at most: switching one on switches the other off;
+    // switching one off leaves the other as it is.
+    const bool otherOn = sixty ? engine->use50HzFilter.load() : engine->use60HzFilter.load();
+    const int otherHz = sixty ? 50 : 60;
+    engine->setHumFilter (on ? (sixty ? 60 : 50) : (otherOn ? otherHz : 0));
 }
 
 void zorAudioControlComponent::buttonClicked (juce::Button* button)
@@ -177,7 +174,7 @@ void zorAudioControlComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &preprocessingToggle)
     {
-        auto* device = getOrCreateAudioDeviceManager()->getCurrentAudioDevice();
+        auto* device = deviceManager->getCurrentAudioDevice();
         if (! preprocessingSupported || device == nullptr)
             return;
         device->setAudioPreprocessingEnabled (! on);

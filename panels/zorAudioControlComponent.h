@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/zorLookAndFeel.h"
+#include "ui/zorLookAndFeel.h"
 #include "config/SettingsSection.h"
 #include "config/xmlCorvaneConfig.h"
+#include "EngineLink.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -19,7 +20,9 @@
 class zorAudioControlComponent : public juce::Component, public juce::Button::Listener
 {
 public:
-    zorAudioControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> lookAndFeel);
+    /** `engine` may be empty (a panel built alone by a test). */
+    zorAudioControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> lookAndFeel,
+                              std::shared_ptr<juce::AudioDeviceManager> deviceManager, std::weak_ptr<corvane::TunerEngine> engine = {});
     ~zorAudioControlComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -48,6 +51,8 @@ private:
     void pollInputMeterOnlyWhenShown (juce::Component& component);
 
     std::shared_ptr<zorLookAndFeel> lookAndFeel;
+    std::shared_ptr<juce::AudioDeviceManager> deviceManager;
+    corvane::EngineLink engineLink;
     corvane::SettingsSection settings;
     bool preprocessingSupported = false;
     bool preprocessingSupportedBefore = false;

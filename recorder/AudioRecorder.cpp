@@ -1,7 +1,5 @@
 #include "AudioRecorder.h"
 
-#include "SimpleLevelMeter.h"
-
 #include <cmath>
 
 namespace
@@ -32,7 +30,6 @@ AudioRecorder::~AudioRecorder()
 {
     writerThread.stopThread (-1);
     stopWriting(); // the writer writes what it still holds, on this thread
-    setLevelMeter (nullptr);
 }
 
 juce::Result AudioRecorder::startWriting (std::unique_ptr<juce::OutputStream> stream)
@@ -122,9 +119,7 @@ void AudioRecorder::writeFilteredBlock (const float* samples, int numSamples) no
 
 void AudioRecorder::processBlock (const float* samples, int numSamples) noexcept
 {
-    const corvane::AudioThreadGate::Entry meterEntry (levelMeterGate);
-    SimpleLevelMeter* meter = meterEntry ? levelMeter : nullptr;
-    const bool metering = meter != nullptr && meter->acceptsLevels();
+    const bool metering = meterShowing.load (std::memory_order_relaxed);
     const bool writing = isWriting();
 
     if (! writing && ! metering)
@@ -174,14 +169,6 @@ void AudioRecorder::processBlock (const float* samples, int numSamples) noexcept
         }
     }
 
-    if (metering)
-        meter->setLevel (scaledPeak);
-}
-
-void AudioRecorder::setLevelMeter (SimpleLevelMeter* meter)
-{
-    levelMeterGate.close();
-    levelMeter = meter;
-    if (meter != nullptr)
-        levelMeterGate.open();
+    latestPeak.store (scaledPeak, std::memory_order_relaxed);
+    newPeak.store (true, std::memory_order_release);
 }

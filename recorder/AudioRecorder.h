@@ -8,9 +8,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
-
-class SimpleLevelMeter;
 
 /**
     Scales the recorded signal by the recording gain, feeds the level meter and
@@ -30,9 +29,8 @@ class SimpleLevelMeter;
       `writerLock` is only tried (the message thread holds it just to set or
       clear `activeWriter`; a block arriving in that moment is not written),
       the writer's write only copies into its buffer of 32768 samples (a block
-      that does not fit is dropped), and the meter is reached through an
-      AudioThreadGate so that setLevelMeter() knows when the audio side has left
-      the previous meter.
+      that does not fit is dropped), and the level for a meter is two atomic
+      words the audio side stores and the meter's timer takes.
 */
 class AudioRecorder : public juce::AudioIODeviceCallback
 {
@@ -86,11 +84,19 @@ public:
     /** Every block is scaled to a peak of 1.0; silence stays silence. */
     std::atomic<bool> autoGain { true };
 
-    // ---- level meter (message thread) ------------------------------------------
-    /** The meter fed while it is on screen (nullptr: none). Returns once the
-        audio side can no longer be using the previous meter. */
-    void setLevelMeter (SimpleLevelMeter* meter);
-    SimpleLevelMeter* getLevelMeter() const noexcept { return levelMeter; }
+    // ---- level for a meter ------------------------------------------------------
+    /** A meter is on screen: blocks are measured even while nothing is written
+        (message thread). */
+    void setMeterShowing (bool showing) noexcept { meterShowing.store (showing, std::memory_order_relaxed); }
+    bool isMeterShowing() const noexcept { return meterShowing.load (std::memory_order_relaxed); }
+    /** The gain-scaled peak of the latest block measured, once per block: empty
+        when none arrived since the last call (message thread). */
+    std::optional<float> takeLatestPeak() noexcept
+    {
+        if (! newPeak.exchange (false, std::memory_order_acquire))
+            return std::nullopt;
+        return latestPeak.load (std::memory_order_relaxed);
+    }
 
     juce::String getWriterThreadName() const { return writerThread.getThreadName(); }
     bool isWriterThreadRunning() const { return writerThread.isThreadRunning(); }
@@ -114,8 +120,11 @@ private:
         the recorder; a longer block is processed in pieces of this length. */
     std::vector<float> scaledBlock;
 
-    SimpleLevelMeter* levelMeter = nullptr;
-    corvane::AudioThreadGate levelMeterGate;
+    // Stored by the audio side (the peak, then the flag with release), taken by
+    // the meter's timer (the flag with acquire): a single word each, never waited for.
+    std::atomic<bool> meterShowing { false };
+    std::atomic<float> latestPeak { 0.0f };
+    std::atomic<bool> newPeak { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioRecorder)
 };

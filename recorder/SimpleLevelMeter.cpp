@@ -5,8 +5,6 @@
 SimpleLevelMeter::SimpleLevelMeter (std::shared_ptr<AudioRecorderControl> control)
     : recorderControl (std::move (control))
 {
-    if (recorderControl != nullptr)
-        recorderControl->getRecorder().setLevelMeter (this);
     startTimerHz (ticksPerSecond);
 }
 
@@ -14,14 +12,7 @@ SimpleLevelMeter::~SimpleLevelMeter()
 {
     stopTimer();
     if (recorderControl != nullptr)
-    {
-        auto& recorder = recorderControl->getRecorder();
-        if (recorder.getLevelMeter() == this)
-            recorder.setLevelMeter (nullptr); // returns once the audio side has left this meter
-        recorderControl->detachFromDevice();
-        if (recorder.isWriting())
-            recorderControl->closeRecording();
-    }
+        recorderControl->getRecorder().setMeterShowing (false);
 }
 
 int SimpleLevelMeter::litBlocks (float value)
@@ -31,13 +22,28 @@ int SimpleLevelMeter::litBlocks (float value)
     return juce::jmin (numBlocks, juce::roundToInt (value * (float) numBlocks));
 }
 
+void SimpleLevelMeter::setLevel (float peak)
+{
+    level = peak;
+    newLevel = true;
+}
+
+void SimpleLevelMeter::updateShowing()
+{
+    if (recorderControl != nullptr)
+        recorderControl->getRecorder().setMeterShowing (isShowing());
+}
+
 void SimpleLevelMeter::timerCallback()
 {
     updateShowing();
-    if (newLevel.load (std::memory_order_relaxed) && isShowing())
+    if (recorderControl != nullptr)
+        if (const auto peak = recorderControl->getRecorder().takeLatestPeak())
+            setLevel (*peak);
+    if (newLevel && isShowing())
     {
         repaint();
-        newLevel.store (false, std::memory_order_relaxed);
+        newLevel = false;
     }
 }
 
@@ -49,7 +55,7 @@ void SimpleLevelMeter::paint (juce::Graphics& g)
     g.setColour (findColour (juce::ResizableWindow::backgroundColourId));
     g.fillRoundedRectangle (0.0f, 0.0f, width, height, 3.0f);
 
-    const int lit = litBlocks (level.load (std::memory_order_relaxed));
+    const int lit = litBlocks (level);
     const auto on = findColour (juce::Slider::thumbColourId);
     const auto dim = on.withAlpha ((juce::uint8) 0x80);
 

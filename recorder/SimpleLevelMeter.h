@@ -2,7 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <memory>
 
 class AudioRecorderControl;
@@ -13,21 +12,11 @@ class AudioRecorderControl;
     red). Vertical when taller than wide (block 0 at the bottom), otherwise
     horizontal (block 0 at the left). No decay, no hold.
 
-    The meter measures nothing itself: the recorder's audio side calls setLevel()
-    while acceptsLevels() says the meter is on screen. The meter repaints from
-    its own timer, at most five times a second, and only when a new level has
-    arrived and it is showing.
-
-    Threads: setLevel() and acceptsLevels() are the audio side's (atomics only);
-    everything else is the message thread's. `showing` is the message thread's
-    answer to isShowing(), refreshed on every tick and on visibility changes, so
-    the audio side never walks the component tree.
-
-    Constructed with the recorder control, the meter registers itself with the
-    control's recorder and withdraws on destruction (the recorder is then sure
-    to have stopped using it); the destructor also takes the recorder off the
-    device and closes a recording under way (the file stays in the temporary
-    folder).
+    The meter measures nothing itself. Five times a second its timer tells the
+    recorder whether the meter is on screen (only then, or while writing, does
+    the recorder measure blocks), takes the recorder's latest peak (two atomic
+    words, see AudioRecorder) and repaints when a new one arrived and it is
+    showing. The recorder knows nothing of the meter. Message thread only.
 */
 class SimpleLevelMeter : public juce::Component, private juce::Timer
 {
@@ -35,29 +24,23 @@ public:
     static constexpr int numBlocks = 20;
     static constexpr int ticksPerSecond = 5;
 
+    /** `recorderControl` may be empty: levels then come only through setLevel. */
     explicit SimpleLevelMeter (std::shared_ptr<AudioRecorderControl> recorderControl = nullptr);
     ~SimpleLevelMeter() override;
 
     void paint (juce::Graphics&) override;
 
-    /** Message thread, every 200 ms: repaints when a level arrived and the meter is showing. */
+    /** Every 200 ms: takes the recorder's latest peak and repaints when one
+        arrived and the meter is showing. */
     void timerCallback() override;
 
-    // ---- audio side ----------------------------------------------------------
-    void setLevel (float peak) noexcept
-    {
-        level.store (peak, std::memory_order_relaxed);
-        newLevel.store (true, std::memory_order_relaxed);
-    }
+    /** The level to show from the next tick on. */
+    void setLevel (float peak);
 
-    /** The meter is on screen (as of the last check on the message thread). */
-    bool acceptsLevels() const noexcept { return showing.load (std::memory_order_relaxed); }
-
-    // ---- state -----------------------------------------------------------------
-    float getLevel() const noexcept { return level.load (std::memory_order_relaxed); }
+    float getLevel() const { return level; }
     int getTickIntervalMs() const { return getTimerInterval(); }
     /** A level arrived since the last repaint. */
-    bool hasNewLevel() const noexcept { return newLevel.load (std::memory_order_relaxed); }
+    bool hasNewLevel() const { return newLevel; }
 
     /** Blocks lit for a level: roundToInt (level × 20), at most 20. */
     static int litBlocks (float level);
@@ -65,11 +48,11 @@ public:
 private:
     void visibilityChanged() override { updateShowing(); }
     void parentHierarchyChanged() override { updateShowing(); }
-    void updateShowing() { showing.store (isShowing(), std::memory_order_relaxed); }
+    /** Tells the recorder whether the meter is on screen. */
+    void updateShowing();
 
-    std::atomic<float> level { 0.0f };
-    std::atomic<bool> newLevel { false };
-    std::atomic<bool> showing { false };
+    float level = 0.0f;
+    bool newLevel = false;
     std::shared_ptr<AudioRecorderControl> recorderControl;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimpleLevelMeter)

@@ -69,12 +69,9 @@ TEST (AudioCallback, AllocatesNothing)
     frames = 0;
 
     runBlocks (400);
-    engine->humFilterOn = true;
-    engine->use60HzFilter = false;
-    engine->selectHumFilter (48000.0);
+    engine->setHumFilter (50);
     runBlocks (400);
-    engine->use60HzFilter = true;
-    engine->selectHumFilter (48000.0);
+    engine->setHumFilter (60);
     path.impulseTestMode = true;
     runBlocks (400);
     engine->muteOutput = true;

@@ -30,7 +30,8 @@ struct AudioPanelFixture
         globalAudioDeviceManager = std::make_shared<corvane::test::NoDeviceManager>();
         globalEngine = std::make_shared<corvane::TunerEngine> (config, globalAudioDeviceManager, home / "corvane");
         globalEngine->setSampleRate (48000.0);
-        panel = std::make_shared<zorAudioControlComponent> (config, std::make_shared<zorLookAndFeel>());
+        panel =
+            std::make_shared<zorAudioControlComponent> (config, std::make_shared<zorLookAndFeel>(), globalAudioDeviceManager, globalEngine);
     }
 
     ~AudioPanelFixture()
@@ -245,7 +246,8 @@ TEST (AudioControlPanel, TheInputMeterPollsOnlyWhileTheTabIsShown)
     auto& config = jack.config;
 
     // Made as the main window makes it: hidden until its tab is chosen.
-    auto panel = std::make_shared<zorAudioControlComponent> (config, std::make_shared<zorLookAndFeel>());
+    auto panel =
+        std::make_shared<zorAudioControlComponent> (config, std::make_shared<zorLookAndFeel>(), globalAudioDeviceManager, globalEngine);
     ASSERT_EQ (timersRunningOf (*panel->deviceSelector).first, 1) << "the JACK input has a level meter";
     EXPECT_EQ (timersRunningOf (*panel->deviceSelector).second, 0) << "a hidden tab's meter polls";
     for (const bool shown : { true, false, true, false })
@@ -269,7 +271,8 @@ TEST (AudioControlPanel, ABlockSizeChosenInTheSelectorReachesTheEngineOnJack)
     auto& config = jack.config;
     ASSERT_EQ (globalEngine->getAudioBufferSize(), 512);
 
-    auto panel = std::make_shared<zorAudioControlComponent> (config, std::make_shared<zorLookAndFeel>());
+    auto panel =
+        std::make_shared<zorAudioControlComponent> (config, std::make_shared<zorLookAndFeel>(), globalAudioDeviceManager, globalEngine);
     panel->resized();
     EXPECT_FALSE (panel->preprocessingToggle.isVisible()) << "JACK cannot switch preprocessing";
     const int h = panel->deviceSelector->getHeight();

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using corvane::test::NoDeviceManager;
 
 namespace
@@ -24,8 +26,7 @@ struct PanelFixture
             settings (*config->getDisplayControl());
         globalEngine = std::make_shared<corvane::TunerEngine> (config, std::make_shared<NoDeviceManager>(), home / "corvane");
         globalEngine->setSampleRate (deviceRate);
-        panel = std::make_shared<displayControlComponent> (config, std::make_shared<zorLookAndFeel>());
-        globalEngine->setDisplayPanel (panel);
+        panel = std::make_shared<displayControlComponent> (config, std::make_shared<zorLookAndFeel>(), globalEngine);
         panel->loadSettings();
     }
 
@@ -82,7 +83,7 @@ TEST (DisplayPanel, LoadsTheStoredSettingsIntoWidgetsAndEngine)
     EXPECT_FALSE (f.engine().isAdaptive());
     EXPECT_TRUE (f.engine().showStringsOffTuneValues.load());
     EXPECT_EQ (p.labelHighstFreq.getText(), "Highest frequency (343 ... 375)");
-    EXPECT_TRUE (f.engine().displaySettingsLoaded.load());
+    EXPECT_TRUE (p.hasAdaptiveWindowChoices()) << "the rate is known: the adaptive list is filled at once";
 }
 
 TEST (DisplayPanel, ThresholdModesShowTheirTexts)
@@ -208,7 +209,7 @@ TEST (DisplayPanel, LeavingTheThresholdFieldWithoutAnEditChangesNothing)
         PanelFixture f;
         auto& p = *f.panel;
         if (juce::String (mode) == "Auto Calibr.")
-            p.showThresholdAutoCalibrated();
+            p.buttonClicked (&p.autoCalibrateButton);
         else if (juce::String (mode) == "Latest Adapt.")
             p.adaptiveToggle.setToggleState (false, juce::sendNotificationSync);
         ASSERT_EQ (p.thresholdTextEditor.getText(), mode);
@@ -270,7 +271,6 @@ TEST (DisplayPanel, ARateChangeThatChangesTheFrameLengthKeepsTheAdaptiveWindowsD
     const double shown = f.panel->adaptiveNoSecondsComboBox.getText().getDoubleValue();
     EXPECT_NEAR (shown, before, listSpacing / 2 + 1e-3) << "window of " << before << " s became " << shown << " s";
     EXPECT_NEAR (e.getAnalysis().noOfFullAudioRecordBuffersInCalcs * frame, shown, 1e-3);
-    EXPECT_FALSE (e.adaptiveChoicesPending.load()) << "the one-time fill would run again";
 }
 
 TEST (DisplayPanel, ListsFrameDurationsForTheAnalysisRate)
@@ -296,6 +296,28 @@ TEST (DisplayPanel, ListsFrameDurationsForTheAnalysisRate)
     EXPECT_EQ (f.panel->labelHighstFreq.getText(), "Highest frequency (343 ... 375)");
 }
 
+TEST (DisplayPanel, ARateFromTheDeviceThreadReachesTheListsThroughTheMessageLoop)
+{
+    // A device restart configures the engine on the device's thread: the panel
+    // hears of it on the message thread, never from the device's.
+    PanelFixture f (44100.0, [] (juce::XmlElement& display) { display.setAttribute ("noOfFullAudioRecordBuffersInCalcs", 3); });
+    auto& p = *f.panel;
+    ASSERT_EQ (p.labelHighstFreq.getText(), "Highest frequency (343 ... 441)");
+    const double windowBefore = p.adaptiveNoSecondsComboBox.getText().getDoubleValue();
+
+    std::thread device ([&] { f.engine().setSampleRate (48000.0); });
+    device.join();
+    EXPECT_EQ (p.labelHighstFreq.getText(), "Highest frequency (343 ... 441)") << "changed from the device's thread";
+
+    ASSERT_TRUE (corvane::test::pumpUntil ([&] { return p.labelHighstFreq.getText() == "Highest frequency (343 ... 375)"; }));
+    EXPECT_EQ (PanelFixture::items (p.noSecondsSoundPerCalcComboBox),
+               juce::StringArray ({ "0.043", "0.085", "0.171", "0.341", "0.683", "1.365", "2.731" }));
+    const double frame = f.engine().getSecondsPerFrame();
+    EXPECT_NEAR (p.adaptiveNoSecondsComboBox.getText().getDoubleValue(), windowBefore, std::round (6.0 / frame) * frame / 2 + 1e-3);
+    EXPECT_NEAR (f.engine().getAnalysis().noOfFullAudioRecordBuffersInCalcs * frame, p.adaptiveNoSecondsComboBox.getText().getDoubleValue(),
+                 1e-3);
+}
+
 TEST (DisplayPanel, AdaptiveWindowListCoversAMinute)
 {
     PanelFixture f;
@@ -307,7 +329,7 @@ TEST (DisplayPanel, AdaptiveWindowListCoversAMinute)
     EXPECT_GE (items[items.size() - 1].getDoubleValue(), 60.0);
     EXPECT_LT (items[items.size() - 2].getDoubleValue(), 60.0);
     EXPECT_EQ (p.adaptiveNoSecondsComboBox.getSelectedId(), 1); // nearest to 3 frames with step 18
-    EXPECT_TRUE (f.engine().adaptiveChoicesShown.load());
+    EXPECT_TRUE (p.hasAdaptiveWindowChoices());
 }
 
 TEST (DisplayPanel, RangeSlidersSnapBackWhenTheEngineRefuses)

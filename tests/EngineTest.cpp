@@ -54,7 +54,7 @@ struct Engine
         : config (std::make_shared<xmlCorvaneConfig> (folder)),
           manager (std::move (m)),
           engine (std::make_shared<corvane::TunerEngine> (config, manager, folder)),
-          notices (std::make_unique<EngineNotices> (*engine))
+          notices (std::make_unique<EngineNotices> (engine))
     {}
     ~Engine() { notices.reset(); }
 

@@ -159,7 +159,6 @@ TEST (LevelMeter, RepaintsAtMostPerTickAndOnlyWhileShowing)
     // Another tab in front: levels may arrive, the tick does not repaint...
     screen.tab.setVisible (false);
     meter.timerCallback();
-    EXPECT_FALSE (meter.acceptsLevels());
     meter.setLevel (0.8f);
     meter.timerCallback();
     EXPECT_TRUE (meter.hasNewLevel()) << "kept for when the meter is back on screen";
@@ -168,7 +167,6 @@ TEST (LevelMeter, RepaintsAtMostPerTickAndOnlyWhileShowing)
     screen.tab.setVisible (true);
     before = meter.paints;
     meter.timerCallback();
-    EXPECT_TRUE (meter.acceptsLevels());
     EXPECT_FALSE (meter.hasNewLevel());
     ASSERT_TRUE (pumpUntil ([&] { return meter.paints > before; }));
 
@@ -197,41 +195,39 @@ TEST (LevelMeter, TheRecorderFeedsItOnlyWhileItIsShowing)
 
     {
         CountingMeter meter (control);
-        EXPECT_EQ (recorder.getLevelMeter(), &meter);
 
         // Not on screen and nothing recorded: the block is not even looked at.
+        meter.timerCallback();
+        EXPECT_FALSE (recorder.isMeterShowing());
         recorder.audioDeviceIOCallback (inputs, 1, nullptr, 0, 3);
+        meter.timerCallback();
         EXPECT_FALSE (meter.hasNewLevel());
         EXPECT_EQ (recorder.recordingGain.load(), 0.0f);
 
         OnScreen screen (meter);
-        ASSERT_TRUE (pumpUntil ([&] { return meter.acceptsLevels(); }));
+        ASSERT_TRUE (pumpUntil ([&] { return recorder.isMeterShowing(); }));
         recorder.audioDeviceIOCallback (inputs, 1, nullptr, 0, 3);
-        EXPECT_TRUE (meter.hasNewLevel());
-        EXPECT_FLOAT_EQ (meter.getLevel(), 1.0f) << "automatic gain brings every block to full scale";
         EXPECT_FLOAT_EQ (recorder.recordingGain.load(), 4.0f);
+        ASSERT_TRUE (pumpUntil ([&] { return meter.getLevel() == 1.0f; }, 2000)) << "automatic gain brings every block to full scale";
 
-        // With a fixed gain the meter shows the scaled peak.
+        // With a fixed gain the meter shows the scaled peak, once per block.
         recorder.autoGain = false;
         recorder.recordingGain = 2.0f;
         recorder.audioDeviceIOCallback (inputs, 1, nullptr, 0, 3);
+        meter.timerCallback();
         EXPECT_FLOAT_EQ (meter.getLevel(), 0.5f);
-
-        control->attachToDevice (manager);
-        ASSERT_TRUE (control->isOnDevice());
-        recorder.audioDeviceAboutToStart (&device);
-        ASSERT_TRUE (control->startRecording().wasOk());
-        recorder.audioDeviceIOCallback (inputs, 1, nullptr, 0, 3);
+        EXPECT_FALSE (recorder.takeLatestPeak().has_value()) << "the meter took it";
     }
 
-    // The meter is gone: the recorder no longer knows it, and a block is harmless.
-    EXPECT_EQ (recorder.getLevelMeter(), nullptr);
+    // The meter is gone: the recorder measures only what it writes, and the
+    // recording goes on (ending it is the Sound Control panel's).
+    EXPECT_FALSE (recorder.isMeterShowing());
+    control->attachToDevice (manager);
+    recorder.audioDeviceAboutToStart (&device);
+    ASSERT_TRUE (control->startRecording().wasOk());
     recorder.audioDeviceIOCallback (inputs, 1, nullptr, 0, 3);
-
-    // Its going took the recorder off the device and closed the recording, which
-    // stays complete in the temporary folder.
-    EXPECT_FALSE (control->isOnDevice());
-    EXPECT_FALSE (control->isWriting());
+    EXPECT_TRUE (control->isWriting());
+    control->closeRecording();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (control->getTemporaryFile().createInputStream().release(), true));
     ASSERT_NE (reader, nullptr);

@@ -8,6 +8,7 @@
 #include "engine/TunerEngine.h"
 #include "panels/guitarStringSoundsControl.h"
 #include "MessageLoop.h"
+#include "FakeAudioDevice.h"
 #include "NoDeviceManager.h"
 #include "TestFolders.h"
 
@@ -27,8 +28,7 @@ struct SoundPanelFixture
         globalEngine = std::make_shared<corvane::TunerEngine> (config, globalAudioDeviceManager, home / "corvane");
         globalEngine->setSampleRate (48000.0);
         globalEngine->prepareToPlay (512, 48000.0);
-        panel = std::make_shared<guitarStringSoundsControl> (config, std::make_shared<zorLookAndFeel>());
-        globalEngine->setSoundControlPanel (panel);
+        panel = std::make_shared<guitarStringSoundsControl> (config, std::make_shared<zorLookAndFeel>(), globalEngine);
         panel->attach();
         corvane::alerts::setHandler ([this] (const corvane::alerts::Request& r) {
             alerts.push_back (r);
@@ -236,4 +236,27 @@ TEST (SoundControlPanel, TheFilteredSourceFeedsTheRecorderAndRawPutsItBackOnTheD
     EXPECT_FALSE (guitarStringSoundsControl::recordingActive);
     EXPECT_FALSE (f.engine().isFilteredRecording());
     EXPECT_TRUE (f.engine().isRecorderOnDevice());
+}
+
+TEST (SoundControlPanel, ClosingThePanelEndsItsRecordingAndKeepsTheFileWhole)
+{
+    SoundPanelFixture f;
+    auto control = f.engine().getRecorderControl();
+    auto& recorder = control->getRecorder();
+    corvane::test::FakeAudioDevice device (48000.0, 512);
+    recorder.audioDeviceAboutToStart (&device); // the raw source's rate
+    ASSERT_TRUE (f.engine().isRecorderOnDevice());
+    click (f.panel->startRecordingToggle, true);
+    ASSERT_TRUE (control->isWriting());
+    const std::vector<float> block (100, 0.25f);
+    const float* inputs[] = { block.data() };
+    recorder.audioDeviceIOCallback (inputs, 1, nullptr, 0, (int) block.size());
+
+    f.panel.reset();
+    EXPECT_FALSE (control->isWriting());
+    EXPECT_FALSE (f.engine().isRecorderOnDevice());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (control->getTemporaryFile().createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 100);
 }

@@ -22,7 +22,7 @@ struct TuningPanelFixture
         config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
         globalEngine = std::make_shared<corvane::TunerEngine> (config, std::make_shared<NoDeviceManager>(), home / "corvane");
         globalEngine->setSampleRate (48000.0);
-        panel = std::make_unique<TuningControlComponent>();
+        panel = std::make_unique<TuningControlComponent> (globalEngine);
         panel->loadSettings();
     }
 
@@ -143,8 +143,7 @@ TEST (TuningPanel, AnUnreadableChoiceIsRefusedWithTheReasonAndTheHumFilterWarns)
     f.typeA4 ("440");
 
     // The 60 Hz notch takes D2 down by more than 3 dB: the panel says so.
-    f.engine().humFilterOn = true;
-    f.engine().use60HzFilter = true;
+    f.engine().setHumFilter (60);
     f.panel->loadSettings();
     EXPECT_TRUE (f.panel->messageLabel.getText().contains ("60 Hz hum filter weakens D2")) << f.panel->messageLabel.getText();
     f.choose (f.panel->tuningList, "Standard");

@@ -145,8 +145,7 @@ int OfflineAnalyser::run (std::ostream& err)
         options.show.flatNoteNames = options.tuning.flats;
         picture = std::make_unique<TunerPicture> (pictureImage);
         picture->buildStringLabels (analysis.scale, analysis.evaluator.stringStates);
-        picture->draw (options.show, analysis.scale, analysis.signalPath.fftReadBuffer(), analysis.signalPath.readyBins(),
-                       analysis.evaluator.stringStates, analysis.singleNote);
+        drawPicture();
     }
 
     juce::AudioBuffer<float> block (1, options.blockSize);
@@ -173,6 +172,13 @@ int OfflineAnalyser::run (std::ostream& err)
     return 0;
 }
 
+void OfflineAnalyser::drawPicture()
+{
+    // The same snapshot of a pass as the Tune tab draws.
+    analysis.fillSnapshot (snapshot);
+    picture->draw (options.show, snapshot);
+}
+
 std::string OfflineAnalyser::seconds (double samples) const
 {
     return fixedTrimmed (samples / sampleRate, 3) + " s";
@@ -197,8 +203,7 @@ void OfflineAnalyser::reportPass()
     const double time = (double) analysis.signalPath.frameEndInputSample() / sampleRate;
     out << passToJson (passPerFrame.passCount(), time, analysis.evaluator.stringStates, analysis.singleNote, analysis.getTuning()) << '\n';
     if (picture != nullptr) // every pass, so fades and scales evolve as on screen
-        picture->draw (options.show, analysis.scale, analysis.signalPath.fftReadBuffer(), analysis.signalPath.readyBins(),
-                       analysis.evaluator.stringStates, analysis.singleNote);
+        drawPicture();
 }
 
 } // namespace corvane

@@ -51,6 +51,8 @@ public:
 private:
     void reportPass();
     int writePicture (std::ostream& err);
+    /** Draws the last pass into the picture, every pass, so fades and scales evolve as on screen. */
+    void drawPicture();
     std::string seconds (double samples) const;
 
     OfflineOptions options;
@@ -59,6 +61,7 @@ private:
     PassPerFrame passPerFrame { analysis, [this] { reportPass(); } };
     juce::Image pictureImage { juce::Image::ARGB, TunerPictureSize::width, TunerPictureSize::height, true };
     std::unique_ptr<TunerPicture> picture;
+    TunerSnapshot snapshot; // the pass drawn, as the engine publishes it
     double sampleRate = 0.0;
 };
 

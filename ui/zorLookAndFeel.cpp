@@ -1,6 +1,6 @@
 #include "zorLookAndFeel.h"
 
-#include "ui/DisplayShape.h"
+#include "DisplayShape.h"
 
 zorLookAndFeel::zorLookAndFeel()
     : comboBoxFont (corvane::ui::regularFont (15.0f)),

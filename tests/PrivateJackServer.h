@@ -60,8 +60,15 @@ struct PrivateJackServer
         if (serverPid <= 0)
             return;
         // SIGTERM: jackd leaves cleanly and frees its entry in JACK's server table.
+        // A server that has not left after 5 s (jackd sometimes hangs in its
+        // shutdown under load) is killed: its entry stays until the next start
+        // under this name, and nothing of it outlives the test.
         ::kill (serverPid, SIGTERM);
-        pumpUntil ([this] { return ! runs (serverPid); }, 5000);
+        if (! pumpUntil ([this] { return ! runs (serverPid); }, 5000))
+        {
+            ::kill (serverPid, SIGKILL);
+            pumpUntil ([this] { return ! runs (serverPid); }, 5000);
+        }
         serverPid = 0;
     }
 

@@ -12,6 +12,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/tools/private-services.sh"
 WORK="$(mktemp -d)"
 export HOME="$WORK/home"
+unset XDG_CONFIG_HOME # the settings under the private home
 mkdir -p "$HOME"
 PIDS=()
 cleanup() {

@@ -147,7 +147,15 @@ void xmlCorvaneConfig::setExactDouble (juce::XmlElement& section, const juce::St
 
 juce::File xmlCorvaneConfig::defaultFolder()
 {
-    return juce::File (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getFullPathName() + "/corvane");
+    // The XDG rule: $XDG_CONFIG_HOME when it names an absolute path, else
+    // ~/.config. (The framework's folder reads only ~/.config/user-dirs.dirs,
+    // never the variable, so a demo or a user who moved their settings
+    // elsewhere would have the real ones overwritten.)
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto base = juce::File::isAbsolutePath (xdg)
+        ? xdg
+        : juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getFullPathName();
+    return juce::File (base + "/corvane");
 }
 
 juce::String xmlCorvaneConfig::configFileName()

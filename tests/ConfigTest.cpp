@@ -14,6 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -803,4 +804,32 @@ TEST (TuningSettingsFile, ABadValueFallsBackToItsDefaultAndLeavesTheRestAsItWas)
         }
         EXPECT_EQ (config.getDisplayControl()->getIntAttribute ("fftOrder"), 10);
     }
+}
+
+TEST (Settings, TheFolderFollowsXdgConfigHomeWhenItIsAnAbsolutePath)
+{
+    // The demo and users who keep their settings elsewhere set XDG_CONFIG_HOME;
+    // a relative or empty value is not a place and is passed over.
+    struct Case
+    {
+        const char* value; // nullptr: unset
+        juce::String expected;
+    };
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+    const Case cases[] = {
+        { nullptr, home + "/.config/corvane" },
+        { "/tmp/elsewhere", "/tmp/elsewhere/corvane" },
+        { "relative/config", home + "/.config/corvane" },
+        { "", home + "/.config/corvane" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value != nullptr ? c.value : "unset");
+        if (c.value != nullptr)
+            setenv ("XDG_CONFIG_HOME", c.value, 1);
+        else
+            unsetenv ("XDG_CONFIG_HOME");
+        EXPECT_EQ (xmlCorvaneConfig::defaultFolder().getFullPathName(), c.expected);
+    }
+    unsetenv ("XDG_CONFIG_HOME"); // as the test runner starts
 }

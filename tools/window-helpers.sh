@@ -94,6 +94,7 @@ start_private_run() {
   fi
   WORK="$(mktemp -d)"
   export HOME="$WORK/home"
+  unset XDG_CONFIG_HOME # the settings under the private home
   mkdir -p "$HOME"
   APP_PID="" PLAY_PID="" RECORD_PID=""
   trap end_private_run EXIT

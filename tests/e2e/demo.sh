@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ./corvane.sh demo as a user on a machine without a sound card would see it:
 # the tuner starts on the demo's own JACK server, arrows appear as the recorded
-# guitar plays, and Ctrl-C leaves nothing of what the demo started behind.
+# guitar plays, Ctrl-C leaves nothing of what the demo started behind, and the
+# user's own settings and device choice are left as they were.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -17,6 +18,18 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+
+# A user's settings folder with a tuning and a device of their own.
+export HOME="$WORK/home"
+unset XDG_CONFIG_HOME
+USER_SETTINGS="$HOME/.config/corvane"
+mkdir -p "$USER_SETTINGS"
+printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<CORVANECONFIG><TUNING tuning="Drop D"/></CORVANECONFIG>' \
+  > "$USER_SETTINGS/config_1.0.Xml"
+printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<DEVICESETUP deviceType="ALSA" audioInputDeviceName="USB guitar"/>' \
+  > "$USER_SETTINGS/audioState.Xml"
+user_settings() { (cd "$USER_SETTINGS" && ls -A && cat ./*); }
+USER_SETTINGS_BEFORE="$(user_settings)"
 
 # Started as from a terminal: with the default reaction to Ctrl-C (a background
 # job of a script would otherwise ignore SIGINT), and in a session of its own,
@@ -57,4 +70,6 @@ wait_for 10 bash -c "! kill -0 $SERVER_PID" || fail "the demo's JACK server stil
 wait_for 10 eval '! demo_runs -x jack-play' || fail "the demo's player still runs"
 wait_for 10 eval '! demo_runs' || fail "the demo left processes behind: $(pgrep -a -s "$DEMO_SID")"
 echo "ok: Ctrl-C stopped the tuner, the player and the server"
+[ "$(user_settings)" = "$USER_SETTINGS_BEFORE" ] || fail "the demo changed the user's settings folder: $(ls -A "$USER_SETTINGS")"
+echo "ok: the user's settings are untouched"
 echo "1 passed, 0 failed"

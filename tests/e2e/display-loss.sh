@@ -28,6 +28,7 @@ END_SECONDS=8
 
 WORK="$(mktemp -d)"
 export HOME="$WORK/home"
+unset XDG_CONFIG_HOME # the settings under the private home
 mkdir -p "$HOME"
 RUN_PID="" PLAY_PID="" RECORD_PID=""
 cleanup() {

@@ -191,6 +191,7 @@ case_failed() { # case, message
 run_case() {
   local name="$1"
   export HOME="$WORK/$name"
+  unset XDG_CONFIG_HOME
   CONF="$HOME/.config/corvane"
   UNTOUCHED=() ALERT=""
   "setup_$name"

@@ -35,6 +35,7 @@ bool tuneComponent::showNewestSnapshot()
     }
     picture.draw (switchesFor (*snapshot), snapshot->scale, snapshot->spectrumOrNull(), snapshot->bins, snapshot->strings, snapshot->note);
     shownPass = snapshot->pass;
+    shownSnapshot = snapshot;
     return true;
 }
 

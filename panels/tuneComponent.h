@@ -28,6 +28,10 @@ public:
     /** Draws the newest snapshot, if the engine published one since the last; true then. */
     bool showNewestSnapshot();
 
+    /** The pass the picture shows (the newest drawn; nullptr before the first).
+        Unchanged until the next showNewestSnapshot. Message thread. */
+    const corvane::TunerSnapshot* getShownSnapshot() const { return shownSnapshot; }
+
     /** The number of the pass last drawn (0 before any). */
     long getShownPass() const { return shownPass; }
     const juce::Image& getPicture() const { return displayImage; }
@@ -44,6 +48,7 @@ private:
     corvane::TunerPicture picture { displayImage };
     int shownMarksVersion = -1;
     long shownPass = 0;
+    const corvane::TunerSnapshot* shownSnapshot = nullptr; // the engine's reader slot, ours until the next pull
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (tuneComponent)
 };

@@ -8,6 +8,7 @@
 #include "app/corvaneFirstClass.h"
 #include "ui/UserAlerts.h"
 #include "engine/TunerEngine.h"
+#include "panels/tuneComponent.h"
 #include "MessageLoop.h"
 #include "PrivateJackServer.h"
 #include "TestFolders.h"
@@ -108,10 +109,16 @@ juce::File writeTone (const juce::File& file, double hz)
     return file;
 }
 
-/** The string's reading is `hz` (a pass of the running analysis detected it there). */
-bool reads (corvane::TunerEngine& engine, int string, double hz)
+/** The Tune tab shows the string's reading at `hz` (a pass of the running
+    analysis detected it there). Read from what the tab drew, on the message
+    thread: the analysis thread's own records are its alone. */
+bool reads (const corvaneFirstClass& window, int string, double hz)
 {
-    const auto& state = engine.getAnalysis().evaluator.stringStates[(size_t) string];
+    const auto* view = dynamic_cast<const tuneComponent*> (window.getTabs()->getTabContentComponent (0));
+    const auto* shown = view != nullptr ? view->getShownSnapshot() : nullptr;
+    if (shown == nullptr || (size_t) string >= shown->strings.size())
+        return false;
+    const auto& state = shown->strings[(size_t) string];
     return state.detected && std::abs ((double) state.best.frequency - hz) < 0.15;
 }
 
@@ -187,7 +194,7 @@ TEST_F (DeviceLoss, TheTunerComesBackAfterEachLongOutageWithTheChosenInput)
         // from before an outage is another string's).
         TonePlayer player (writeTone (tones.getChildFile (juce::String (phase.hz) + ".wav"), phase.hz), "Corvane:in_2");
         ASSERT_TRUE (player.started) << "jack-play did not play into Corvane:in_2";
-        EXPECT_TRUE (pumpUntil ([&] { return reads (program->engine(), phase.string, phase.hz); }, 20000))
+        EXPECT_TRUE (pumpUntil ([&] { return reads (*program->window, phase.string, phase.hz); }, 20000))
             << "string " << phase.string << " not read at " << juce::String (phase.hz, 1) << " Hz";
 
         if (outages == 2)

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 
@@ -44,6 +45,7 @@ struct PrivateJackServer
 
     bool start()
     {
+        stopLeftOver();
         // Started in the background by a shell that prints its PID: the server
         // outlives the shell, and only that process is stopped later.
         juce::ChildProcess starter;
@@ -52,6 +54,8 @@ struct PrivateJackServer
                                                      " --no-realtime -d dummy -r 48000 -p 512 > /dev/null 2>&1 & echo $!" }))
             return false;
         serverPid = starter.readAllProcessOutput().trim().getIntValue();
+        if (serverPid > 0)
+            pidFile().replaceWithText (juce::String (serverPid));
         return serverPid > 0 && succeeds ("jack_wait -w -t 10");
     }
 
@@ -59,17 +63,49 @@ struct PrivateJackServer
     {
         if (serverPid <= 0)
             return;
+        stopProcess (serverPid);
+        pidFile().deleteFile();
+        serverPid = 0;
+    }
+
+    /** A server of this name that a test process left running when it died (a
+        sanitizer's report ends the process at once): found by the PID its start
+        wrote down, and only when that process is still this server. */
+    static void stopLeftOver()
+    {
+        const int pid = pidFile().loadFileAsString().trim().getIntValue();
+        if (pid > 0 && commandLineOf (pid).contains (juce::String ("-n ") + name))
+            stopProcess (pid);
+        pidFile().deleteFile();
+    }
+
+    static juce::File pidFile()
+    {
+        return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (juce::String (name) + ".pid");
+    }
+
+    static void stopProcess (int pid)
+    {
         // SIGTERM: jackd leaves cleanly and frees its entry in JACK's server table.
         // A server that has not left after 5 s (jackd sometimes hangs in its
         // shutdown under load) is killed: its entry stays until the next start
         // under this name, and nothing of it outlives the test.
-        ::kill (serverPid, SIGTERM);
-        if (! pumpUntil ([this] { return ! runs (serverPid); }, 5000))
+        ::kill (pid, SIGTERM);
+        if (! pumpUntil ([pid] { return ! runs (pid); }, 5000))
         {
-            ::kill (serverPid, SIGKILL);
-            pumpUntil ([this] { return ! runs (serverPid); }, 5000);
+            ::kill (pid, SIGKILL);
+            pumpUntil ([pid] { return ! runs (pid); }, 5000);
         }
-        serverPid = 0;
+    }
+
+    /** The process's command line, its words joined by blanks (empty once it has ended). */
+    static juce::String commandLineOf (int pid)
+    {
+        juce::MemoryBlock words;
+        juce::File ("/proc/" + juce::String (pid) + "/cmdline").loadFileAsData (words);
+        auto* bytes = static_cast<char*> (words.getData());
+        std::replace (bytes, bytes + words.getSize(), '\0', ' ');
+        return words.toString().trim();
     }
 
     /** True while the process has not ended (one that has ended but is not yet

@@ -38,9 +38,6 @@ public:
         its loop: only the main window releases the engine, from that loop. */
     TunerEngine* get() const { return engine.lock().get(); }
 
-    /** The engine itself, for what must keep it (none of the panels). */
-    std::weak_ptr<TunerEngine> weak() const { return engine; }
-
 private:
     std::weak_ptr<TunerEngine> engine;
     EngineListener* listener = nullptr;

@@ -38,10 +38,10 @@ zorAudioControlComponent::zorAudioControlComponent (std::shared_ptr<xmlCorvaneCo
     pollInputMeterOnlyWhenShown (*deviceSelector); // made hidden: a tab shows it when chosen
 
     const bool use50 = settings.readBool (key::use50HzFilter);
-    selectHumFilter50 (use50);
+    selectHumFilter (use50, false);
     use50HzToggle.setToggleState (use50, juce::dontSendNotification);
     const bool use60 = settings.readBool (key::use60HzFilter);
-    selectHumFilter60 (use60);
+    selectHumFilter (use60, true); // both stored on: 60 Hz wins
     use60HzToggle.setToggleState (use60, juce::dontSendNotification);
 }
 
@@ -131,15 +131,6 @@ void zorAudioControlComponent::probePreprocessing()
         device->setAudioPreprocessingEnabled (! disable);
         preprocessingToggle.setToggleState (disable, juce::dontSendNotification);
     }
-}
-
-void zorAudioControlComponent::selectHumFilter50 (bool on)
-{
-    selectHumFilter (on, false);
-}
-void zorAudioControlComponent::selectHumFilter60 (bool on)
-{
-    selectHumFilter (on, true);
 }
 
 void zorAudioControlComponent::selectHumFilter (bool on, bool sixty)

@@ -37,9 +37,6 @@ public:
         shows or hides the toggle accordingly and applies the stored choice. */
     void probePreprocessing();
 
-    void selectHumFilter50 (bool on);
-    void selectHumFilter60 (bool on);
-
     bool isPreprocessingSupported() const { return preprocessingSupported; }
 
 private:

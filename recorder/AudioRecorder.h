@@ -1,7 +1,5 @@
 #pragma once
 
-#include "AudioThreadGate.h"
-
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -110,7 +110,7 @@ struct PrivateJackServer
 
     /** True while the process has not ended (one that has ended but is not yet
         reaped has an empty command line). */
-    static bool runs (int pid) { return juce::File ("/proc/" + juce::String (pid) + "/cmdline").loadFileAsString().isNotEmpty(); }
+    static bool runs (int pid) { return commandLineOf (pid).isNotEmpty(); }
 
     juce::String previous;
     int serverPid = 0;

@@ -47,7 +47,7 @@ corvaneFirstClass::corvaneFirstClass()
     soundPanel->attach();
     auto displayPanel = std::make_shared<displayControlComponent> (config, lookAndFeel, globalEngine);
     displayControlPanel = displayPanel;
-    audioControlPanel = std::make_shared<zorAudioControlComponent> (config, lookAndFeel, deviceManager, globalEngine);
+    audioControlPanel = std::make_shared<zorAudioControlComponent> (config, lookAndFeel, deviceManager);
     helpPanel = std::make_shared<aboutPage>();
     auto tuning = std::make_shared<TuningControlComponent> (globalEngine);
     tuningPanel = tuning;

@@ -3,61 +3,81 @@
 namespace corvane
 {
 
-SettingsSection::SettingsSection (std::shared_ptr<xmlCorvaneConfig> settings, const char* sectionTag)
+SettingsView::SettingsView (std::shared_ptr<xmlCorvaneConfig> settings, const char* sectionTag)
     : config (std::move (settings)),
       tag (sectionTag)
 {}
 
+SettingsSection::SettingsSection (std::shared_ptr<xmlCorvaneConfig> settings, const char* sectionTag, const juce::String& writer)
+    : SettingsView (std::move (settings), sectionTag)
+{
+    if (config != nullptr)
+        claim = std::make_unique<SettingsStore::SectionClaim> (config->getStore(), tag, writer);
+}
+
 juce::XmlElement* SettingsSection::element() const
 {
-    return config != nullptr ? config->getSection (tag) : nullptr;
+    return isWriter() ? config->getSection (tag) : nullptr;
 }
 
-bool SettingsSection::has (const char* key) const
+bool SettingsView::has (const char* key) const
 {
-    auto* section = element();
-    return section != nullptr && section->hasAttribute (key);
+    return config != nullptr && config->getStore().isStored (id (key));
 }
 
-bool SettingsSection::readBool (const char* key) const
+bool SettingsView::readBool (const char* key) const
 {
-    auto* section = element();
-    return section != nullptr && section->getBoolAttribute (key);
+    return config != nullptr && config->getStore().getBool (id (key));
 }
 
-int SettingsSection::readInt (const char* key, int otherwise) const
+int SettingsView::readInt (const char* key) const
 {
-    auto* section = element();
-    return section != nullptr ? section->getIntAttribute (key, otherwise) : otherwise;
+    return config != nullptr ? config->getStore().getInt (id (key)) : 0;
 }
 
-double SettingsSection::readDouble (const char* key, double otherwise) const
+double SettingsView::readDouble (const char* key) const
 {
-    auto* section = element();
-    return section != nullptr ? section->getDoubleAttribute (key, otherwise) : otherwise;
+    return config != nullptr ? config->getStore().getDouble (id (key)) : 0.0;
 }
 
-void SettingsSection::write (const char* key, bool value)
+bool SettingsSection::writeValue (const char* key, const SettingKey::Value& value, bool exact)
 {
-    if (auto* section = element())
-        section->setAttribute (key, value ? 1 : 0);
+    if (! isWriter())
+        return false;
+    const auto written = claim->set (key, value, exact ? SettingsStore::DoubleForm::exact : SettingsStore::DoubleForm::framework);
+    changedSinceSave = changedSinceSave || written == SettingsStore::Written::changed;
+    return written != SettingsStore::Written::refused;
 }
 
-void SettingsSection::write (const char* key, int value)
+bool SettingsSection::write (const char* key, bool value)
 {
-    if (auto* section = element())
-        section->setAttribute (key, value);
+    return writeValue (key, value, false);
 }
 
-void SettingsSection::write (const char* key, double value)
+bool SettingsSection::write (const char* key, int value)
 {
-    if (auto* section = element())
-        xmlCorvaneConfig::setDouble (*section, key, value);
+    return writeValue (key, value, false);
+}
+
+bool SettingsSection::write (const char* key, double value)
+{
+    return writeValue (key, value, false);
+}
+
+bool SettingsSection::writeExact (const char* key, double value)
+{
+    return writeValue (key, value, true);
 }
 
 bool SettingsSection::save()
 {
-    return config != nullptr && config->save();
+    changedSinceSave = false;
+    return isWriter() && claim->save();
+}
+
+bool SettingsSection::saveIfChanged()
+{
+    return ! changedSinceSave || save();
 }
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SettingsStore.h"
 #include "xmlCorvaneConfig.h"
 
 #include <memory>
@@ -8,36 +9,70 @@ namespace corvane
 {
 
 /**
-    One section of the settings as a panel uses it: read a key, write a key,
-    save. Writing changes the tree in memory only; save() writes the file, and a
-    panel calls it once the user's change is complete. Without settings (a
-    panel built by a test) reads give the fallback and writes do nothing.
-    Message thread only, as xmlCorvaneConfig.
+    One settings section to read: each key's current value, or its default.
+    Without settings (a panel built by a test) reads give false and 0.
+    Message thread only, as the store.
 */
-class SettingsSection
+class SettingsView
 {
 public:
-    SettingsSection (std::shared_ptr<xmlCorvaneConfig> config, const char* tag);
+    SettingsView (std::shared_ptr<xmlCorvaneConfig> config, const char* tag);
 
     bool has (const char* key) const;
-    bool readBool (const char* key) const; // "1", "true", "yes" ...; false when absent
-    int readInt (const char* key, int otherwise = 0) const;
-    double readDouble (const char* key, double otherwise = 0.0) const;
+    bool readBool (const char* key) const;
+    int readInt (const char* key) const;
+    double readDouble (const char* key) const;
 
-    void write (const char* key, bool value); // as 1 or 0
-    void write (const char* key, int value);
-    void write (const char* key, double value); // see xmlCorvaneConfig::setDouble
+protected:
+    SettingId id (const char* key) const { return { tag, key }; }
+
+    std::shared_ptr<xmlCorvaneConfig> config;
+    const char* tag;
+};
+
+/**
+    The writer of one settings section, and its reader: whoever holds it is the
+    only one who changes that section (the store refuses a second writer while
+    this one lives; the others ask the writer, or listen to the store).
+
+    A write is checked against the key's range (a value outside is refused and
+    false returned) and tells the key's listeners at once; it changes the tree
+    in memory only, and save() writes the file once the user's change is
+    complete. Without settings (a panel built by a test) writes do nothing.
+    Message thread only, as the store.
+*/
+class SettingsSection : public SettingsView
+{
+public:
+    /** `writer` names the holder in the store (what a second claim is told). */
+    SettingsSection (std::shared_ptr<xmlCorvaneConfig> config, const char* tag, const juce::String& writer);
+
+    bool write (const char* key, bool value); // as 1 or 0
+    bool write (const char* key, int value);
+    bool write (const char* key, double value); // see xmlCorvaneConfig::setDouble
+    /** A measured value that must survive a restart unchanged (see xmlCorvaneConfig::setExactDouble). */
+    bool writeExact (const char* key, double value);
 
     /** Writes the whole settings file; false when it could not be written (the
         settings object tells the user). */
     bool save();
+    /** Saves when a write since the last save changed a value. */
+    bool saveIfChanged();
 
-    /** The section itself, or nullptr without settings. */
+    /** The section itself for its writer, who reads and writes it whole (the
+        tuning); nullptr without settings or when this is not the writer. */
     juce::XmlElement* element() const;
 
+    /** Whether this is the section's writer (false: another one was, and writes are refused). */
+    bool isWriter() const { return claim != nullptr && claim->isHeld(); }
+
 private:
-    std::shared_ptr<xmlCorvaneConfig> config;
-    const char* tag;
+    bool writeValue (const char* key, const SettingKey::Value& value, bool exact);
+
+    std::unique_ptr<SettingsStore::SectionClaim> claim; // none without settings
+    bool changedSinceSave = false;
+
+    JUCE_DECLARE_NON_COPYABLE (SettingsSection)
 };
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SettingKey.h"
+#include "SettingsStore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,8 +14,8 @@
 
     The tree's root "CORVANECONFIG" holds the sections "SOUNDCONTROL",
     "DISPLAYCONTROL", "AUDIOCONTROL" and "TUNING" (a file without the last gets
-    it with its defaults: standard tuning at 440 Hz). Writers set attributes on a section and
-    call save(), which rewrites the whole file.
+    it with its defaults: standard tuning at 440 Hz). A section's writer
+    changes its values and calls save(), which rewrites the whole file.
 
     At construction the object reads the current version's file and takes over
     the program's own earlier settings files ("config_<version>.Xml" directly in
@@ -25,8 +26,8 @@
     be read from it in force; then the new file is written and the earlier files
     taken over are removed.
 
-    Used on the message thread only, or by a thread that holds the message
-    manager lock (the end of a background measurement).
+    The values are read and changed through the store (getStore): one writer
+    per section, listeners per key. Message thread only.
 */
 class xmlCorvaneConfig : public juce::Component
 {
@@ -51,6 +52,9 @@ public:
 
     /** Installs who tells the user; what the start found is handed over at once. */
     void setProblemHandler (ProblemHandler handler);
+
+    /** The owner of the current values: typed reads, the sections' writers, listeners. */
+    SettingsStore& getStore() { return *store; }
 
     /** The section with that tag, or nullptr when the settings have no such section. */
     juce::XmlElement* getSection (const juce::String& tag) const;
@@ -110,6 +114,7 @@ private:
     ProblemHandler problemHandler;
     std::vector<std::pair<juce::String, juce::String>> pendingProblems; // until a handler is installed
     bool saveFailureReported = false;
+    std::unique_ptr<SettingsStore> store = std::make_unique<SettingsStore> (*this);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (xmlCorvaneConfig)
 };

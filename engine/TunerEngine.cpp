@@ -5,6 +5,7 @@
 #include "FirstStartSetup.h"
 #include "MicrophoneAccess.h"
 #include "config/SettingsFiles.h"
+#include "config/SettingsKeys.h"
 
 #include <utility>
 
@@ -53,13 +54,17 @@ TunerEngine::TunerEngine (std::shared_ptr<xmlCorvaneConfig> settings, std::share
       use60HzFilter (analysis.signalPath.use60HzFilter), // binds to storage; read only after construction
       humFilterOn (analysis.signalPath.humFilterOn),
       config (std::move (settings)),
+      displaySection (config, settingsKeys::section::display, "the tuning engine"),
+      tuningSection (config, settingsKeys::section::tuning, "the tuning engine"),
       deviceManagerOwner (std::move (manager)),
       deviceManager (*deviceManagerOwner),
       audioStateFile (stateFolder.getChildFile ("audioState.Xml"))
 {
     analysis.signalPath.setFrameListener (this);
     analysis.signalPath.setAnalysisSampleSink (&filteredFeedSink);
+    storedThresholds = thresholdsInStore(); // before anything builds the analysis
     loadTuningSettings();
+    followStoredSettings();
 }
 
 TunerEngine::~TunerEngine()

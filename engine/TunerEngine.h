@@ -5,7 +5,9 @@
 #include "EngineEvents.h"
 #include "SnapshotExchange.h"
 #include "analysis/BackgroundMeasurement.h"
+#include "analysis/TunerPicture.h"
 #include "analysis/TunerSnapshot.h"
+#include "config/SettingsSection.h"
 #include "config/TuningSettings.h"
 #include "config/xmlCorvaneConfig.h"
 #include "engine/TunerAnalysis.h"
@@ -34,7 +36,10 @@ namespace corvane
       TunerSnapshot; the Tune tab pulls the newest one when it repaints.
     - Listener of the device manager: follows device changes and keeps
       "audioState.Xml" up to date.
-    - Holder of the settings that the panels change.
+    - Writer of the "DISPLAYCONTROL" and "TUNING" settings sections: the Display
+      Control and Tuning panels ask the engine, which applies and stores; a
+      listener of the "SOUNDCONTROL" levels and the "AUDIOCONTROL" hum filter,
+      which their panels store.
 
     Threads and hand-offs:
     - Message thread: construction, device set-up and changes, every setter,
@@ -49,7 +54,9 @@ namespace corvane
       setter that reshapes the analysis. The pass ends by copying its readings
       into the snapshot exchange (a triple buffer: neither side waits), and hands
       the background measurement's result to the message thread, which stores it.
-    - Settings read by the audio or analysis thread are std::atomic.
+    - The settings store is the message thread's: what the audio or analysis
+      thread needs of it, the engine copies into std::atomic members (levels,
+      hum filter) or into the analysis under its locks (thresholds, frame).
 */
 class TunerEngine : public juce::ChangeListener,
                     public juce::AudioSource,
@@ -143,8 +150,9 @@ public:
     void fadeAllTones (bool fadeOut);
     /** Fades the tones out (or back in) and then silences (or frees) the output. */
     void setMuteOutput (bool mute);
-    /** The tone synthesis; its gains, amplitude and mutes are the panel's to set. */
-    ToneSynth tones;
+    void allTonesOff() { tones.allTonesOff(); }
+    /** The tone synthesis, to look at; its levels follow the stored ones. */
+    const ToneSynth& getTones() const { return tones; }
 
     // ---- recording (Sound Control panel) ---------------------------------------------
     std::shared_ptr<AudioRecorderControl> getRecorderControl() const { return recorderControl; }
@@ -157,7 +165,8 @@ public:
     bool isRecorderOnDevice() const;
     void putRecorderOnDevice();
 
-    void setImpulseTestMode (bool on) { analysis.signalPath.impulseTestMode = on; }
+    /** The impulse test ("showFilter"): the picture shows the filters' response. */
+    void setImpulseTestMode (bool on);
     bool getImpulseTestMode() const { return analysis.signalPath.impulseTestMode.load(); }
 
     // ---- state the panels and tests read --------------------------------------
@@ -184,30 +193,58 @@ public:
     bool isSpectrumEnabled() const { return analysis.signalPath.isSpectrumEnabled(); }
     int getFftOrder() const { return analysis.signalPath.getFftOrder(); }
 
-    // ---- settings written by the panels (read by the audio thread and the Tune tab) ---
-    std::atomic<float> inputGain { 0.0f };
-    std::atomic<bool> muteInput { true };
-    std::atomic<bool> muteOutput { false };
-    std::atomic<bool> showIndicators { true };
-    std::atomic<bool> showSpectrum { true };
-    std::atomic<bool> showThreshold { false };
-    std::atomic<bool> showFFTMaxIndictr { false };
-    std::atomic<bool> showStringsOffTuneValues { false };
-    std::atomic<bool> offTuneInCents { false };
-    std::atomic<double> inTuneCents { 2.0 };
+    // ---- what the picture shows (Display Control panel; stored here) ----------
+    enum class ShownLayer
+    {
+        indicators,      // "showIndicators"
+        spectrum,        // "showSpectrum"
+        threshold,       // "showThreshold"
+        fftMaxIndicator, // "showFFTMaxIndictr"
+        offTuneValues    // "showStringsOffTuneValues"
+    };
+    void setShown (ShownLayer layer, bool on);
+    bool isShown (ShownLayer layer) const;
+    /** The picture's switches the engine holds (the readout's unit and in-tune
+        range among them); the snapshot's own (spectrum computed, test mode,
+        flat names) are filled from it. Message thread. */
+    DisplaySwitches getDisplaySwitches (const TunerSnapshot& snapshot) const;
+
+    // ---- levels (read by the audio thread; the Sound Control panel stores them) ---
+    float getInputGain() const { return inputGain.load(); }
+    bool isInputMuted() const { return muteInput.load(); }
+    bool isOutputMuted() const { return muteOutput.load(); }
+
+    // ---- hum filter (the Audio Control panel stores the choice) ------------------
     /** The hum notch: off, or against mains of 50 or 60 Hz. */
     void setHumFilter (int mainsHz);
-    // Read-only outside setHumFilter. The signal path holds the two that the
-    // audio thread reads; these are the same atomics under the engine's names,
-    // so there is one truth.
-    std::atomic<bool> use50HzFilter { false };
-    std::atomic<bool>& use60HzFilter;
-    std::atomic<bool>& humFilterOn;
+    /** 0 (off), 50 or 60. */
+    int getHumFilterHz() const { return humFilterOn.load() ? (use60HzFilter.load() ? 60 : 50) : 0; }
 
     /** Block size before a device reported one. */
     static constexpr int unknownBufferSize = -10;
 
 private:
+    // Written by the engine only (setHumFilter). The signal path holds the two
+    // that the audio thread reads; these are the same atomics under the
+    // engine's names, so there is one truth.
+    std::atomic<bool> use50HzFilter { false };
+    std::atomic<bool>& use60HzFilter;
+    std::atomic<bool>& humFilterOn;
+    // The levels the audio thread reads, copied from the store by followStoredLevels.
+    std::atomic<float> inputGain { 0.0f };
+    std::atomic<bool> muteInput { true };
+    std::atomic<bool> muteOutput { false };
+    // The picture's switches and readout (message thread: setShown, the tuning).
+    bool showIndicators = true;
+    bool showSpectrum = true;
+    bool showThreshold = false;
+    bool showFFTMaxIndictr = false;
+    bool showStringsOffTuneValues = false;
+    bool offTuneInCents = false;
+    double inTuneCents = 2.0;
+
+    ToneSynth tones;
+
     bool finished = false; // finishWithoutClosingDevice ran
     void run() override;
     void handleAsyncUpdate() override;
@@ -244,12 +281,26 @@ private:
     void deviceStopped();
     void deviceRestarted();
     void monitorInput (const juce::AudioSourceChannelInfo&) noexcept;
-    std::array<long double, numStrings> thresholdsFromSettings() const;
-    static void storeStringThresholds (juce::XmlElement& display, const std::array<long double, numStrings>& thresholds);
+    /** The thresholds the store holds ("globalThresholdForShowing" and the
+        per-string keys). Message thread. */
+    std::array<long double, numStrings> thresholdsInStore() const;
+    /** Stores the strings' thresholds and where they came from; message thread. */
+    void storeThresholds (const std::array<long double, numStrings>& thresholds, ThresholdSource source);
     void applyTuningSettings (const TuningSettings& settings);
-    juce::XmlElement* displaySettings() const { return config != nullptr ? config->getDisplayControl() : nullptr; }
+    /** Applies the stored levels and hum filter and listens to their keys. */
+    void followStoredSettings();
+    void applyStoredLevels();
+    void applyStoredHumFilter();
+    /** Stores one "DISPLAYCONTROL" choice and saves the file. */
+    template <typename T>
+    void storeDisplayChoice (const char* key, T value);
 
     std::shared_ptr<xmlCorvaneConfig> config;
+    /** The sections the engine writes (the panels ask the engine). */
+    SettingsSection displaySection;
+    SettingsSection tuningSection;
+    /** The levels and the hum filter: their panels store them, the engine listens. */
+    std::vector<SettingsStore::Subscription> storeSubscriptions;
     std::shared_ptr<juce::AudioDeviceManager> deviceManagerOwner; // keeps the manager alive as long as the engine
     juce::AudioDeviceManager& deviceManager;
     juce::AudioSourcePlayer audioSourcePlayer;
@@ -264,6 +315,10 @@ private:
 
     TunerAnalysis analysis;
     TuningSettings tuningSettings; // message thread
+    /** The thresholds as stored, which a rebuilt analysis starts from: written by
+        the message thread under analysisLock, read under it by whoever
+        reconfigures (a device start may, on its own thread). */
+    std::array<long double, numStrings> storedThresholds {};
     BackgroundMeasurement background;
     std::atomic<float> backgroundProgress { 0.0f };
 

@@ -35,7 +35,7 @@ bool TunerEngine::setSampleRate (double rate)
     {
         const ReconfigurationLock reconfiguring (*this);
 
-        analysis.thresholds = thresholdsFromSettings();
+        analysis.thresholds = storedThresholds;
         analysis.setSampleRate (rate);
         ++stringMarksVersion; // the picture moves its string marks
         sampleRateKnown = true;

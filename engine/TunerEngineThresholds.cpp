@@ -7,28 +7,51 @@
 
 using namespace corvane;
 
-std::array<long double, numStrings> TunerEngine::thresholdsFromSettings() const
+std::array<long double, numStrings> TunerEngine::thresholdsInStore() const
 {
     std::array<long double, numStrings> t {};
-    auto* display = displaySettings();
-    if (display == nullptr || ! display->hasAttribute (thresholdSettings::globalKey))
+    if (! displaySection.has (thresholdSettings::globalKey))
         return t;
 
-    const double global = display->getDoubleAttribute (thresholdSettings::globalKey);
+    const double global = displaySection.readDouble (thresholdSettings::globalKey);
     for (int i = 0; i < numStrings; ++i)
-        t[(size_t) i] = global >= 0.0 ? (long double) global
-                                      : (long double) display->getDoubleAttribute (thresholdSettings::perStringKey (stringNames[i]), 0.0);
+        t[(size_t) i] = global >= 0.0
+            ? (long double) global
+            : (long double) displaySection.readDouble (thresholdSettings::perStringKey (stringNames[i]).toRawUTF8());
     return t;
+}
+
+void TunerEngine::storeThresholds (const std::array<long double, numStrings>& thresholds, ThresholdSource source)
+{
+    // A typed threshold is one value for every string; the other sources keep
+    // one per string, written exactly so that a restart reads the same values.
+    if (source == ThresholdSource::typed)
+        displaySection.write (thresholdSettings::globalKey, (double) thresholds[0]);
+    else
+    {
+        for (int i = 0; i < numStrings; ++i)
+            displaySection.writeExact (thresholdSettings::perStringKey (stringNames[i]).toRawUTF8(), (double) thresholds[(size_t) i]);
+        displaySection.write (thresholdSettings::globalKey, thresholdSettings::storedValue (source));
+    }
+    displaySection.save();
+
+    const juce::ScopedLock analysisGuard (analysisLock);
+    storedThresholds = thresholdsInStore();
 }
 
 void TunerEngine::setThresholdForAllStrings (double value)
 {
+    if (! (value >= 0.0 && value <= thresholdSettings::maxTypedThreshold))
+        return;
     {
         const juce::ScopedLock analysisGuard (analysisLock);
         analysis.thresholds.fill ((long double) value);
         analysis.evaluator.setThresholdForAllStrings ((long double) value);
     }
     setAdaptiveThreshold (false);
+    std::array<long double, numStrings> typed {};
+    typed.fill ((long double) value);
+    storeThresholds (typed, ThresholdSource::typed);
 }
 
 void TunerEngine::setAdaptiveThreshold (bool on)
@@ -57,37 +80,33 @@ void TunerEngine::setAdaptiveThreshold (bool on)
     if (! switchedTo)
         return;
 
-    if (auto* display = displaySettings())
+    if (*switchedTo == ThresholdSource::latestAdapted)
+        storeThresholds (adapted, ThresholdSource::latestAdapted);
+    else
     {
-        if (*switchedTo == ThresholdSource::latestAdapted)
-            storeStringThresholds (*display, adapted);
-        display->setAttribute (thresholdSettings::globalKey, thresholdSettings::storedValue (*switchedTo));
-        config->save();
+        displaySection.write (thresholdSettings::globalKey, thresholdSettings::storedValue (ThresholdSource::adaptive));
+        displaySection.save();
+        const juce::ScopedLock analysisGuard (analysisLock);
+        storedThresholds = thresholdsInStore();
     }
     // A running measurement ends in thresholds of its own, which the panel shows then.
     if (*switchedTo == ThresholdSource::adaptive || ! measuring)
         tell ([source = *switchedTo] (EngineListener& l) { l.thresholdSourceChanged (source); });
 }
 
-void TunerEngine::storeStringThresholds (juce::XmlElement& display, const std::array<long double, numStrings>& thresholds)
-{
-    for (int i = 0; i < numStrings; ++i)
-        xmlCorvaneConfig::setExactDouble (display, thresholdSettings::perStringKey (stringNames[i]), (double) thresholds[(size_t) i]);
-}
-
 void TunerEngine::saveStringThresholds()
 {
-    auto* display = displaySettings();
-    if (display == nullptr)
-        return;
-
     std::array<long double, numStrings> thresholds {};
     {
         const juce::ScopedLock analysisGuard (analysisLock);
         thresholds = analysis.evaluator.currentThresholds();
     }
-    storeStringThresholds (*display, thresholds);
-    config->save();
+    // Where they came from stays as stored: only the values are kept.
+    for (int i = 0; i < numStrings; ++i)
+        displaySection.writeExact (thresholdSettings::perStringKey (stringNames[i]).toRawUTF8(), (double) thresholds[(size_t) i]);
+    displaySection.save();
+    const juce::ScopedLock analysisGuard (analysisLock);
+    storedThresholds = thresholdsInStore();
 }
 
 void TunerEngine::startBackgroundMeasurement()
@@ -117,7 +136,7 @@ void TunerEngine::measureBackgroundStep()
     analysis.thresholds = thresholds;
     backgroundProgress = 1.0f;
 
-    // The settings are the message thread's: the result goes there to be stored.
+    // The store is the message thread's: the result goes there to be stored.
     {
         const std::lock_guard<std::mutex> guard (resultLock);
         backgroundResult = thresholds;
@@ -134,12 +153,6 @@ void TunerEngine::storeBackgroundResult()
         thresholds = backgroundResult;
     }
 
-    if (auto* display = displaySettings())
-    {
-        storeStringThresholds (*display, thresholds);
-        display->setAttribute (thresholdSettings::globalKey, thresholdSettings::storedValue (ThresholdSource::autoCalibrated));
-        config->save();
-    }
-
+    storeThresholds (thresholds, ThresholdSource::autoCalibrated);
     listeners.call ([] (EngineListener& l) { l.backgroundMeasurementFinished(); });
 }

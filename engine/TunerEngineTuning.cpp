@@ -10,11 +10,11 @@ using namespace corvane;
 
 void TunerEngine::loadTuningSettings()
 {
-    auto* section = config != nullptr ? config->getTuning() : nullptr;
+    auto* section = tuningSection.element();
     if (section == nullptr)
         return;
     const auto stored = TuningSettings::read (*section); // bad values come back as defaults
-    config->save();
+    tuningSection.save();
     applyTuningSettings (stored);
 }
 
@@ -25,10 +25,12 @@ juce::String TunerEngine::setTuningSettings (const TuningSettings& settings)
         return why;
 
     applyTuningSettings (settings);
-    if (auto* section = config != nullptr ? config->getTuning() : nullptr)
+    if (auto* section = tuningSection.element())
     {
+        // The whole section at once (its keys are read together): the tuning's
+        // listeners hear of it through tuningChanged.
         settings.write (*section);
-        config->save();
+        tuningSection.save();
     }
     return {};
 }
@@ -46,7 +48,7 @@ void TunerEngine::applyTuningSettings (const TuningSettings& settings)
         // skips the analysis of the blocks that arrive meanwhile. The frame
         // restarts, so no frame mixes the old grids with the new.
         const ReconfigurationLock reconfiguring (*this);
-        analysis.thresholds = thresholdsFromSettings();
+        analysis.thresholds = storedThresholds;
         analysis.setTuning (settings.tuning);
         ++stringMarksVersion; // the picture moves its string marks
     }

@@ -12,6 +12,7 @@
 namespace
 {
 namespace key = corvane::settingsKeys::display;
+using Shown = corvane::TunerEngine::ShownLayer;
 using corvane::ShownRange;
 
 int nyquistOf (double analysisRate)
@@ -191,8 +192,8 @@ void displayControlComponent::loadSettings()
         }
     }
 
-    e->showThreshold = settings.readBool (key::showThreshold);
-    thresholdToggle.setToggleState (e->showThreshold, juce::dontSendNotification);
+    e->setShown (Shown::threshold, settings.readBool (key::showThreshold));
+    thresholdToggle.setToggleState (e->isShown (Shown::threshold), juce::dontSendNotification);
 
     showFrequencyRangeTexts (e->getAnalysisSampleRate(), ShownRange::defaultLowestHz, ShownRange::defaultHighestHz);
 
@@ -205,9 +206,7 @@ void displayControlComponent::loadSettings()
     {
         // A hand-edited file may hold any order (26 would ask for gigabytes of
         // FFT buffers): only what the list offers for this rate is taken.
-        k = defaultFftOrder;
-        settings.write (key::fftOrder, k);
-        settings.save();
+        k = defaultFftOrder; // stored by the engine below
     }
     fftOrderBeforeFilter = k;
     if (k > 0)
@@ -216,11 +215,11 @@ void displayControlComponent::loadSettings()
 
     showIndicatorsToggle.setToggleState (settings.readBool (key::showIndicators), juce::dontSendNotification);
     endFilterDisplayWhen (showIndicatorsToggle.getToggleState());
-    e->showIndicators = showIndicatorsToggle.getToggleState();
+    e->setShown (Shown::indicators, showIndicatorsToggle.getToggleState());
 
     showSpectrumToggle.setToggleState (settings.readBool (key::showSpectrum), juce::dontSendNotification);
     endFilterDisplayWhen (showSpectrumToggle.getToggleState());
-    e->showSpectrum = showSpectrumToggle.getToggleState();
+    e->setShown (Shown::spectrum, showSpectrumToggle.getToggleState());
 
     showFFTToggle.setToggleState (settings.readBool (key::showFft), juce::dontSendNotification);
     if (! showFFTToggle.getToggleState())
@@ -234,11 +233,11 @@ void displayControlComponent::loadSettings()
     showFFTMaxIndictrToggle.setToggleState (settings.readBool (key::showFftMaxIndicator), juce::dontSendNotification);
     if (showFFTMaxIndictrToggle.getToggleState() && ! showFFTToggle.getToggleState())
         send (showFFTToggle, true);
-    e->showFFTMaxIndictr = showFFTMaxIndictrToggle.getToggleState();
+    e->setShown (Shown::fftMaxIndicator, showFFTMaxIndictrToggle.getToggleState());
 
     const bool values = settings.readBool (key::showOffTuneValues);
     stringsOffTuneValuesToggle.setToggleState (values, juce::dontSendNotification);
-    e->showStringsOffTuneValues = values;
+    e->setShown (Shown::offTuneValues, values);
 
     // From now on the lists follow the engine's changes; the adaptive list is
     // filled once the frame length is known (here, or when a rate arrives).
@@ -341,8 +340,6 @@ void displayControlComponent::refillFftOrderChoices (double secondsPerAnalysisSa
     noSecondsSoundPerCalcComboBox.setSelectedId (order, juce::dontSendNotification);
     if (auto* e = engine())
         e->setFftOrder (order);
-    settings.write (key::fftOrder, order);
-    settings.save();
 }
 
 int displayControlComponent::fillAdaptiveList (float s, const std::function<bool (int, int)>& isNearer)
@@ -378,8 +375,6 @@ void displayControlComponent::initAdaptiveWindowChoices (float secondsPerFrame)
     if (auto* e = engine())
         e->setAdaptiveWindowBuffers (chosen);
     adaptiveNoSecondsComboBox.setSelectedId (chosen, juce::sendNotificationAsync);
-    settings.write (key::adaptiveWindowFrames, chosen);
-    settings.save();
 }
 
 void displayControlComponent::refillAdaptiveWindowChoices (float secondsPerFrame)
@@ -392,15 +387,10 @@ void displayControlComponent::refillAdaptiveWindowChoices (float secondsPerFrame
         return;
 
     adaptiveNoSecondsComboBox.setSelectedId (chosen, juce::dontSendNotification);
+    // A rate change refills the list twice (for the rate, then for the frame
+    // order it chose): the engine writes the file only when the number changes.
     if (auto* e = engine())
         e->setAdaptiveWindowBuffers (chosen);
-    // A rate change refills the list twice (for the rate, then for the frame
-    // order it chose): the file is written once.
-    if (settings.readInt (key::adaptiveWindowFrames) != chosen)
-    {
-        settings.write (key::adaptiveWindowFrames, chosen);
-        settings.save();
-    }
 }
 
 void displayControlComponent::showThresholdSource (corvane::ThresholdSource source)
@@ -444,7 +434,7 @@ void displayControlComponent::buttonClicked (juce::Button* button)
     else if (button == &showSpectrumToggle)
     {
         endFilterDisplayWhen (s);
-        e->showSpectrum = s;
+        e->setShown (Shown::spectrum, s);
     }
     else if (button == &showFilterToggle)
     {
@@ -472,17 +462,17 @@ void displayControlComponent::buttonClicked (juce::Button* button)
     else if (button == &showIndicatorsToggle)
     {
         endFilterDisplayWhen (s);
-        e->showIndicators = s;
+        e->setShown (Shown::indicators, s);
     }
     else if (button == &showFFTMaxIndictrToggle)
     {
         if (s && ! showFFTToggle.getToggleState())
             send (showFFTToggle, true);
-        e->showFFTMaxIndictr = s;
+        e->setShown (Shown::fftMaxIndicator, s);
     }
     else if (button == &stringsOffTuneValuesToggle)
     {
-        e->showStringsOffTuneValues = s;
+        e->setShown (Shown::offTuneValues, s);
     }
     else if (button == &autoCalibrateButton)
     {
@@ -496,25 +486,7 @@ void displayControlComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &thresholdToggle)
     {
-        e->showThreshold = s;
-    }
-
-    // The switches of what is shown are stored ("Adaptive" by the engine, with the thresholds).
-    const std::pair<juce::Button*, const char*> storedSwitches[] = {
-        { &showFFTToggle, key::showFft },
-        { &showSpectrumToggle, key::showSpectrum },
-        { &showFilterToggle, key::showFilter },
-        { &showIndicatorsToggle, key::showIndicators },
-        { &showFFTMaxIndictrToggle, key::showFftMaxIndicator },
-        { &stringsOffTuneValuesToggle, key::showOffTuneValues },
-        { &thresholdToggle, key::showThreshold },
-    };
-    for (const auto& [toggle, name] : storedSwitches)
-    {
-        if (button != toggle)
-            continue;
-        settings.write (name, s);
-        settings.save();
+        e->setShown (Shown::threshold, s);
     }
 }
 
@@ -529,14 +501,10 @@ void displayControlComponent::comboBoxChanged (juce::ComboBox* box)
     {
         if (id > 0)
             e->setFftOrder (id);
-        settings.write (key::fftOrder, id);
-        settings.save();
     }
     else if (box == &adaptiveNoSecondsComboBox)
     {
         e->setAdaptiveWindowBuffers (id);
-        settings.write (key::adaptiveWindowFrames, id);
-        settings.save();
     }
 }
 
@@ -557,8 +525,6 @@ void displayControlComponent::sliderValueChanged (juce::Slider* slider)
         if (n > 0)
             e->setNoCalcsInAverage (n);
         averageSider.setValue (e->getNoCalcsInAverage(), juce::dontSendNotification);
-        settings.write (key::calcsInAverage, (int) averageSider.getValue());
-        settings.save();
         averageValueLabel->setText (formatFixed (averageSider.getValue(), 0), juce::dontSendNotification);
     }
 }
@@ -601,6 +567,4 @@ void displayControlComponent::applyThresholdField()
     if (auto* e = engine())
         e->setThresholdForAllStrings (v);
     thresholdTextEditor.setText (formatFixed (v, 3), false);
-    settings.write (corvane::thresholdSettings::globalKey, v);
-    settings.save();
 }

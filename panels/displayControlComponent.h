@@ -10,8 +10,9 @@
     works (frame duration, averaging, adaptive window), how background sound is
     excluded (typed threshold, "Auto Calibrate", adaptive) and the frequency range.
 
-    Every choice goes to the engine at once and every persistent one into the
-    "DISPLAYCONTROL" section, saved at once. Interlocks between toggles are
+    Every choice goes to the engine at once, which stores it in the
+    "DISPLAYCONTROL" section (the engine is that section's writer; this panel
+    reads the stored choices when it loads). Interlocks between toggles are
     made by clicking the other toggle synchronously, so its own handler applies
     and stores its effect. The lists of durations follow the engine's analysis
     rate and frame length through its events. Message thread only.
@@ -84,7 +85,7 @@ private:
     bool fftStateBeforeFilter = false;
     bool spectrumStateBeforeFilter = false;
     bool indicatorsStateBeforeFilter = false;
-    corvane::SettingsSection settings;
+    corvane::SettingsView settings;    // the engine writes the section
     bool settingsLoaded = false;       // loadSettings ran: the lists follow the engine from now on
     bool adaptiveChoicesShown = false; // the adaptive list was filled once (initAdaptiveWindowChoices)
 

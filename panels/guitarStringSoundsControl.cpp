@@ -27,7 +27,7 @@ juce::String twoDecimals (double v)
 
 guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> look,
                                                       std::weak_ptr<corvane::TunerEngine> tunerEngine)
-    : settings (std::move (config), corvane::settingsKeys::section::sound),
+    : settings (std::move (config), corvane::settingsKeys::section::sound, "the Sound Control tab"),
       lookAndFeel (std::move (look)),
       engineLink (std::move (tunerEngine), this)
 {
@@ -50,7 +50,7 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
         toggle (stringToggles[(size_t) k], juce::String (stringNames[k]) + "soundToggleButton",
                 juce::String ("Play guitar string ") + stringNames[k] + " sound", { 18 + 37 * k, 52, 28, 24 });
 
-    // The three levels: what a mute and a gain do to the engine.
+    // The three levels: stored here, applied by the engine, which listens to their keys.
     strings.build (*this,
                    { "stringsVolLabel",
                      "Strings",
@@ -64,17 +64,6 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
                      key::muteStrings,
                      key::stringGain },
                    settings);
-    strings.onMute = [this] (bool muted) {
-        if (auto* e = engine())
-            e->tones.setMuteStrings (muted); // fades the tones out or in when audible
-    };
-    strings.onGain = [this] (float gain) {
-        if (auto* e = engine())
-        {
-            e->tones.stringGain = gain;
-            e->tones.recomputeToneAmplitude();
-        }
-    };
     input.build (*this,
                  { "inputVolLabel",
                    "Input",
@@ -89,14 +78,6 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
                    key::inputGain },
                  settings);
     input.mute.setToggleState (true, juce::dontSendNotification);
-    input.onMute = [this] (bool muted) {
-        if (auto* e = engine())
-            e->muteInput = muted;
-    };
-    input.onGain = [this] (float gain) {
-        if (auto* e = engine())
-            e->inputGain = gain;
-    };
     output.build (*this,
                   { "outputVolLabel",
                     "Output",
@@ -110,17 +91,6 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
                     key::muteOutput,
                     key::outputGain },
                   settings);
-    output.onMute = [this] (bool muted) {
-        if (auto* e = engine())
-            e->setMuteOutput (muted);
-    };
-    output.onGain = [this] (float gain) {
-        if (auto* e = engine())
-        {
-            e->tones.outputGain = gain;
-            e->tones.recomputeToneAmplitude();
-        }
-    };
 
     for (int k = 0; k < numStrings; ++k)
         label (stringLabels[(size_t) k], juce::String (stringNames[k]) + "label", stringNames[k], { 14 + 37 * k, 29, 28, 16 });
@@ -376,7 +346,7 @@ void guitarStringSoundsControl::buttonClicked (juce::Button* button)
             return;
         }
         if (e != nullptr)
-            e->tones.allTonesOff();
+            e->allTonesOff();
         resetStringButtons();
     }
     else if (button == &sourceRawToggle)

@@ -33,26 +33,11 @@ bool tuneComponent::showNewestSnapshot()
         picture.buildStringLabels (snapshot->scale, snapshot->strings);
         shownMarksVersion = snapshot->stringMarksVersion;
     }
-    picture.draw (switchesFor (*snapshot), snapshot->scale, snapshot->spectrumOrNull(), snapshot->bins, snapshot->strings, snapshot->note);
+    picture.draw (engine.getDisplaySwitches (*snapshot), snapshot->scale, snapshot->spectrumOrNull(), snapshot->bins, snapshot->strings,
+                  snapshot->note);
     shownPass = snapshot->pass;
     shownSnapshot = snapshot;
     return true;
-}
-
-corvane::DisplaySwitches tuneComponent::switchesFor (const corvane::TunerSnapshot& snapshot) const
-{
-    corvane::DisplaySwitches show;
-    show.spectrumEnabled = snapshot.spectrumEnabled;
-    show.showSpectrum = engine.showSpectrum;
-    show.showIndicators = engine.showIndicators;
-    show.showFFTMaxIndictr = engine.showFFTMaxIndictr;
-    show.showStringsOffTuneValues = engine.showStringsOffTuneValues;
-    show.showThreshold = engine.showThreshold;
-    show.offTuneInCents = engine.offTuneInCents;
-    show.inTuneCents = engine.inTuneCents;
-    show.flatNoteNames = snapshot.flatNoteNames;
-    show.impulseTestMode = snapshot.impulseTestMode;
-    return show;
 }
 
 void tuneComponent::paint (juce::Graphics& g)

@@ -41,7 +41,6 @@ public:
 
 private:
     void timerCallback() override;
-    corvane::DisplaySwitches switchesFor (const corvane::TunerSnapshot&) const;
 
     corvane::TunerEngine& engine;
     juce::Image displayImage;

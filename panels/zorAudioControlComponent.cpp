@@ -10,12 +10,10 @@ namespace key = corvane::settingsKeys::audio;
 } // namespace
 
 zorAudioControlComponent::zorAudioControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> look,
-                                                    std::shared_ptr<juce::AudioDeviceManager> manager,
-                                                    std::weak_ptr<corvane::TunerEngine> tunerEngine)
+                                                    std::shared_ptr<juce::AudioDeviceManager> manager)
     : lookAndFeel (std::move (look)),
       deviceManager (std::move (manager)),
-      engineLink (std::move (tunerEngine)),
-      settings (std::move (config), corvane::settingsKeys::section::audio)
+      settings (std::move (config), corvane::settingsKeys::section::audio, "the Audio Control tab")
 {
     jassert (deviceManager != nullptr);
     deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (*deviceManager, 1, 2, // inputs
@@ -37,12 +35,9 @@ zorAudioControlComponent::zorAudioControlComponent (std::shared_ptr<xmlCorvaneCo
     setSize (600, 400);
     pollInputMeterOnlyWhenShown (*deviceSelector); // made hidden: a tab shows it when chosen
 
-    const bool use50 = settings.readBool (key::use50HzFilter);
-    selectHumFilter (use50, false);
-    use50HzToggle.setToggleState (use50, juce::dontSendNotification);
-    const bool use60 = settings.readBool (key::use60HzFilter);
-    selectHumFilter (use60, true); // both stored on: 60 Hz wins
-    use60HzToggle.setToggleState (use60, juce::dontSendNotification);
+    // The engine applies the stored choice itself (both stored on: 60 Hz wins).
+    use50HzToggle.setToggleState (settings.readBool (key::use50HzFilter), juce::dontSendNotification);
+    use60HzToggle.setToggleState (settings.readBool (key::use60HzFilter), juce::dontSendNotification);
 }
 
 zorAudioControlComponent::~zorAudioControlComponent()
@@ -133,25 +128,14 @@ void zorAudioControlComponent::probePreprocessing()
     }
 }
 
-void zorAudioControlComponent::selectHumFilter (bool on, bool sixty)
-{
-    auto* engine = engineLink.get();
-    if (engine == nullptr)
-        return;
-
-    // One of the two at most: switching one on switches the other off;
-    // switching one off leaves the other as it is.
-    const bool otherOn = sixty ? engine->use50HzFilter.load() : engine->use60HzFilter.load();
-    const int otherHz = sixty ? 50 : 60;
-    engine->setHumFilter (on ? (sixty ? 60 : 50) : (otherOn ? otherHz : 0));
-}
-
 void zorAudioControlComponent::buttonClicked (juce::Button* button)
 {
     const bool on = button->getToggleState();
 
     if (button == &use50HzToggle || button == &use60HzToggle)
     {
+        // One of the two at most: switching one on switches the other off;
+        // switching one off leaves the other as it is. The engine hears the keys.
         const bool sixty = button == &use60HzToggle;
         auto& otherToggle = sixty ? use50HzToggle : use60HzToggle;
         if (on && otherToggle.getToggleState())
@@ -159,7 +143,6 @@ void zorAudioControlComponent::buttonClicked (juce::Button* button)
             otherToggle.setToggleState (false, juce::dontSendNotification);
             settings.write (sixty ? key::use50HzFilter : key::use60HzFilter, false);
         }
-        selectHumFilter (on, sixty);
         settings.write (sixty ? key::use60HzFilter : key::use50HzFilter, on);
         settings.save();
     }

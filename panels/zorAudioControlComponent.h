@@ -3,7 +3,6 @@
 #include "ui/zorLookAndFeel.h"
 #include "config/SettingsSection.h"
 #include "config/xmlCorvaneConfig.h"
-#include "EngineLink.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -12,17 +11,17 @@
     device manager, the mains-hum filter (off, 50 Hz or 60 Hz) and, where the
     device supports it, switching off the system's audio preprocessing.
 
-    The three choices live in the "AUDIOCONTROL" section and are restored at
-    construction. A device or rate chosen in the selector reaches the engine
-    through the device manager's change message; this panel does nothing for it.
+    The three choices live in the "AUDIOCONTROL" section, which this panel
+    writes; they are shown at construction. The engine listens to the hum
+    filter's keys, and a device or rate chosen in the selector reaches it
+    through the device manager's change message: this panel never calls it.
     Message thread only.
 */
 class zorAudioControlComponent : public juce::Component, public juce::Button::Listener
 {
 public:
-    /** `engine` may be empty (a panel built alone by a test). */
     zorAudioControlComponent (std::shared_ptr<xmlCorvaneConfig> config, std::shared_ptr<zorLookAndFeel> lookAndFeel,
-                              std::shared_ptr<juce::AudioDeviceManager> deviceManager, std::weak_ptr<corvane::TunerEngine> engine = {});
+                              std::shared_ptr<juce::AudioDeviceManager> deviceManager);
     ~zorAudioControlComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -40,7 +39,6 @@ public:
     bool isPreprocessingSupported() const { return preprocessingSupported; }
 
 private:
-    void selectHumFilter (bool on, bool sixty);
     void colourSelectorLabels (juce::Component& component);
     /** The selector's input level meter wakes the message thread 20 times a
         second for as long as it exists, shown or not: it polls only while this
@@ -49,7 +47,6 @@ private:
 
     std::shared_ptr<zorLookAndFeel> lookAndFeel;
     std::shared_ptr<juce::AudioDeviceManager> deviceManager;
-    corvane::EngineLink engineLink;
     corvane::SettingsSection settings;
     bool preprocessingSupported = false;
     bool preprocessingSupportedBefore = false;

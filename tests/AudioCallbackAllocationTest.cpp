@@ -1,6 +1,7 @@
 // The audio callback must never allocate: every operator new of the calling
 // thread is counted while callbacks run.
 
+#include "config/SettingsKeys.h"
 #include "engine/TunerEngine.h"
 #include "recorder/AudioRecorderControl.h"
 #include "recorder/FilteredRecordingFeed.h"
@@ -37,8 +38,12 @@ TEST (AudioCallback, AllocatesNothing)
 
     ASSERT_TRUE (engine->setSampleRate (48000.0));
     engine->setSpectrumEnabled (true);
-    engine->muteInput = false;
-    engine->inputGain = 0.5f;
+    // The levels as the Sound Control tab stores them; the engine follows the store.
+    namespace sound = corvane::settingsKeys::sound;
+    corvane::SettingsSection levels (config, corvane::settingsKeys::section::sound, "the test");
+    levels.write (sound::muteInput, false);
+    levels.write (sound::inputGain, 0.5);
+    ASSERT_FALSE (engine->isInputMuted());
 
     juce::AudioBuffer<float> buffer (2, 512);
     const juce::AudioSourceChannelInfo info (&buffer, 0, 512);
@@ -74,19 +79,19 @@ TEST (AudioCallback, AllocatesNothing)
     engine->setHumFilter (60);
     path.impulseTestMode = true;
     runBlocks (400);
-    engine->muteOutput = true;
+    levels.write (sound::muteOutput, true);
     runBlocks (100);
 
     // Reference tones: a transition pending, then tones sounding, a change of the
     // set while they sound, and a fade-out while the output is muted.
     path.impulseTestMode = false;
     engine->prepareToPlay (512, 48000.0);
-    engine->setMuteOutput (false);
+    levels.write (sound::muteOutput, false);
     engine->setStringTones ({ true, false, true, false, false, false });
-    ASSERT_TRUE (engine->tones.isTransitionPending());
+    ASSERT_TRUE (engine->getTones().isTransitionPending());
     runBlocks (1);
-    EXPECT_FALSE (engine->tones.isTransitionPending());
-    EXPECT_TRUE (engine->tones.areTonesPlaying());
+    EXPECT_FALSE (engine->getTones().isTransitionPending());
+    EXPECT_TRUE (engine->getTones().areTonesPlaying());
     runBlocks (100);
     engine->setStringTones ({ true, true, false, false, false, true });
     runBlocks (100);

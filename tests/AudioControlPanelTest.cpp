@@ -30,8 +30,7 @@ struct AudioPanelFixture
         globalAudioDeviceManager = std::make_shared<corvane::test::NoDeviceManager>();
         globalEngine = std::make_shared<corvane::TunerEngine> (config, globalAudioDeviceManager, home / "corvane");
         globalEngine->setSampleRate (48000.0);
-        panel =
-            std::make_shared<zorAudioControlComponent> (config, std::make_shared<zorLookAndFeel>(), globalAudioDeviceManager, globalEngine);
+        panel = std::make_shared<zorAudioControlComponent> (config, std::make_shared<zorLookAndFeel>(), globalAudioDeviceManager);
     }
 
     ~AudioPanelFixture()
@@ -78,26 +77,23 @@ TEST (AudioControlPanel, TheHumChoicesExcludeEachOtherAndAreStored)
 {
     AudioPanelFixture f;
     auto& p = *f.panel;
-    ASSERT_FALSE (f.engine().humFilterOn.load());
+    ASSERT_EQ (f.engine().getHumFilterHz(), 0);
 
     click (p.use50HzToggle, true);
-    EXPECT_TRUE (f.engine().humFilterOn.load());
-    EXPECT_TRUE (f.engine().use50HzFilter.load());
+    EXPECT_EQ (f.engine().getHumFilterHz(), 50);
     EXPECT_EQ (f.stored ("use50HzFilter"), "1");
 
     // 60 Hz while 50 Hz is on: 50 Hz goes off, in the panel, the engine and the file.
     click (p.use60HzToggle, true);
     EXPECT_FALSE (p.use50HzToggle.getToggleState());
-    EXPECT_FALSE (f.engine().use50HzFilter.load());
-    EXPECT_TRUE (f.engine().use60HzFilter.load());
-    EXPECT_TRUE (f.engine().humFilterOn.load());
+    EXPECT_EQ (f.engine().getHumFilterHz(), 60);
     EXPECT_EQ (f.stored ("use50HzFilter"), "0");
     EXPECT_EQ (f.stored ("use60HzFilter"), "1");
     EXPECT_EQ (f.engine().getAnalysis().signalPath.getDeviceRate(), 48000);
 
     // The active filter off: no hum filter at all.
     click (p.use60HzToggle, false);
-    EXPECT_FALSE (f.engine().humFilterOn.load());
+    EXPECT_EQ (f.engine().getHumFilterHz(), 0);
     EXPECT_EQ (f.stored ("use60HzFilter"), "0");
 }
 
@@ -122,8 +118,7 @@ TEST (AudioControlPanel, TheStringIsReadCorrectlyOnceTheMatchingNotchIsSwitchedO
 
         click (matching, true);
         EXPECT_FALSE (other.getToggleState());
-        EXPECT_EQ (f.engine().use60HzFilter.load(), mains == 60);
-        EXPECT_EQ (f.engine().use50HzFilter.load(), mains == 50);
+        EXPECT_EQ (f.engine().getHumFilterHz(), mains);
         EXPECT_NEAR ((double) f.a2Reading (signal), 110.4, 0.05) << "the notch the panel shows is not the one running";
         EXPECT_EQ (f.stored (mains == 50 ? "use50HzFilter" : "use60HzFilter"), "1");
         EXPECT_EQ (f.stored (mains == 50 ? "use60HzFilter" : "use50HzFilter"), "0");
@@ -138,9 +133,7 @@ TEST (AudioControlPanel, StoredChoicesAreRestoredAndBothOnEndsAt60Hz)
     });
     EXPECT_TRUE (f.panel->use50HzToggle.getToggleState());
     EXPECT_TRUE (f.panel->use60HzToggle.getToggleState());
-    EXPECT_TRUE (f.engine().use60HzFilter.load());
-    EXPECT_FALSE (f.engine().use50HzFilter.load());
-    EXPECT_TRUE (f.engine().humFilterOn.load());
+    EXPECT_EQ (f.engine().getHumFilterHz(), 60);
 }
 
 TEST (AudioControlPanel, TogglesFollowTheSelectorsLowerEdge)
@@ -168,9 +161,9 @@ TEST (AudioControlPanel, WithoutASettingsFolderTheDefaultsAreInForceAndNothingIs
     ASSERT_NE (f.config->getAudioControl(), nullptr); // the defaults, for this run only
     EXPECT_FALSE (f.panel->use50HzToggle.getToggleState());
     EXPECT_FALSE (f.panel->use60HzToggle.getToggleState());
-    EXPECT_FALSE (f.engine().humFilterOn.load());
+    EXPECT_EQ (f.engine().getHumFilterHz(), 0);
     click (f.panel->use50HzToggle, true); // still switches the engine, stores nothing
-    EXPECT_TRUE (f.engine().humFilterOn.load());
+    EXPECT_EQ (f.engine().getHumFilterHz(), 50);
     EXPECT_FALSE (f.config->getConfigFile().exists());
 }
 
@@ -246,8 +239,7 @@ TEST (AudioControlPanel, TheInputMeterPollsOnlyWhileTheTabIsShown)
     auto& config = jack.config;
 
     // Made as the main window makes it: hidden until its tab is chosen.
-    auto panel =
-        std::make_shared<zorAudioControlComponent> (config, std::make_shared<zorLookAndFeel>(), globalAudioDeviceManager, globalEngine);
+    auto panel = std::make_shared<zorAudioControlComponent> (config, std::make_shared<zorLookAndFeel>(), globalAudioDeviceManager);
     ASSERT_EQ (timersRunningOf (*panel->deviceSelector).first, 1) << "the JACK input has a level meter";
     EXPECT_EQ (timersRunningOf (*panel->deviceSelector).second, 0) << "a hidden tab's meter polls";
     for (const bool shown : { true, false, true, false })
@@ -271,8 +263,7 @@ TEST (AudioControlPanel, ABlockSizeChosenInTheSelectorReachesTheEngineOnJack)
     auto& config = jack.config;
     ASSERT_EQ (globalEngine->getAudioBufferSize(), 512);
 
-    auto panel =
-        std::make_shared<zorAudioControlComponent> (config, std::make_shared<zorLookAndFeel>(), globalAudioDeviceManager, globalEngine);
+    auto panel = std::make_shared<zorAudioControlComponent> (config, std::make_shared<zorLookAndFeel>(), globalAudioDeviceManager);
     panel->resized();
     EXPECT_FALSE (panel->preprocessingToggle.isVisible()) << "JACK cannot switch preprocessing";
     const int h = panel->deviceSelector->getHeight();

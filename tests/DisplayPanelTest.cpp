@@ -81,7 +81,7 @@ TEST (DisplayPanel, LoadsTheStoredSettingsIntoWidgetsAndEngine)
     EXPECT_EQ (p.thresholdTextEditor.getText(), "0.250");
     EXPECT_FALSE (p.adaptiveToggle.getToggleState());
     EXPECT_FALSE (f.engine().isAdaptive());
-    EXPECT_TRUE (f.engine().showStringsOffTuneValues.load());
+    EXPECT_TRUE (f.engine().isShown (corvane::TunerEngine::ShownLayer::offTuneValues));
     EXPECT_EQ (p.labelHighstFreq.getText(), "Highest frequency (343 ... 375)");
     EXPECT_TRUE (p.hasAdaptiveWindowChoices()) << "the rate is known: the adaptive list is filled at once";
 }

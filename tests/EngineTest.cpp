@@ -303,12 +303,51 @@ TEST (Engine, AdaptiveModeAndTypedThresholdsAreStored)
 
     e.engine->setThresholdForAllStrings (0.25);
     EXPECT_FALSE (e.engine->isAdaptive());
+    EXPECT_EQ (display->getDoubleAttribute ("globalThresholdForShowing"), 0.25) << "the typed value for every string";
+
     // Leaving adaptive mode stores what the strings held, and marks them as kept.
+    e.engine->setAdaptiveThreshold (true);
+    e.engine->setAdaptiveThreshold (false);
     EXPECT_EQ (display->getDoubleAttribute ("globalThresholdForShowing"), -3.0);
     EXPECT_EQ (display->getDoubleAttribute ("E2threshold"), 0.25);
 
     auto reread = juce::XmlDocument::parse (e.config->getConfigFile());
     EXPECT_EQ (reread->getChildByName ("DISPLAYCONTROL")->getDoubleAttribute ("B3threshold"), 0.25);
+    EXPECT_EQ (reread->getChildByName ("DISPLAYCONTROL")->getDoubleAttribute ("globalThresholdForShowing"), -3.0);
+}
+
+TEST (Engine, FollowsTheStoredLevelsAndHumFilterWithoutAnyPanel)
+{
+    // The settings a user left: input monitored at half gain, output muted, 50 Hz
+    // notch. The engine applies them itself at its start, with no tab built.
+    TempFolder home;
+    {
+        xmlCorvaneConfig earlier (home / "corvane");
+        earlier.getSoundControl()->setAttribute ("muteInput", 0);
+        earlier.getSoundControl()->setAttribute ("inputGain", 0.5);
+        earlier.getSoundControl()->setAttribute ("muteOutput", 1);
+        earlier.getAudioControl()->setAttribute ("use50HzFilter", 1);
+        ASSERT_TRUE (earlier.save());
+    }
+    Engine e (home / "corvane", std::make_shared<NoDeviceManager>());
+    ASSERT_TRUE (e.engine->setSampleRate (48000.0));
+    EXPECT_FALSE (e.engine->isInputMuted());
+    EXPECT_FLOAT_EQ (e.engine->getInputGain(), 0.5f);
+    EXPECT_TRUE (e.engine->isOutputMuted());
+    EXPECT_EQ (e.engine->getHumFilterHz(), 50);
+
+    // Later changes reach it from whoever writes the section.
+    corvane::SettingsSection sound (e.config, "SOUNDCONTROL", "the test");
+    corvane::SettingsSection audio (e.config, "AUDIOCONTROL", "the test");
+    sound.write ("muteOutput", false);
+    sound.write ("inputGain", 0.25);
+    audio.write ("use60HzFilter", true);
+    EXPECT_FALSE (e.engine->isOutputMuted());
+    EXPECT_FLOAT_EQ (e.engine->getInputGain(), 0.25f);
+    EXPECT_EQ (e.engine->getHumFilterHz(), 60) << "both on: 60 Hz wins";
+    audio.write ("use60HzFilter", false);
+    audio.write ("use50HzFilter", false);
+    EXPECT_EQ (e.engine->getHumFilterHz(), 0);
 }
 
 TEST (Engine, BackgroundMeasurementStoresPerStringThresholds)

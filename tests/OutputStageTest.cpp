@@ -3,6 +3,7 @@
 // input or the output is muted), channel 1 as a copy of channel 0, and nothing
 // outside the block's active region changes.
 
+#include "config/SettingsKeys.h"
 #include "engine/TunerEngine.h"
 #include "NoDeviceManager.h"
 #include "TestFolders.h"
@@ -28,6 +29,8 @@ TEST (OutputStage, MonitorGainMutesAndTheChannelCopy)
     auto config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
     auto engine = std::make_shared<corvane::TunerEngine> (config, std::make_shared<NoDeviceManager>(), home / "corvane");
     ASSERT_TRUE (engine->setSampleRate (48000.0));
+    namespace sound = corvane::settingsKeys::sound;
+    corvane::SettingsSection levels (config, corvane::settingsKeys::section::sound, "the test");
 
     struct Case
     {
@@ -47,9 +50,11 @@ TEST (OutputStage, MonitorGainMutesAndTheChannelCopy)
         {
             SCOPED_TRACE (juce::String (channels) + " channel(s), gain " + juce::String (c.gain) + (c.muteInput ? ", input muted" : "") +
                           (c.muteOutput ? ", output muted" : ""));
-            engine->muteInput = c.muteInput;
-            engine->muteOutput = c.muteOutput;
-            engine->inputGain = c.gain;
+            // As the Sound Control tab stores them (a gain moves while unmuted).
+            levels.write (sound::muteInput, false);
+            levels.write (sound::inputGain, (double) c.gain);
+            levels.write (sound::muteInput, c.muteInput);
+            levels.write (sound::muteOutput, c.muteOutput);
 
             juce::AudioBuffer<float> buffer (channels, size);
             for (int i = 0; i < size; ++i)

@@ -81,8 +81,8 @@ TEST (SoundControlPanel, ANewSettingsFileGivesFullLevelsMutedInputAndAutomaticGa
     // The first tone then sounds at amplitude 1.0.
     click (p.stringToggles[0], true);
     EXPECT_FALSE (p.allOffToggle.getToggleState());
-    EXPECT_TRUE (f.engine().tones.areTonesPlaying());
-    EXPECT_FLOAT_EQ (f.engine().tones.toneAmplitude.load(), 1.0f);
+    EXPECT_TRUE (f.engine().getTones().areTonesPlaying());
+    EXPECT_FLOAT_EQ (f.engine().getTones().toneAmplitude.load(), 1.0f);
 }
 
 TEST (SoundControlPanel, AnEmptySectionGivesSilentLevelsAndWritesTheGainKeys)
@@ -104,14 +104,14 @@ TEST (SoundControlPanel, TheLastToneOffTurnsAllOffOnAndAllOffStaysOn)
     auto& p = *f.panel;
     click (p.stringToggles[0], true);
     click (p.stringToggles[2], true);
-    EXPECT_EQ (f.engine().tones.getNumActiveTones(), 2);
+    EXPECT_EQ (f.engine().getTones().getNumActiveTones(), 2);
     click (p.stringToggles[0], false);
-    EXPECT_EQ (f.engine().tones.getNumActiveTones(), 1);
+    EXPECT_EQ (f.engine().getTones().getNumActiveTones(), 1);
     EXPECT_FALSE (p.allOffToggle.getToggleState());
     click (p.stringToggles[2], false); // the last one: "All off" takes over and fades it out
     EXPECT_TRUE (p.allOffToggle.getToggleState());
-    EXPECT_FALSE (f.engine().tones.areTonesPlaying());
-    EXPECT_TRUE (f.engine().tones.isTransitionPending());
+    EXPECT_FALSE (f.engine().getTones().areTonesPlaying());
+    EXPECT_TRUE (f.engine().getTones().isTransitionPending());
 
     click (p.allOffToggle, false); // clicking it while on changes nothing
     EXPECT_TRUE (p.allOffToggle.getToggleState());
@@ -121,7 +121,7 @@ TEST (SoundControlPanel, TheLastToneOffTurnsAllOffOnAndAllOffStaysOn)
     f.engine().prepareToPlay (512, 44100.0);
     ASSERT_TRUE (corvane::test::drainMessages());
     EXPECT_FALSE (p.stringToggles[1].getToggleState());
-    EXPECT_FALSE (f.engine().tones.areTonesPlaying());
+    EXPECT_FALSE (f.engine().getTones().areTonesPlaying());
     EXPECT_FALSE (p.allOffToggle.getToggleState());
 }
 
@@ -133,16 +133,16 @@ TEST (SoundControlPanel, SliderMovesWhileMutedWaitForTheMuteToEnd)
     p.strings.slider.setValue (0.3, juce::sendNotificationSync);
     EXPECT_EQ (p.strings.valueBox->getText(), "0.30");
     EXPECT_NEAR (f.stored ("stringGain").getDoubleValue(), 0.3, 1e-12);
-    EXPECT_FLOAT_EQ (f.engine().tones.stringGain.load(), 1.0f); // held back
+    EXPECT_FLOAT_EQ (f.engine().getTones().stringGain.load(), 1.0f); // held back
     click (p.strings.mute, false);
-    EXPECT_FLOAT_EQ (f.engine().tones.stringGain.load(), 0.3f);
+    EXPECT_FLOAT_EQ (f.engine().getTones().stringGain.load(), 0.3f);
     EXPECT_EQ (f.stored ("muteStrings"), "0");
 
     click (p.input.mute, false);
     p.input.slider.setValue (0.7, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (f.engine().inputGain.load(), 0.7f);
+    EXPECT_FLOAT_EQ (f.engine().getInputGain(), 0.7f);
     click (p.output.mute, true);
-    EXPECT_TRUE (f.engine().muteOutput.load());
+    EXPECT_TRUE (f.engine().isOutputMuted());
     EXPECT_EQ (f.stored ("muteOutput"), "1");
 }
 
@@ -184,22 +184,22 @@ TEST (SoundControlPanel, AllOffWhileTonesSoundSwitchesEveryStringButtonOff)
     auto& p = *f.panel;
     click (p.stringToggles[0], true);
     click (p.stringToggles[1], true);
-    ASSERT_EQ (f.engine().tones.getNumActiveTones(), 2);
+    ASSERT_EQ (f.engine().getTones().getNumActiveTones(), 2);
     ASSERT_FALSE (p.allOffToggle.getToggleState());
 
     click (p.allOffToggle, true);
     EXPECT_TRUE (p.allOffToggle.getToggleState());
     for (auto& b : p.stringToggles)
         EXPECT_FALSE (b.getToggleState()) << b.getComponentID();
-    EXPECT_FALSE (f.engine().tones.areTonesPlaying());
-    EXPECT_EQ (f.engine().tones.getToneStates(), corvane::ToneSynth::ToneStates {});
+    EXPECT_FALSE (f.engine().getTones().areTonesPlaying());
+    EXPECT_EQ (f.engine().getTones().getToneStates(), corvane::ToneSynth::ToneStates {});
 
     // The next button starts its own tone alone, not the old set again.
     click (p.stringToggles[2], true);
     corvane::ToneSynth::ToneStates onlyD3 {};
     onlyD3[2] = true;
-    EXPECT_EQ (f.engine().tones.getToneStates(), onlyD3);
-    EXPECT_EQ (f.engine().tones.getNumActiveTones(), 1);
+    EXPECT_EQ (f.engine().getTones().getToneStates(), onlyD3);
+    EXPECT_EQ (f.engine().getTones().getNumActiveTones(), 1);
     EXPECT_FALSE (p.allOffToggle.getToggleState());
 }
 

@@ -101,10 +101,11 @@ TEST (TuningPanel, ChoosingATuningRetunesTheAnalysisAndIsSaved)
 
     // The readout.
     f.panel->centsToggle.setToggleState (true, juce::sendNotificationSync);
-    EXPECT_TRUE (f.engine().offTuneInCents.load());
+    const corvane::TunerSnapshot anyPass;
+    EXPECT_TRUE (f.engine().getDisplaySwitches (anyPass).offTuneInCents) << "the picture reads in cents";
     EXPECT_EQ (f.stored ("offTuneUnit"), "cents");
     f.panel->toleranceSlider.setValue (5.0, juce::sendNotificationSync);
-    EXPECT_EQ (f.engine().inTuneCents.load(), 5.0);
+    EXPECT_EQ (f.engine().getDisplaySwitches (anyPass).inTuneCents, 5.0);
     EXPECT_EQ (f.stored ("inTuneCents"), "5.0");
 }
 

@@ -137,25 +137,15 @@ void GainChannel::build (juce::Component& panel, const Widgets& w, SettingsSecti
 
 void GainChannel::restore()
 {
-    muted = settings->readBool (muteKey);
-    mute.setToggleState (muted, juce::dontSendNotification);
+    mute.setToggleState (settings->readBool (muteKey), juce::dontSendNotification);
     const double gain = settings->readDouble (gainKey);
     valueBox->setText (formatFixed (gain, 2), juce::dontSendNotification);
     slider.setValue (gain, juce::dontSendNotification);
-    if (onMute)
-        onMute (muted);
-    if (onGain)
-        onGain (muted ? 0.0f : (float) gain);
 }
 
 void GainChannel::buttonClicked (juce::Button*)
 {
-    muted = mute.getToggleState();
-    if (onMute)
-        onMute (muted);
-    if (! muted && onGain)
-        onGain ((float) slider.getValue());
-    settings->write (muteKey, muted);
+    settings->write (muteKey, mute.getToggleState());
     settings->save();
 }
 
@@ -163,8 +153,6 @@ void GainChannel::sliderValueChanged (juce::Slider*)
 {
     const double gain = slider.getValue();
     valueBox->setText (formatFixed (gain, 2), juce::dontSendNotification);
-    if (! muted && onGain)
-        onGain ((float) gain);
     settings->write (gainKey, gain);
     settings->save();
 }

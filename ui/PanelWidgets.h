@@ -60,10 +60,9 @@ void placeFor (bool portrait, std::initializer_list<Place> places);
 /**
     A level: its name, a vertical gain slider from 0 to 1 with its value box
     (two decimals) and a "Mute" toggle under it, stored under two keys of a
-    settings section. The owner says what a mute and a gain do (onMute, onGain);
-    the channel keeps widgets, settings and those calls in step: a gain applies
-    only while not muted, unmuting applies the slider's gain, every change by
-    the user is written and saved.
+    settings section, which the channel writes: every change by the user is
+    written and saved at once, and whoever applies the level (the engine)
+    listens to the two keys.
 */
 class GainChannel : private juce::Button::Listener, private juce::Slider::Listener
 {
@@ -89,11 +88,8 @@ public:
     /** Builds the widgets on `panel`; `settings` outlives the channel. */
     void build (juce::Component& panel, const Widgets& widgets, SettingsSection& settings);
 
-    /** Shows the stored mute and gain and applies them through the callbacks. */
+    /** Shows the stored mute and gain. */
     void restore();
-
-    std::function<void (bool muted)> onMute;
-    std::function<void (float gain)> onGain;
 
     juce::Label name;
     juce::Slider slider;
@@ -107,7 +103,6 @@ private:
     SettingsSection* settings = nullptr;
     const char* muteKey = nullptr;
     const char* gainKey = nullptr;
-    bool muted = false;
 };
 
 } // namespace corvane::ui

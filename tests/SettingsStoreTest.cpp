@@ -1,0 +1,163 @@
+// The settings store: typed reads against the key table, one writer per
+// section, writes checked against the key's range, and listeners told of a
+// change, once, safely while they come and go.
+
+#include "config/SettingsKeys.h"
+#include "config/SettingsSection.h"
+#include "config/ThresholdSettings.h"
+#include "config/xmlCorvaneConfig.h"
+#include "TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using corvane::SettingsSection;
+using corvane::test::TempFolder;
+namespace keys = corvane::settingsKeys;
+
+namespace
+{
+const SettingId fftOrder { keys::section::display, keys::display::fftOrder };
+const SettingId inputGain { keys::section::sound, keys::sound::inputGain };
+const SettingId muteInput { keys::section::sound, keys::sound::muteInput };
+
+juce::String storedText (const xmlCorvaneConfig& config, const char* key)
+{
+    auto xml = juce::XmlDocument::parse (config.getConfigFile());
+    return xml != nullptr ? xml->getChildByName (keys::section::display)->getStringAttribute (key) : juce::String();
+}
+} // namespace
+
+TEST (SettingsStore, ReadsTheStoredValueItsDefaultWhenRefusedAndNothingWhenAbsent)
+{
+    TempFolder home;
+    auto config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
+    auto& store = config->getStore();
+    auto& sound = *config->getSoundControl();
+
+    EXPECT_EQ (store.getInt (fftOrder), 8) << "a first start stores every default";
+    EXPECT_TRUE (store.getBool (muteInput));
+
+    // A value changed behind the store's back (a file edited by hand while read)
+    // is read against the key's type and range like the file itself.
+    sound.setAttribute (keys::sound::inputGain, "0.75");
+    EXPECT_DOUBLE_EQ (store.getDouble (inputGain), 0.75);
+    sound.setAttribute (keys::sound::inputGain, "7");
+    EXPECT_DOUBLE_EQ (store.getDouble (inputGain), 0.0) << "out of 0..1: the key's default";
+    sound.setAttribute (keys::sound::inputGain, "0.5 dB");
+    EXPECT_DOUBLE_EQ (store.getDouble (inputGain), 0.0) << "not wholly a number";
+
+    sound.removeAttribute (keys::sound::muteInput);
+    EXPECT_FALSE (store.isStored (muteInput));
+    EXPECT_FALSE (store.getBool (muteInput)) << "an absent key reads as nothing, as the framework reads it";
+}
+
+TEST (SettingsStore, OneWriterPerSectionAndItsWritesAreCheckedAgainstTheKey)
+{
+    TempFolder home;
+    auto config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
+    {
+        SettingsSection engine (config, keys::section::display, "the engine");
+        EXPECT_TRUE (engine.isWriter());
+        EXPECT_EQ (config->getStore().writerOf (keys::section::display), "the engine");
+
+        // A second writer of the same section is refused while the first lives ...
+        {
+            SettingsSection panel (config, keys::section::display, "a panel");
+            EXPECT_FALSE (panel.isWriter());
+            EXPECT_FALSE (panel.write (keys::display::fftOrder, 10));
+            EXPECT_FALSE (panel.save());
+            EXPECT_EQ (panel.element(), nullptr);
+            EXPECT_EQ (panel.readInt (keys::display::fftOrder), 8) << "reading stays open to everyone";
+        }
+        EXPECT_EQ (config->getStore().writerOf (keys::section::display), "the engine") << "a refused writer releases nothing";
+        // ... but another section has a writer of its own.
+        EXPECT_TRUE (SettingsSection (config, keys::section::sound, "a panel").isWriter());
+
+        // Values outside the key's range or of another type never reach the file.
+        struct Case
+        {
+            const char* key;
+            std::optional<int> asInt;
+            std::optional<double> asDouble;
+            bool taken;
+        };
+        const Case cases[] = {
+            { keys::display::fftOrder, 10, std::nullopt, true },
+            { keys::display::fftOrder, 4, std::nullopt, false },  // below the shortest frame listed
+            { keys::display::fftOrder, 26, std::nullopt, false }, // gigabytes of FFT buffers
+            { keys::display::fftOrder, std::nullopt, 9.0, false },
+            { corvane::thresholdSettings::globalKey, std::nullopt, 0.25, true },
+            { corvane::thresholdSettings::globalKey, std::nullopt, -2.0, true }, // "Adaptive"
+            { corvane::thresholdSettings::globalKey, std::nullopt, -0.5, false },
+            { corvane::thresholdSettings::globalKey, std::nullopt, std::nan (""), false },
+            { "noSuchKey", 1, std::nullopt, false },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.key) + " = " + (c.asInt ? juce::String (*c.asInt) : juce::String (*c.asDouble)));
+            const auto before = config->getDisplayControl()->getStringAttribute (c.key);
+            const bool taken = c.asInt ? engine.write (c.key, *c.asInt) : engine.write (c.key, *c.asDouble);
+            EXPECT_EQ (taken, c.taken);
+            if (! c.taken)
+                EXPECT_EQ (config->getDisplayControl()->getStringAttribute (c.key), before);
+        }
+        EXPECT_TRUE (engine.save());
+        EXPECT_EQ (storedText (*config, keys::display::fftOrder), "10");
+        EXPECT_EQ (storedText (*config, corvane::thresholdSettings::globalKey), "-2.0");
+
+        // Measured values are written exactly; saving only what changed leaves the file alone.
+        EXPECT_TRUE (engine.writeExact ("E2threshold", 1234.5678901234567));
+        EXPECT_TRUE (engine.saveIfChanged());
+        EXPECT_EQ (storedText (*config, "E2threshold"), "1234.5678901234567");
+        config->getConfigFile().deleteFile();
+        EXPECT_TRUE (engine.write (keys::display::fftOrder, 10));
+        EXPECT_TRUE (engine.saveIfChanged());
+        EXPECT_FALSE (config->getConfigFile().exists()) << "an unchanged value wrote the file";
+    }
+    EXPECT_TRUE (SettingsSection (config, keys::section::display, "a panel").isWriter()) << "the first writer is gone";
+}
+
+TEST (SettingsStore, ListenersHearEachChangeOnceAndMayComeAndGoWhileTold)
+{
+    TempFolder home;
+    auto config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
+    auto& store = config->getStore();
+    SettingsSection sound (config, keys::section::sound, "the Sound Control tab");
+
+    int gainHeard = 0, muteHeard = 0;
+    double gainSeen = -1.0;
+    auto gainListener = store.listen (inputGain, [&] {
+        ++gainHeard;
+        gainSeen = store.getDouble (inputGain); // the new value is in place when a listener hears of it
+    });
+    auto muteListener = store.listen (muteInput, [&] { ++muteHeard; });
+
+    sound.write (keys::sound::inputGain, 0.5);
+    sound.write (keys::sound::inputGain, 0.5); // the same value again: nothing to tell
+    sound.write (keys::sound::inputGain, 2.0); // refused
+    EXPECT_EQ (gainHeard, 1);
+    EXPECT_DOUBLE_EQ (gainSeen, 0.5);
+    EXPECT_EQ (muteHeard, 0) << "a listener hears its own key only";
+
+    // A listener that ends another's subscription, and its own, while told: the
+    // one ended is not called afterwards, and nothing is called twice.
+    std::optional<SettingsStore::Subscription> first, second;
+    int firstHeard = 0, secondHeard = 0;
+    first = store.listen (muteInput, [&] {
+        ++firstHeard;
+        second.reset();
+        first.reset();
+    });
+    second = store.listen (muteInput, [&] { ++secondHeard; });
+    sound.write (keys::sound::muteInput, false);
+    EXPECT_EQ (firstHeard, 1);
+    EXPECT_EQ (secondHeard, 0);
+    EXPECT_EQ (muteHeard, 1);
+
+    muteListener.reset();
+    sound.write (keys::sound::muteInput, true);
+    EXPECT_EQ (muteHeard, 1) << "an ended subscription was told";
+    EXPECT_EQ (firstHeard, 1);
+}

@@ -8,7 +8,9 @@
 // repaint). Prints the longest such stall, and the longest outside the first
 // second and the 250 ms after a tab change or Auto Calibrate's start (the
 // first paint of the window, a panel or the progress window is the shell's own
-// work, not a wait for the analysis), with how many of those exceed the goal.
+// work, not a wait for the analysis), with how many of those exceed the goal,
+// and then each of those with the tab shown at the time, to tell where they
+// come from.
 //
 //   corvane-stall-probe [SECONDS]     (default 60; run by bench/message-stall.sh)
 
@@ -25,7 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -62,6 +66,17 @@ public:
     long quietStallsOverGoal() const { return quietOverGoal.load(); }
     static constexpr double goalMs = 5.0;
 
+    struct Stall
+    {
+        double atSeconds, milliseconds;
+    };
+    /** The stalls over the goal outside start-up and the first paints. */
+    std::vector<Stall> quietStalls() const
+    {
+        const std::lock_guard<std::mutex> guard (stallsLock);
+        return stalls;
+    }
+
 private:
     void run()
     {
@@ -88,7 +103,11 @@ private:
             {
                 longestQuietMs.store (std::max (longestQuietMs.load(), waited));
                 if (waited > goalMs)
+                {
                     ++quietOverGoal;
+                    const std::lock_guard<std::mutex> guard (stallsLock); // the probe's own thread and the final report
+                    stalls.push_back ({ std::chrono::duration<double> (posted - started).count(), waited });
+                }
             }
             if (waited > goalMs)
                 ++overGoal;
@@ -102,6 +121,8 @@ private:
     std::atomic<double> longestMs { 0.0 }, longestQuietMs { 0.0 }, longestAtS { 0.0 };
     std::atomic<Clock::rep> lastTabChange { 0 };
     std::atomic<long> count { 0 }, overGoal { 0 }, quietOverGoal { 0 };
+    mutable std::mutex stallsLock;
+    std::vector<Stall> stalls;
     std::thread thread;
 };
 } // namespace
@@ -129,6 +150,7 @@ int main (int argc, char* argv[])
 
         StallProbe probe;
         const auto start = Clock::now();
+        std::vector<std::pair<double, juce::String>> tabsShown; // from when, which
         int nextTab = 0;
         auto nextTabAt = start;
         bool calibratedEarly = false, calibratedLate = false;
@@ -140,6 +162,7 @@ int main (int argc, char* argv[])
             {
                 probe.shellPaintsNew();
                 tabs->setCurrentTabIndex (nextTab);
+                tabsShown.emplace_back (millisecondsSince (start) / 1000.0, tabs->getTabNames()[nextTab]);
                 nextTab = (nextTab + 1) % tabs->getNumTabs();
                 nextTabAt = Clock::now() + std::chrono::seconds (2);
             }
@@ -152,6 +175,14 @@ int main (int argc, char* argv[])
             }
         }
         passesAtEnd = globalEngine->getPassCount();
+        for (const auto& stall : probe.quietStalls())
+        {
+            juce::String tab = "?";
+            for (const auto& [from, name] : tabsShown)
+                if (from <= stall.atSeconds)
+                    tab = name;
+            std::printf ("  stall %.2f ms at %.2f s, on the %s tab\n", stall.milliseconds, stall.atSeconds, tab.toRawUTF8());
+        }
         std::printf (
             "longest message-thread stall: %.2f ms at %.1f s (%.2f ms away from start-up, tab changes and the progress window, %ld of them "
             "over the goal) over %.0f s, %ld probes, %ld over %.0f ms, %d analysis passes; Auto Calibrate at %.0f s and %.0f s\n",

@@ -140,7 +140,8 @@ void SettingsStore::tellListeners (SettingId id)
             toTell.push_back (l.id);
     for (const int listenerId : toTell)
     {
-        const auto found = std::find_if (listeners.begin(), listeners.end(), [listenerId] (const Listener& l) { return l.id == listenerId; });
+        const auto found =
+            std::find_if (listeners.begin(), listeners.end(), [listenerId] (const Listener& l) { return l.id == listenerId; });
         if (found == listeners.end())
             continue;
         const auto changed = found->changed;

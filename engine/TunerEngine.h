@@ -230,7 +230,7 @@ private:
     std::atomic<bool> use50HzFilter { false };
     std::atomic<bool>& use60HzFilter;
     std::atomic<bool>& humFilterOn;
-    // The levels the audio thread reads, copied from the store by followStoredLevels.
+    // The levels the audio thread reads, copied from the store by applyStoredLevels.
     std::atomic<float> inputGain { 0.0f };
     std::atomic<bool> muteInput { true };
     std::atomic<bool> muteOutput { false };

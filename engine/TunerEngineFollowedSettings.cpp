@@ -17,7 +17,8 @@ void TunerEngine::followStoredSettings()
     if (config == nullptr)
         return; // an engine without settings keeps its defaults
     auto& store = config->getStore();
-    for (const char* level : { sound::muteStrings, sound::stringGain, sound::muteInput, sound::inputGain, sound::muteOutput, sound::outputGain })
+    for (const char* level :
+         { sound::muteStrings, sound::stringGain, sound::muteInput, sound::inputGain, sound::muteOutput, sound::outputGain })
         storeSubscriptions.push_back (store.listen ({ section::sound, level }, [this] { applyStoredLevels(); }));
     for (const char* filter : { audio::use50HzFilter, audio::use60HzFilter })
         storeSubscriptions.push_back (store.listen ({ section::audio, filter }, [this] { applyStoredHumFilter(); }));
@@ -57,9 +58,9 @@ void TunerEngine::applyStoredHumFilter()
 {
     // Both stored on (a hand-edited file): 60 Hz wins.
     const auto& store = config->getStore();
-    const int mainsHz = store.getBool ({ section::audio, audio::use60HzFilter })   ? 60
-                        : store.getBool ({ section::audio, audio::use50HzFilter }) ? 50
-                                                                                   : 0;
+    const int mainsHz = store.getBool ({ section::audio, audio::use60HzFilter }) ? 60
+        : store.getBool ({ section::audio, audio::use50HzFilter })               ? 50
+                                                                                 : 0;
     if (mainsHz != getHumFilterHz())
         setHumFilter (mainsHz);
 }

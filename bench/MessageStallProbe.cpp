@@ -12,7 +12,10 @@
 // and then each of those with the tab shown at the time, to tell where they
 // come from.
 //
-//   corvane-stall-probe [SECONDS]     (default 60; run by bench/message-stall.sh)
+//   corvane-stall-probe [SECONDS [TAB]]     (default 60; run by bench/message-stall.sh)
+//
+// With TAB (an index: 0 is the Tune tab), that tab stays shown the whole time
+// instead of every tab in turn, to tell one tab's paints from another's.
 
 #include "app/GlobalEngine.h"
 #include "app/Globals.h"
@@ -130,6 +133,7 @@ private:
 int main (int argc, char* argv[])
 {
     const double seconds = argc > 1 ? std::atof (argv[1]) : 60.0;
+    const int onlyTab = argc > 2 ? std::atoi (argv[2]) : -1;
     // Treated as a standalone app, as the program is: JUCE then sets up Xlib for
     // threads and installs its X error handlers (a window-manager-less Xvfb
     // sends harmless BadAtom errors that would end the process otherwise).
@@ -158,8 +162,10 @@ int main (int argc, char* argv[])
         {
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
             const double elapsedS = millisecondsSince (start) / 1000.0;
-            if (Clock::now() >= nextTabAt)
+            if (Clock::now() >= nextTabAt && (onlyTab < 0 || tabsShown.empty()))
             {
+                if (onlyTab >= 0)
+                    nextTab = onlyTab;
                 probe.shellPaintsNew();
                 tabs->setCurrentTabIndex (nextTab);
                 tabsShown.emplace_back (millisecondsSince (start) / 1000.0, tabs->getTabNames()[nextTab]);

@@ -3,7 +3,9 @@
 # every tab visited and Auto Calibrate run twice: the real main window, a tone
 # played into its input on a private JACK dummy server, under Xvfb.
 #
-#   flock /tmp/corvane-jack.lock bash bench/message-stall.sh build/bin/corvane-stall-probe [SECONDS]
+#   flock /tmp/corvane-jack.lock bash bench/message-stall.sh build/bin/corvane-stall-probe [SECONDS [TAB]]
+#
+# TAB keeps one tab shown (0: the Tune tab) instead of visiting them all.
 #
 # Uses the same fixed JACK server name as the test suite: run it under the
 # suite's lock.
@@ -13,7 +15,7 @@ PROBE="$(realpath "$1")"
 SECONDS_TO_MEASURE="${2:-60}"
 source "$(dirname "${BASH_SOURCE[0]}")/program-with-tone.sh"
 
-start_program_with_tone "$SECONDS_TO_MEASURE" "$PROBE" "$SECONDS_TO_MEASURE"
+start_program_with_tone "$SECONDS_TO_MEASURE" "$PROBE" "$SECONDS_TO_MEASURE" ${3:+"$3"}
 
 status=0
 wait "$PROGRAM_PID" || status=$?

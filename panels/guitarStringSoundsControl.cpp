@@ -35,6 +35,8 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
     using namespace corvane::ui;
     if (auto* e = engine())
         recorderControl = e->getRecorderControl();
+    if (recorderControl != nullptr)
+        recorderControl->onWarning = corvane::alerts::showWarning; // the recorder knows no window
 
     const auto toggle = [this] (juce::ToggleButton& b, const juce::String& id, const juce::String& tooltip, juce::Rectangle<int> bounds) {
         addToggle (*this, b, id, bounds, this);

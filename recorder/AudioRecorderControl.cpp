@@ -1,7 +1,5 @@
 #include "AudioRecorderControl.h"
 
-#include "ui/UserAlerts.h"
-
 AudioRecorderControl::AudioRecorderControl (juce::File folder, SaveChooser saveChooser)
     : recorder (std::make_shared<AudioRecorder>()),
       privateFolder (std::move (folder)),
@@ -11,8 +9,6 @@ AudioRecorderControl::AudioRecorderControl (juce::File folder, SaveChooser saveC
         chooser = [this] (const juce::File& proposed, std::function<void (const juce::File&)> closed) {
             showSaveDialog (proposed, std::move (closed));
         };
-
-    onWarning = [] (const juce::String& title, const juce::String& message) { corvane::alerts::showWarningBox (title, message, { "OK" }); };
 }
 
 AudioRecorderControl::~AudioRecorderControl()

@@ -64,8 +64,9 @@ public:
 
     bool isWriting() const noexcept { return recorder->isWriting(); }
 
-    /** Called when a chosen place could not take the recording. By default the
-        program's warning path (ui/UserAlerts.h), with the button "OK". */
+    /** Called when a chosen place could not take the recording; the shell
+        installs how the user is told (the Sound Control tab: a warning box).
+        Unset, nothing is shown. Message thread. */
     WarningHandler onWarning;
 
     // ---- filtered source ----------------------------------------------------------

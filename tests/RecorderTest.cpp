@@ -87,6 +87,7 @@ struct Recording
                                                           pendingAnswer = std::move (closed);
                                                       }))
     {
+        control->onWarning = corvane::alerts::showWarning; // as the Sound Control tab tells the user
         corvane::alerts::setHandler ([this] (const corvane::alerts::Request& request) {
             warnings.add (request.title + "|" + request.message);
             warningButtons.addArray (request.buttons);

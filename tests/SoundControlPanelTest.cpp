@@ -217,6 +217,20 @@ TEST (SoundControlPanel, ARecordingThatCannotStartSaysSoOnceAndShowsStop)
     EXPECT_FALSE (f.engine().getRecorderControl()->isWriting());
 }
 
+TEST (SoundControlPanel, TheRecordersWarningsReachTheUserThroughThisTab)
+{
+    // The recorder knows no window: a take it could not save where the user chose
+    // is told through the warning box this tab installs.
+    SoundPanelFixture f;
+    auto& warn = f.engine().getRecorderControl()->onWarning;
+    ASSERT_TRUE (warn);
+    warn (AudioRecorderControl::saveFailedTitle, "kept as take.wav");
+    ASSERT_EQ (f.alerts.size(), 1u);
+    EXPECT_EQ (f.alerts[0].title, AudioRecorderControl::saveFailedTitle);
+    EXPECT_EQ (f.alerts[0].message, "kept as take.wav");
+    EXPECT_EQ (f.alerts[0].buttons, juce::StringArray ("OK"));
+}
+
 TEST (SoundControlPanel, TheFilteredSourceFeedsTheRecorderAndRawPutsItBackOnTheDevice)
 {
     SoundPanelFixture f;

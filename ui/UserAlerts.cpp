@@ -19,6 +19,11 @@ int showWarningBox (const juce::String& title, const juce::String& message, cons
     return -1;
 }
 
+void showWarning (const juce::String& title, const juce::String& message)
+{
+    showWarningBox (title, message, { "OK" });
+}
+
 void setHandler (Handler handler)
 {
     currentHandler() = std::move (handler);

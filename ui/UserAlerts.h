@@ -27,6 +27,9 @@ using Handler = std::function<int (const Request&)>;
 /** The chosen button's index, or -1 when no handler is installed. Message thread. */
 int showWarningBox (const juce::String& title, const juce::String& message, const juce::StringArray& buttons);
 
+/** A warning with the one button "OK" (the recorder's failures, for one). */
+void showWarning (const juce::String& title, const juce::String& message);
+
 /** Replaces the handler (an empty one: nothing is shown). */
 void setHandler (Handler handler);
 

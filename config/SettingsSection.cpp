@@ -71,8 +71,10 @@ bool SettingsSection::writeExact (const char* key, double value)
 
 bool SettingsSection::save()
 {
+    if (! isWriter() || ! claim->save())
+        return false; // a change not saved is tried again at the next save
     changedSinceSave = false;
-    return isWriter() && claim->save();
+    return true;
 }
 
 bool SettingsSection::saveIfChanged()

@@ -210,6 +210,12 @@ public:
     DisplaySwitches getDisplaySwitches (const TunerSnapshot& snapshot) const;
 
     // ---- levels (read by the audio thread; the Sound Control panel stores them) ---
+    enum class SoundLevel
+    {
+        strings, // the reference tones
+        input,   // the monitored input
+        output   // everything played
+    };
     float getInputGain() const { return inputGain.load(); }
     bool isInputMuted() const { return muteInput.load(); }
     bool isOutputMuted() const { return muteOutput.load(); }
@@ -230,7 +236,7 @@ private:
     std::atomic<bool> use50HzFilter { false };
     std::atomic<bool>& use60HzFilter;
     std::atomic<bool>& humFilterOn;
-    // The levels the audio thread reads, copied from the store by applyStoredLevels.
+    // The levels the audio thread reads, copied from the store by applyStoredLevel.
     std::atomic<float> inputGain { 0.0f };
     std::atomic<bool> muteInput { true };
     std::atomic<bool> muteOutput { false };
@@ -289,7 +295,10 @@ private:
     void applyTuningSettings (const TuningSettings& settings);
     /** Applies the stored levels and hum filter and listens to their keys. */
     void followStoredSettings();
-    void applyStoredLevels();
+    /** One level's stored mute and gain; `atStart`: the first time, when a
+        muted level's gain is set to 0. */
+    void applyStoredLevel (SoundLevel level, bool atStart);
+    void changeMute (SoundLevel level, bool muted);
     void applyStoredHumFilter();
     /** Stores one "DISPLAYCONTROL" choice and saves the file. */
     template <typename T>

@@ -23,6 +23,14 @@ std::array<long double, numStrings> TunerEngine::thresholdsInStore() const
 
 void TunerEngine::storeThresholds (const std::array<long double, numStrings>& thresholds, ThresholdSource source)
 {
+    {
+        // What a reconfiguration rebuilds from is in place before the file is
+        // written: a device start on its own thread meanwhile takes the new values.
+        const juce::ScopedLock analysisGuard (analysisLock);
+        for (size_t i = 0; i < thresholds.size(); ++i)
+            storedThresholds[i] = (long double) (double) thresholds[i]; // as a restart reads them
+    }
+
     // A typed threshold is one value for every string; the other sources keep
     // one per string, written exactly so that a restart reads the same values.
     if (source == ThresholdSource::typed)
@@ -34,9 +42,6 @@ void TunerEngine::storeThresholds (const std::array<long double, numStrings>& th
         displaySection.write (thresholdSettings::globalKey, thresholdSettings::storedValue (source));
     }
     displaySection.save();
-
-    const juce::ScopedLock analysisGuard (analysisLock);
-    storedThresholds = thresholdsInStore();
 }
 
 void TunerEngine::setThresholdForAllStrings (double value)
@@ -47,6 +52,7 @@ void TunerEngine::setThresholdForAllStrings (double value)
         const juce::ScopedLock analysisGuard (analysisLock);
         analysis.thresholds.fill ((long double) value);
         analysis.evaluator.setThresholdForAllStrings ((long double) value);
+        storedThresholds.fill ((long double) value); // stored below
     }
     setAdaptiveThreshold (false);
     std::array<long double, numStrings> typed {};

@@ -166,7 +166,7 @@ guitarStringSoundsControl::~guitarStringSoundsControl()
 void guitarStringSoundsControl::attach()
 {
     // (A recording that cannot be saved where the user chose is kept, and the
-    // recorder says where through the program's warning boxes by default.)
+    // recorder says where through the warning box this tab installed.)
     recordingLevelSlider.setValue (0.0, juce::dontSendNotification);
 
     useRawSource();

@@ -135,15 +135,17 @@ void zorAudioControlComponent::buttonClicked (juce::Button* button)
     if (button == &use50HzToggle || button == &use60HzToggle)
     {
         // One of the two at most: switching one on switches the other off;
-        // switching one off leaves the other as it is. The engine hears the keys.
+        // switching one off leaves the other as it is. The engine hears the
+        // keys: the new one is stored first, so that (both on: 60 Hz wins) a
+        // switch from one to the other never passes through no filter.
         const bool sixty = button == &use60HzToggle;
         auto& otherToggle = sixty ? use50HzToggle : use60HzToggle;
+        settings.write (sixty ? key::use60HzFilter : key::use50HzFilter, on);
         if (on && otherToggle.getToggleState())
         {
             otherToggle.setToggleState (false, juce::dontSendNotification);
             settings.write (sixty ? key::use50HzFilter : key::use60HzFilter, false);
         }
-        settings.write (sixty ? key::use60HzFilter : key::use50HzFilter, on);
         settings.save();
     }
     else if (button == &preprocessingToggle)

@@ -326,6 +326,8 @@ TEST (Engine, FollowsTheStoredLevelsAndHumFilterWithoutAnyPanel)
         earlier.getSoundControl()->setAttribute ("muteInput", 0);
         earlier.getSoundControl()->setAttribute ("inputGain", 0.5);
         earlier.getSoundControl()->setAttribute ("muteOutput", 1);
+        earlier.getSoundControl()->setAttribute ("muteStrings", 1);
+        earlier.getSoundControl()->setAttribute ("stringGain", 0.3);
         earlier.getAudioControl()->setAttribute ("use50HzFilter", 1);
         ASSERT_TRUE (earlier.save());
     }
@@ -335,13 +337,19 @@ TEST (Engine, FollowsTheStoredLevelsAndHumFilterWithoutAnyPanel)
     EXPECT_FLOAT_EQ (e.engine->getInputGain(), 0.5f);
     EXPECT_TRUE (e.engine->isOutputMuted());
     EXPECT_EQ (e.engine->getHumFilterHz(), 50);
+    // A level stored muted starts silent, so that unmuting fades the tones in
+    // from nothing rather than from full level before the stored gain applies.
+    EXPECT_TRUE (e.engine->getTones().areStringsMuted());
+    EXPECT_FLOAT_EQ (e.engine->getTones().stringGain.load(), 0.0f);
 
     // Later changes reach it from whoever writes the section.
     corvane::SettingsSection sound (e.config, "SOUNDCONTROL", "the test");
     corvane::SettingsSection audio (e.config, "AUDIOCONTROL", "the test");
     sound.write ("muteOutput", false);
     sound.write ("inputGain", 0.25);
+    sound.write ("muteStrings", false);
     audio.write ("use60HzFilter", true);
+    EXPECT_FLOAT_EQ (e.engine->getTones().stringGain.load(), 0.3f);
     EXPECT_FALSE (e.engine->isOutputMuted());
     EXPECT_FLOAT_EQ (e.engine->getInputGain(), 0.25f);
     EXPECT_EQ (e.engine->getHumFilterHz(), 60) << "both on: 60 Hz wins";

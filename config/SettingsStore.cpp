@@ -77,11 +77,6 @@ double SettingsStore::getDouble (SettingId id) const
     return as<double> (current (id));
 }
 
-juce::String SettingsStore::getText (SettingId id) const
-{
-    return as<juce::String> (current (id));
-}
-
 bool SettingsStore::isStored (SettingId id) const
 {
     const auto* section = settings.getSection (id.section);

@@ -48,7 +48,6 @@ public:
     bool getBool (SettingId id) const;
     int getInt (SettingId id) const;
     double getDouble (SettingId id) const;
-    juce::String getText (SettingId id) const;
     /** Whether the tree holds a value for the key (a file may lack a key until it is first written). */
     bool isStored (SettingId id) const;
 

@@ -66,12 +66,17 @@ bool SingleNoteRule::farBelowStrings (double hz, const Tuning& tuning) noexcept
 SingleNoteReading SingleNoteRule::decide (const std::array<overtones::ShownString, numStrings>& shownStrings, const Tuning& tuning,
                                           double leakHz, double fundamentalShare) noexcept
 {
+    auto reading = peek (shownStrings, tuning, leakHz, fundamentalShare);
+    shown = reading.present;
+    return reading;
+}
+
+SingleNoteReading SingleNoteRule::peek (const std::array<overtones::ShownString, numStrings>& shownStrings, const Tuning& tuning,
+                                        double leakHz, double fundamentalShare) const noexcept
+{
     const double hz = noteHz();
     if (hz <= 0)
-    {
-        shown = false;
         return {};
-    }
     const double spread = spreadCents();
     const double clarity = history[0].clarity;
 
@@ -92,8 +97,7 @@ SingleNoteReading SingleNoteRule::decide (const std::array<overtones::ShownStrin
     const bool enters = clarity >= enterClarity && spread <= enterSpreadCents && offMultiples == 0 && highEnough;
     const bool stays = shown && clarity >= stayClarity && spread <= staySpreadCents &&
         (offMultiples == 0 || (offMultiples <= strayStringsWhileShown && onMultiples > 0)) && highEnough;
-    shown = enters || stays;
-    return shown ? readingOf (hz, clarity, tuning) : SingleNoteReading {};
+    return enters || stays ? readingOf (hz, clarity, tuning) : SingleNoteReading {};
 }
 
 SingleNoteReading readingOf (double hz, double clarity, const Tuning& tuning) noexcept

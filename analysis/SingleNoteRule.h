@@ -59,6 +59,12 @@ public:
         strings, see farBelowStrings). */
     SingleNoteReading decide (const std::array<overtones::ShownString, numStrings>& shownStrings, const Tuning& tuning, double leakHz = 0,
                               double fundamentalShare = 0) noexcept;
+    /** What decide() would say now, leaving the rule as it is: the readings
+        between passes look without moving the rule's state, which the passes
+        keep (a note would otherwise have many more chances to drop out on one
+        weak hop). */
+    SingleNoteReading peek (const std::array<overtones::ShownString, numStrings>& shownStrings, const Tuning& tuning, double leakHz = 0,
+                            double fundamentalShare = 0) const noexcept;
 
     /** The note the latest agreeing estimates give (their mean), 0 while there is none. */
     double noteHz() const noexcept;

@@ -168,6 +168,7 @@ void StringEvaluator::finish (long double pixelsPerHz, int lowestShownHz, const 
     if (stringStates.size() != (size_t) numStrings)
         return;
 
+    besidePartial.fill (false);
     if (note.hz > 0 && note.fading)
     {
         watchedNote = -1;
@@ -207,6 +208,7 @@ void StringEvaluator::finish (long double pixelsPerHz, int lowestShownHz, const 
                 if (partner.ownHz > 0)
                 {
                     stringStates[i].best.frequency = partner.ownHz;
+                    besidePartial[i] = true;
                     continue;
                 }
             }

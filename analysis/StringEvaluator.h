@@ -23,11 +23,16 @@ struct StringState
     bool detected = false;                          // the last pass detected the string
     std::vector<long double> recentOffsets;         // offsets of the latest detections, newest first (never grows past build()'s size)
     long double meanOffset = 0;                     // off-tune value in Hz
+    long double fineHz = 0;                         // the reading refined between candidates, brought up to date between passes (0: none)
     double indicatorX = 0;                          // display column of the indicator
     corvane::adaptive::FloorHistory adaptiveWindow; // noise floors of the latest frames (adaptive mode)
     int bestIndex = 0;                              // grid index of `best`
     int overtoneOf = -1;                            // the lower string whose overtone this reading is, or -1
     corvane::CountedCandidates counted;             // the part of the grid that counts for the string
+
+    /** What a player tunes by: the fine reading where there is one, else the
+        averaged candidates of the Hz view. */
+    long double readingHz() const noexcept { return fineHz > 0 ? fineHz : targetHz + meanOffset; }
 };
 
 namespace corvane
@@ -121,6 +126,15 @@ public:
     void setAdaptiveWindowLength (int length);
     int getAdaptiveWindowLength() const { return adaptiveWindowLength; }
 
+    /** Whether `hz` lies within the part of string i's grid that counts for it. */
+    bool withinGrid (int string, long double hz) const noexcept
+    {
+        return hz >= gridLowHz[(size_t) string] && hz <= gridHighHz[(size_t) string];
+    }
+    /** The last finish() read string i from a tone beside a partial of the clear
+        note (PartialResolver.h): its reading is that tone's, not a peak of the banks. */
+    bool readBesidePartial (int string) const noexcept { return besidePartial[(size_t) string]; }
+
     void setThresholdForAllStrings (long double value);
     std::array<long double, numStrings> currentThresholds() const;
 
@@ -155,6 +169,7 @@ private:
     std::array<long double, numStrings> gridLowHz {}, gridHighHz {}; // the candidates that count, per string
     std::array<long double, numStrings> lastPowers {};               // each string's best power in the previous pass
     std::array<bool, numStrings> playedOverNote {};                  // plucked while the clear note sounded
+    std::array<bool, numStrings> besidePartial {};                   // read from a tone beside the note's partial
     int watchedNote = -1;                                            // the clear note `playedOverNote` belongs to
     std::array<long double, numStrings> frameFloors {};              // this pass's, per string (adaptive mode)
     std::array<long double, numStrings> heldFloors {};               // the floors the rule used this pass

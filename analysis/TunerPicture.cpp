@@ -65,13 +65,15 @@ juce::String TunerPicture::offTuneNumber (long double offset)
 }
 
 void TunerPicture::draw (const DisplaySwitches& show, const FrequencyScale& scale, const double* fftMagnitudes,
-                         const std::vector<GoertzelBin>& readyBins, const std::vector<StringState>& states, const SingleNoteReading& note)
+                         const std::vector<GoertzelBin>& readyBins, const std::vector<StringState>& states, const SingleNoteReading& note,
+                         bool newPass)
 {
     if (! image.isValid())
         return;
 
+    advancing = newPass;
     const bool withFft = show.spectrumEnabled && fftMagnitudes != nullptr;
-    if (withFft)
+    if (withFft && advancing)
         updateFftHistory (scale, fftMagnitudes);
 
     juce::Graphics g (image);
@@ -170,9 +172,24 @@ void TunerPicture::updateLooks (const FrequencyScale& scale, const std::vector<S
 {
     const auto rows = arrowRows();
 
+    // The cents view shows the fine reading; the Hz view its averaged candidates.
+    const auto centsOf = [&show] (const StringState& s) {
+        return show.offTuneInCents ? centsFrom (s.targetHz, s.readingHz()) : centsFrom (s.targetHz, s.targetHz + s.meanOffset);
+    };
+
     for (size_t i = 0; i < looks.size(); ++i)
     {
         auto& look = looks[i];
+        if (! advancing)
+        {
+            // Between passes only a live reading moves; fades wait for the next pass.
+            if (look.kind == StringLook::Kind::live && i < states.size() && states[i].detected)
+            {
+                look.cents = centsOf (states[i]);
+                look.colour = indicatorColour (look.cents, show.inTuneCents);
+            }
+            continue;
+        }
         look = {};
         if (i >= states.size() || i >= stringLabels.size())
             continue;
@@ -181,7 +198,7 @@ void TunerPicture::updateLooks (const FrequencyScale& scale, const std::vector<S
         auto& live = liveIndicators[i];
         auto& fade = fadingIndicators[i];
         const float xL = stringLabels[i].x;
-        const auto cents = centsFrom (s.targetHz, s.targetHz + s.meanOffset);
+        const auto cents = centsOf (s);
         const auto colour = indicatorColour (cents, show.inTuneCents);
 
         if (! s.detected && s.overtoneOf >= 0 && (size_t) s.overtoneOf < states.size())

@@ -69,12 +69,18 @@ public:
     /** Draws one pass. `fftMagnitudes` may be null when the spectrum is off;
         `note` is the pass's single clear note (not present during a strum). */
     void draw (const DisplaySwitches& show, const FrequencyScale& scale, const double* fftMagnitudes,
-               const std::vector<GoertzelBin>& readyBins, const std::vector<StringState>& states, const SingleNoteReading& note);
+               const std::vector<GoertzelBin>& readyBins, const std::vector<StringState>& states, const SingleNoteReading& note,
+               bool newPass = true);
 
-    /** Draws one pass's snapshot (what the engine publishes after each pass). */
+    /** Draws a snapshot (what the engine publishes after each pass, and between
+        passes with the readings brought up to date). What carries from pass to
+        pass (fades, the held note, the spectrum's scale) moves on only when the
+        snapshot is of a new pass; between passes only the readings move. */
     void draw (const DisplaySwitches& show, const TunerSnapshot& snapshot)
     {
-        draw (show, snapshot.scale, snapshot.spectrumOrNull(), snapshot.bins, snapshot.strings, snapshot.note);
+        const bool newPass = snapshot.pass == 0 || snapshot.pass != drawnPass;
+        drawnPass = snapshot.pass;
+        draw (show, snapshot.scale, snapshot.spectrumOrNull(), snapshot.bins, snapshot.strings, snapshot.note, newPass);
     }
 
     /** The string's live reading was drawn in the latest pass (its fade starts
@@ -191,6 +197,8 @@ private:
     std::array<bool, numStrings> liveIndicators {}; // per string: drawn live in the latest pass
     SingleNoteReading heldNote;
     int passesWithoutNote = 0;
+    long drawnPass = 0;    // the pass of the snapshot drawn last
+    bool advancing = true; // this drawing is of a new pass
     long double spectrumScale, maxShownPower, thresholdScale, maxShownThreshold;
     std::optional<std::chrono::steady_clock::time_point> lastScaleReset; // set at the first pass
 };

@@ -65,8 +65,9 @@ const SingleNoteReading* TunerPicture::noteToShow (const SingleNoteReading& note
         passesWithoutNote = 0;
         return &heldNote;
     }
-    // A single pass without the note (a weak frame) keeps it: the strings do not flash up.
-    if (heldNote.present && ++passesWithoutNote <= notePassesHeld && (size_t) heldNote.string < numStates)
+    // A single pass without the note (a weak frame) keeps it: the strings do not
+    // flash up. Between passes the count waits for the next pass.
+    if (heldNote.present && (advancing ? ++passesWithoutNote : passesWithoutNote) <= notePassesHeld && (size_t) heldNote.string < numStates)
         return &heldNote;
     heldNote.present = false;
     return nullptr;

@@ -11,7 +11,9 @@ namespace corvane
 {
 
 /**
-    What one analysis pass found, whole, as the tuner picture shows it: per string
+    What one analysis pass found, whole, as the tuner picture shows it (with
+    the fine readings of the strings and the single note brought up to date
+    since, when the engine publishes between passes): per string
     whether it sounds (`detected`), its reading (`best`), its offset
     (`meanOffset`), its threshold and its overtone mark (`overtoneOf`), with its
     name and target; the single clear note; the candidate powers; and the FFT
@@ -25,6 +27,7 @@ namespace corvane
 struct TunerSnapshot
 {
     long pass = 0;              // the pass's number since the engine started (0: no pass yet)
+    long reading = 0;           // the reading's number: passes and the updates between them (SignalPath::readingsPerSecond)
     FrequencyScale scale;       // the shown range and the frame's bin figures
     int stringMarksVersion = 0; // changes with the strings' targets or the shown range: the picture's marks follow
     std::vector<StringState> strings;

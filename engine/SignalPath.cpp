@@ -21,6 +21,7 @@ bool SignalPath::setSampleRate (double deviceRate)
 
     rate = config;
     analysisRate = config->analysisRate;
+    hopLength = std::max (1, (int) std::lround (analysisRate / readingsPerSecond));
     decimator.configure (*config->bandPass);
     singleNoteInput.configure (deviceRate, inputSamplesSeen);
     selectHumFilter (deviceRate);
@@ -104,6 +105,8 @@ void SignalPath::clearHistory()
     decimator.reset();
     humFilter.reset();
     singleNoteInput.restart (inputSamplesSeen);
+    analysisHistory.clear();
+    samplesInHop = 0;
     restartFrame();
     readyBank->clearStates();
 }
@@ -167,6 +170,8 @@ void SignalPath::processAnalysisSample (float x) noexcept
     double y = humFilterOn.load (std::memory_order_relaxed) ? humFilter.process ((double) x) : (double) x;
     if (sampleSink != nullptr)
         sampleSink->analysisSample ((float) y);
+    analysisHistory.write ((float) y);
+    analysisHistory.publish();
 
     if (! impulseTestMode.load (std::memory_order_relaxed))
         y *= analysisWindow[(size_t) samplesInFrame];
@@ -186,6 +191,13 @@ void SignalPath::processAnalysisSample (float x) noexcept
         handOverFrame();
     else if (numPendingSamples == maxPendingSamples)
         flushPendingSamples();
+
+    if (++samplesInHop >= hopLength)
+    {
+        samplesInHop = 0;
+        if (listener != nullptr)
+            listener->readingHopEnded();
+    }
 }
 
 void SignalPath::flushPendingSamples() noexcept
@@ -234,6 +246,7 @@ void SignalPath::handOverFrame() noexcept
     }
     bufferSetB = ! bufferSetB;
     lastFrameEndSample = currentInputSample;
+    lastFrameEndAnalysisSample = analysisHistory.writtenByWriter();
 
     // Release: the analysis thread sees the swapped pointers once it sees the flag.
     frameReady.store (true, std::memory_order_release);

@@ -2,6 +2,7 @@
 
 #include "BandPassDecimator.h"
 #include "HumNotchFilter.h"
+#include "SampleRing.h"
 #include "SingleNoteInput.h"
 #include "SampleRates.h"
 #include "analysis/GoertzelBank.h"
@@ -40,6 +41,10 @@ public:
         virtual ~FrameListener() = default;
         /** Audio thread, right after a frame was handed over. Must not block. */
         virtual void frameHandedOver() noexcept = 0;
+        /** Audio thread, every `readingHopLength()` analysis samples, after the
+            latest of them reached `analysisHistory`: time for the readings
+            between passes. Must not block. */
+        virtual void readingHopEnded() noexcept {}
     };
 
     /** Receives the analysis signal itself (decimated, hum-filtered, before the
@@ -121,6 +126,12 @@ public:
     /** Input samples consumed up to and including the one that completed the
         latest handed-over frame. */
     int64_t frameEndInputSample() const { return lastFrameEndSample; }
+    /** `analysisHistory`'s count at the latest handed-over frame's end. */
+    int64_t frameEndAnalysisSample() const { return lastFrameEndAnalysisSample; }
+    /** On the thread that feeds the path: the input samples consumed up to the
+        analysis sample being processed (inside a listener's call, the one that
+        ended the frame or the hop). */
+    int64_t currentInputSampleNumber() const { return currentInputSample; }
 
     // ---- state ---------------------------------------------------------------
     double getAnalysisRate() const { return analysisRate; }
@@ -132,6 +143,17 @@ public:
     bool isSpectrumEnabled() const { return spectrumEnabled; }
     const std::vector<double>& getAnalysisWindow() const { return analysisWindow; }
     const BandPassDecimator& getDecimator() const { return decimator; }
+    /** Analysis samples from one reading to the next (readingsPerSecond). */
+    int readingHopLength() const { return hopLength; }
+
+    /** How often the readings are brought up to date between the passes, which
+        come a frame apart (0.34 s at the default frame): a player turning a peg
+        sees the pitch move smoothly. */
+    static constexpr double readingsPerSecond = 25.0;
+    /** The analysis signal's latest 2.3 to 2.7 seconds (decimated, hum-filtered,
+        not windowed), for the fine readings (SampleRing.h: the audio side writes,
+        the analysis copies, neither waits). Restarts with clearHistory(). */
+    SampleRing analysisHistory { 2048 };
 
     /** The single-note reading's own decimation of the same input (fed first, whole). */
     SingleNoteInput singleNoteInput;
@@ -181,6 +203,9 @@ private:
     int64_t inputSamplesSeen = 0;
     int64_t currentInputSample = 0;
     int64_t lastFrameEndSample = 0;
+    int64_t lastFrameEndAnalysisSample = 0;
+    int hopLength = 32;
+    int samplesInHop = 0;
 
     FrameListener* listener = nullptr;
     AnalysisSampleSink* sampleSink = nullptr;

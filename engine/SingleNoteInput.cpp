@@ -7,7 +7,6 @@ namespace corvane
 {
 
 SingleNoteInput::SingleNoteInput()
-    : ring (new std::atomic<float>[ringLength])
 {
     configure (targetRate);
 }
@@ -42,13 +41,11 @@ void SingleNoteInput::reset()
         s.z1 = s.z2 = 0;
     dcLastIn = dcLastOut = 0;
     phase = 0;
-    count.store (0, std::memory_order_release);
-    claimed.store (0, std::memory_order_release);
+    ring.clear();
 }
 
 void SingleNoteInput::push (const float* input, int numSamples) noexcept
 {
-    int64_t n = count.load (std::memory_order_relaxed); // only this thread writes it
     for (int i = 0; i < numSamples; ++i)
     {
         double y = input[i];
@@ -60,29 +57,14 @@ void SingleNoteInput::push (const float* input, int numSamples) noexcept
         const double out = y - dcLastIn + dcCoefficient * dcLastOut;
         dcLastIn = y;
         dcLastOut = out;
-        claimed.store (n + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence (std::memory_order_release);
-        ring[(size_t) (n & (ringLength - 1))].store ((float) out, std::memory_order_relaxed);
-        ++n;
+        ring.write ((float) out);
     }
-    count.store (n, std::memory_order_release);
+    ring.publish();
 }
 
 int64_t SingleNoteInput::writtenBy (int64_t deviceSamples) const noexcept
 {
     return std::clamp<int64_t> ((deviceSamples - origin) / factor, 0, written());
-}
-
-bool SingleNoteInput::copyLatest (int64_t end, int length, float* out) const noexcept
-{
-    const int64_t start = end - length;
-    if (start < 0 || length > ringLength || end > written())
-        return false;
-    for (int i = 0; i < length; ++i)
-        out[i] = ring[(size_t) ((start + i) & (ringLength - 1))].load (std::memory_order_relaxed);
-    // Slot of `start` is overwritten by sample start + ringLength, claimed first.
-    std::atomic_thread_fence (std::memory_order_acquire);
-    return claimed.load (std::memory_order_relaxed) - start <= ringLength;
 }
 
 } // namespace corvane

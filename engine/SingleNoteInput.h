@@ -1,9 +1,9 @@
 #pragma once
 
+#include "SampleRing.h"
+
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <memory>
 
 namespace corvane
 {
@@ -19,18 +19,12 @@ namespace corvane
     period needs; a DC blocker at the decimated rate keeps an offset from
     lifting every lag alike.
 
-    Hand-off (a sequence lock without waiting): push() (audio thread) only
-    filters and writes ring slots; it allocates nothing and takes no lock. Before
-    each slot it announces the sample it is about to write in `claimed`, then a
-    release fence, then the slot; after the block it publishes `count` with a
-    release store. The slots are atomics written and read relaxed, so a reader
-    racing the writer reads an old or a new sample, never a torn one.
-    copyLatest() (analysis side) copies only samples below `count` (acquire),
-    then an acquire fence, then reads `claimed`: had any slot it read already been
-    overwritten, the writer's fence orders that claim before the slot, so the
-    claim is seen and the copy refused. configure() and reset() replace what push()
-    touches, so the owner keeps them apart from push() as it does the rest of the
-    signal path.
+    Hand-off: push() (audio thread) only filters and writes the ring
+    (SampleRing.h: a sequence lock that never waits), publishing after each
+    block; it allocates nothing and takes no lock. copyLatest() (analysis side)
+    refuses a copy that may have been overwritten. configure() and reset()
+    replace what push() touches, so the owner keeps them apart from push() as it
+    does the rest of the signal path.
 */
 class SingleNoteInput
 {
@@ -61,7 +55,7 @@ public:
     int getFactor() const { return factor; }
 
     /** Decimated samples written since the last configure() (acquire). */
-    int64_t written() const noexcept { return count.load (std::memory_order_acquire); }
+    int64_t written() const noexcept { return ring.written(); }
 
     /** Decimated samples that the first `deviceSamples` device samples (counted by
         the owner, as `origin` was) make, at most those written: a pass that asks
@@ -72,7 +66,7 @@ public:
     /** Copies the `length` samples that end at sample `end` (exclusive), oldest
         first. False when they are not all in the ring, or may have been
         overwritten while copying. */
-    bool copyLatest (int64_t end, int length, float* out) const noexcept;
+    bool copyLatest (int64_t end, int length, float* out) const noexcept { return ring.copyLatest (end, length, out); }
 
 private:
     struct Biquad
@@ -94,9 +88,7 @@ private:
     int64_t origin = 0;
     std::array<Biquad, 2> lowPass;
     double dcCoefficient = 0, dcLastIn = 0, dcLastOut = 0;
-    std::unique_ptr<std::atomic<float>[]> ring;
-    std::atomic<int64_t> count { 0 };   // samples whose slots are written
-    std::atomic<int64_t> claimed { 0 }; // samples whose slots may be written
+    SampleRing ring { ringLength };
 };
 
 } // namespace corvane

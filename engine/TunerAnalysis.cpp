@@ -7,6 +7,31 @@
 namespace corvane
 {
 
+namespace fine
+{
+/** The shortest stretch of the analysis signal a string's fine reading reads:
+    its main lobe (13 Hz either side) stays clear of the neighbouring strings
+    and of a lower string's second partial (E2's is 18 Hz from D3). While the
+    string holds still the stretch grows to the longest (FineTrack.h). */
+constexpr double stringShortestSeconds = 0.30, stringLongestSeconds = 1.0;
+/** The shortest stretch of the single-note input the clear note's fine reading
+    reads: eight periods, so that its main lobe stays clear of the second
+    partial and of its own image at minus its frequency, and at least 0.1 s for
+    precision; at most 0.3 s, so that a new note is read within a tenth of a
+    second. It grows to the longest while the note holds still. */
+constexpr double noteWindowPeriods = 8.0, noteShortestSeconds = 0.10, noteShortestAtMostSeconds = 0.30, noteLongestSeconds = 1.0;
+/** How far the first partial may lie from the period's note: farther, the
+    period's note stands (the partial found is another tone's). */
+constexpr double noteShiftCents = 25.0;
+/** How far the first partial must stand over the noise around it (in power)
+    for its reading to be finer than the period's. */
+constexpr double firstPartialOverFloor = 1000.0;
+/** How far a string's fine reading may move from its guess (the banks' reading
+    in a pass, the last fine one between passes): far more than a peg turns in
+    a hop, less than the window's main lobe. */
+constexpr double stringShiftShareOfLobe = 0.125;
+} // namespace fine
+
 TunerAnalysis::TunerAnalysis()
 {
     inputFloor.configure (signalPath.getFftOrder());
@@ -29,6 +54,12 @@ bool TunerAnalysis::setSampleRate (double deviceRate)
     partnerWindow.assign ((size_t) partialResolver.longestLength(), 0.0f);
     lastNote = {};
     singleNote = {};
+    const int fineLength = (int) std::ceil (std::max (fine::stringLongestSeconds * signalPath.getAnalysisRate(),
+                                                      fine::noteLongestSeconds * signalPath.singleNoteInput.getRate()));
+    fineWindow.assign ((size_t) fineLength, 0.0f);
+    finePitch.configure (fineLength);
+    lastReadingEnd = -1;
+    forgetFineReadings();
 
     const double analysisRate = signalPath.getAnalysisRate();
     const int nyquist = (int) (uint16_t) (analysisRate * 0.5);
@@ -48,6 +79,9 @@ void TunerAnalysis::clearHistory()
     singleNoteTracker.rule.reset();
     singleNote = {};
     lastNote = {};
+    lastReadingEnd = -1;
+    forgetFineReadings();
+    ++recordsVersion;
 }
 
 void TunerAnalysis::updateFrameResolution()
@@ -66,6 +100,7 @@ void TunerAnalysis::rebuildBanks()
 void TunerAnalysis::buildStringStates()
 {
     evaluator.build (thresholds, noCalcsInAverage, tuning);
+    ++recordsVersion;
 }
 
 void TunerAnalysis::setFftOrder (int order)
@@ -231,9 +266,10 @@ void TunerAnalysis::runPass()
         if (end >= length && input.copyLatest (end, length, partnerWindow.data()))
             fundamentalShare = partialResolver.share (partnerWindow.data(), length, candidate);
     }
-    singleNote = rule.decide (shownStrings, tuning, (double) evaluator.leakHz(), fundamentalShare);
-    if (singleNote.present && mainsHz > 0 && onMainsLine (singleNote.hz, mainsHz))
-        singleNote = {};
+    lastShownStrings = shownStrings;
+    lastMainsHz = mainsHz;
+    lastFundamentalShare = fundamentalShare;
+    decideNote (false);
     ClearNote clearNote;
     if (singleNote.present)
     {
@@ -255,6 +291,115 @@ void TunerAnalysis::runPass()
     // until the frame is released, and is filled again from the frame after next.
     for (size_t i = 0; i < secondPartials.size(); ++i)
         bank.tuneProbe (i, 2 * evaluator.stringStates[i].best.frequency, signalPath.getAnalysisRate());
+
+    // The fine readings of the frame's end, as those between passes.
+    refineNote (input.writtenBy (signalPath.frameEndInputSample()));
+    refineStrings (signalPath.frameEndAnalysisSample(), true);
+    lastReadingEnd = signalPath.frameEndAnalysisSample();
+}
+
+void TunerAnalysis::decideNote (bool betweenPasses) noexcept
+{
+    auto& rule = singleNoteTracker.rule;
+    const double leak = (double) evaluator.leakHz();
+    auto note = betweenPasses ? rule.peek (lastShownStrings, tuning, leak, lastFundamentalShare)
+                              : rule.decide (lastShownStrings, tuning, leak, lastFundamentalShare);
+    if (note.present && lastMainsHz > 0 && onMainsLine (note.hz, lastMainsHz))
+        note = {};
+    // Between passes a note may come, never go: the passes decide that.
+    if (note.present || ! betweenPasses)
+        singleNote = note;
+}
+
+bool TunerAnalysis::updateReadings (int64_t analysisEnd, int64_t singleNoteEnd) noexcept
+{
+    if (analysisEnd == lastReadingEnd || signalPath.getAnalysisRate() <= 0)
+        return false;
+    lastReadingEnd = analysisEnd;
+    singleNoteTracker.update (signalPath.singleNoteInput, singleNoteEnd);
+    decideNote (true);
+    refineNote (singleNoteEnd);
+    refineStrings (analysisEnd, false);
+    return true;
+}
+
+void TunerAnalysis::forgetFineReadings() noexcept
+{
+    noteTrack.reset();
+    trackedNote = -1;
+    for (auto& track : stringTracks)
+        track.reset();
+}
+
+void TunerAnalysis::refineNote (int64_t singleNoteEnd) noexcept
+{
+    if (! singleNote.present || singleNote.hz <= 0)
+    {
+        noteTrack.reset();
+        trackedNote = -1;
+        return;
+    }
+    if (singleNote.nearest != trackedNote)
+    {
+        noteTrack.reset(); // another note: its stretch starts short
+        trackedNote = singleNote.nearest;
+    }
+    const auto& input = signalPath.singleNoteInput;
+    const double rate = input.getRate();
+    const double shortest =
+        std::clamp (fine::noteWindowPeriods / singleNote.hz, fine::noteShortestSeconds, fine::noteShortestAtMostSeconds);
+    const int longestLength = std::min ((int) std::ceil (fine::noteLongestSeconds * rate), (int) fineWindow.size());
+    const FineTrack::Stretches stretches { std::min ((int) std::ceil (shortest * rate), longestLength), longestLength };
+    const double guess = singleNote.hz; // the period's note
+    const double peak = noteTrack.update (finePitch, input, fineWindow.data(), singleNoteEnd, rate, guess, stretches,
+                                          guess * (std::exp2 (fine::noteShiftCents / 1200) - 1));
+    if (peak <= 0)
+        return;
+    // A first partial that noise buries (a wound string's, 20 dB under its
+    // second, as it dies away) reads the noise: the period, which all the
+    // partials make, stands then. The floor is measured midway to the
+    // neighbouring partials, outside the window's main lobe.
+    const int length = noteTrack.lastLength();
+    const double floor = 0.5 *
+        (finePitch.powerAt (fineWindow.data(), length, rate, 0.5 * peak) + finePitch.powerAt (fineWindow.data(), length, rate, 1.5 * peak));
+    if (finePitch.powerAt (fineWindow.data(), length, rate, peak) >= fine::firstPartialOverFloor * floor)
+        singleNote = readingOf (peak, singleNote.clarity, tuning);
+}
+
+void TunerAnalysis::refineStrings (int64_t analysisEnd, bool fromBanks) noexcept
+{
+    const double rate = signalPath.getAnalysisRate();
+    const int longestLength = std::min ((int) std::lround (fine::stringLongestSeconds * rate), (int) fineWindow.size());
+    const FineTrack::Stretches stretches { std::min ((int) std::lround (fine::stringShortestSeconds * rate), longestLength),
+                                           longestLength };
+    const double maxShiftHz = fine::stringShiftShareOfLobe * FinePitch::mainLobeHz (stretches.shortest, rate);
+    for (int i = 0; i < numStrings; ++i)
+    {
+        auto& s = evaluator.stringStates[(size_t) i];
+        auto& track = stringTracks[(size_t) i];
+        if (! s.detected)
+        {
+            track.reset();
+            s.fineHz = 0;
+            continue;
+        }
+        if (evaluator.readBesidePartial (i))
+        {
+            track.reset();
+            s.fineHz = s.best.frequency; // the resolver's own tone, already fine
+            continue;
+        }
+        const double guess = (double) (fromBanks || s.fineHz <= 0 ? s.best.frequency : s.fineHz);
+        const double peak =
+            track.update (finePitch, signalPath.analysisHistory, fineWindow.data(), analysisEnd, rate, guess, stretches, maxShiftHz);
+        if (peak > 0 && evaluator.withinGrid (i, peak))
+            s.fineHz = peak;
+        else
+        {
+            track.reset();
+            s.fineHz = 0; // no peak of its own: the banks' reading is shown
+        }
+    }
 }
 
 void TunerAnalysis::fillSnapshot (TunerSnapshot& snapshot)
@@ -277,6 +422,12 @@ void TunerAnalysis::fillSnapshot (TunerSnapshot& snapshot)
     }
     snapshot.flatNoteNames = tuning.flats;
     snapshot.impulseTestMode = signalPath.impulseTestMode;
+}
+
+void TunerAnalysis::fillReadings (TunerSnapshot& snapshot) const
+{
+    snapshot.strings = evaluator.stringStates; // the same sizes: no allocation
+    snapshot.note = singleNote;
 }
 
 } // namespace corvane

@@ -6,6 +6,8 @@
 #include "analysis/BackgroundMeasurement.h"
 #include "analysis/CandidateGrids.h"
 #include "analysis/FftStage.h"
+#include "analysis/FinePitch.h"
+#include "analysis/FineTrack.h"
 #include "analysis/FrequencyScale.h"
 #include "analysis/PartialResolver.h"
 #include "analysis/SingleNote.h"
@@ -63,12 +65,28 @@ public:
         and hides string readings that are partials of it. */
     void runPass();
 
+    /** Brings the readings up to date between passes (SignalPath::readingHopEnded):
+        the single-note estimates of the hops since the last call and the rule's
+        decision on them (against the strings the last pass showed), then the fine
+        readings of the note and of each string the last pass detected, from the
+        latest stretches of the inputs. Which strings sound is still decided once
+        per pass. `analysisEnd` and `singleNoteEnd` are the counts of
+        signalPath.analysisHistory and of the single-note input to read up to.
+        Returns false when there was nothing new to read. */
+    bool updateReadings (int64_t analysisEnd, int64_t singleNoteEnd) noexcept;
+
     /** Copies what the last pass found into `snapshot` (the scale, the strings,
         the single note, the candidate powers, the FFT magnitudes while the
         spectrum is on, the tuning's spelling); its pass number and marks version
         are the caller's. Reads the ready frame: before the frame is released.
         Into a snapshot of the same sizes it allocates nothing. */
     void fillSnapshot (TunerSnapshot& snapshot);
+    /** Copies only what updateReadings() changes (the strings and the single
+        note) into a snapshot of the last pass. */
+    void fillReadings (TunerSnapshot& snapshot) const;
+    /** Changes whenever the string records are rebuilt (a new rate, frame,
+        tuning, range or history): a snapshot of an older pass no longer matches them. */
+    int getRecordsVersion() const { return recordsVersion; }
 
     void rebuildBanks();
 
@@ -111,6 +129,32 @@ private:
 
     std::vector<float> partnerWindow; // the single-note input's latest stretch (sized with the rate)
     ClearNote lastNote;               // the clear note of the pass before (hz 0: none)
+
+    /** The single-note rule's decision on its latest estimates, against the
+        strings the last pass showed. Between passes the rule only looks
+        (SingleNoteRule::peek) and a shown note stays. */
+    void decideNote (bool betweenPasses) noexcept;
+    /** The clear note refined on its first partial (the period guides; stretched
+        upper partials and a weak first one pull the period, not this). */
+    void refineNote (int64_t singleNoteEnd) noexcept;
+    /** Each detected string's reading refined between its candidates, from the
+        analysis signal's latest stretch; `fromBanks` takes the banks' reading as
+        the guess (a pass), else the last fine reading (between passes). */
+    void refineStrings (int64_t analysisEnd, bool fromBanks) noexcept;
+
+    /** The inputs start again (a new rate, a cleared history): every track with them. */
+    void forgetFineReadings() noexcept;
+
+    FinePitch finePitch;
+    std::vector<float> fineWindow; // the latest stretch of either input (sized with the rate)
+    FineTrack noteTrack;
+    MidiNote trackedNote = -1; // the note noteTrack follows
+    std::array<FineTrack, numStrings> stringTracks;
+    std::array<overtones::ShownString, numStrings> lastShownStrings {}; // the strings the last pass showed
+    int lastMainsHz = 0;
+    double lastFundamentalShare = 0;
+    int64_t lastReadingEnd = -1; // the analysis count the readings were last brought up to
+    int recordsVersion = 0;
 
     /** The user's range widened to hold every string's grid, within half the
         analysis rate; applied to the scale. */

@@ -125,9 +125,13 @@ public:
     /** How far the running background measurement is (0..1). Any thread. */
     float getBackgroundProgress() const { return backgroundProgress.load(); }
 
-    /** Runs one analysis pass when the audio side has handed over a frame (what
-        the analysis thread does after each wake-up); false when none was ready. */
+    /** Runs one analysis pass when the audio side has handed over a frame; false
+        when none was ready. */
     bool processReadyFrame();
+    /** What the analysis thread does after each wake-up: a pass when a frame is
+        ready, else the readings brought up to date between passes. True when a
+        snapshot was published. */
+    bool processWakeUp();
 
     /** The newest pass's readings when one was published since the last call,
         else nullptr. Never waits. The snapshot stays valid and unchanged until
@@ -256,6 +260,7 @@ private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
     void frameHandedOver() noexcept override;
+    void readingHopEnded() noexcept override;
 
     /** One pass over the ready frame, which it then releases; false when the
         frame was gone once the lock was taken. */
@@ -263,6 +268,14 @@ private:
     /** Analysis thread, under analysisLock: copies the pass's readings into the
         exchange's free slot and hands it over. */
     void publishSnapshot();
+    /** Analysis thread, between passes: brings the readings up to date and, while
+        a string or a note sounds (or just stopped), publishes them beside the
+        last pass's picture. Silence publishes nothing, so an idle tuner's tab does
+        not repaint. False when nothing was published. */
+    bool readingsBetweenPasses();
+    /** Analysis thread, under analysisLock: the last pass's snapshot with the
+        current readings, handed over. */
+    void publishReadings();
     /** Tells the listeners of an event: at once on the message thread, else
         posted there (handleAsyncUpdate) so that no other thread waits for them. */
     void tell (std::function<void (EngineListener&)> event);
@@ -334,6 +347,13 @@ private:
     /** The pass's readings for the Tune tab: written by the analysis thread, read
         by the message thread (pullSnapshot). */
     SnapshotExchange<TunerSnapshot> snapshots;
+    /** The last pass's snapshot, which the readings between passes are published
+        beside (the ready frame is the audio side's again by then). Analysis
+        thread, under analysisLock. */
+    TunerSnapshot lastPassSnapshot;
+    int lastPassRecordsVersion = -1;
+    long readingCount = 0;
+    bool lastPublishedLive = false;
     /** Counts changes of the strings' targets and of the shown range, under
         analysisLock, so the snapshot tells the picture to move its string marks. */
     int stringMarksVersion = 0;

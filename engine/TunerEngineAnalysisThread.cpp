@@ -22,8 +22,13 @@ void TunerEngine::run()
     while (! threadShouldExit())
     {
         wakeEvent.wait (-1);
-        processReadyFrame();
+        processWakeUp();
     }
+}
+
+bool TunerEngine::processWakeUp()
+{
+    return processReadyFrame() || readingsBetweenPasses();
 }
 
 bool TunerEngine::processReadyFrame()
@@ -61,12 +66,56 @@ bool TunerEngine::analysisPass()
 
 void TunerEngine::publishSnapshot()
 {
-    // The slot is the analysis thread's alone until publish().
+    analysis.fillSnapshot (lastPassSnapshot);
+    lastPassSnapshot.pass = passCount.load() + 1;
+    lastPassSnapshot.stringMarksVersion = stringMarksVersion;
+    lastPassRecordsVersion = analysis.getRecordsVersion();
+    publishReadings();
+}
+
+namespace
+{
+bool anythingSounds (const TunerSnapshot& snapshot)
+{
+    if (snapshot.note.present)
+        return true;
+    for (const auto& s : snapshot.strings)
+        if (s.detected)
+            return true;
+    return false;
+}
+} // namespace
+
+void TunerEngine::publishReadings()
+{
+    // The slot is the analysis thread's alone until publish(); it held an older
+    // snapshot of the same sizes, so the copies allocate nothing.
     auto& snapshot = snapshots.writeSlot();
-    analysis.fillSnapshot (snapshot);
-    snapshot.pass = passCount.load() + 1;
-    snapshot.stringMarksVersion = stringMarksVersion;
+    snapshot = lastPassSnapshot;
+    analysis.fillReadings (snapshot);
+    snapshot.reading = ++readingCount;
+    lastPublishedLive = anythingSounds (snapshot);
     snapshots.publish();
+}
+
+bool TunerEngine::readingsBetweenPasses()
+{
+    const juce::ScopedLock guard (analysisLock);
+    // Only beside a pass of the records as they are: a reconfiguration since
+    // rebuilt them, and its next pass will be published whole.
+    if (lastPassSnapshot.pass == 0 || lastPassRecordsVersion != analysis.getRecordsVersion())
+        return false;
+    const auto& path = analysis.signalPath;
+    if (! analysis.updateReadings (path.analysisHistory.written(), path.singleNoteInput.written()))
+        return false;
+
+    bool sounds = analysis.singleNote.present;
+    for (const auto& s : analysis.evaluator.stringStates)
+        sounds = sounds || s.detected;
+    if (! sounds && ! lastPublishedLive)
+        return false;
+    publishReadings();
+    return true;
 }
 
 void TunerEngine::handleAsyncUpdate()

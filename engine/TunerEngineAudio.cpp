@@ -69,6 +69,13 @@ void TunerEngine::frameHandedOver() noexcept
     wakeEvent.signal();
 }
 
+void TunerEngine::readingHopEnded() noexcept
+{
+    // Audio thread, as frameHandedOver: the analysis thread brings the readings
+    // up to date from the rings, which it copies without waiting (SampleRing.h).
+    wakeEvent.signal();
+}
+
 void TunerEngine::getNextAudioBlock (const juce::AudioSourceChannelInfo& info) noexcept
 {
     auto& buffer = *info.buffer;

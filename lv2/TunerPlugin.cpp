@@ -33,7 +33,8 @@ long double powerFromDb (float db)
 
 TunerPlugin::TunerPlugin (double rate)
     : sampleRate (rate),
-      passPerFrame (analysis, [this] { takeReadings(); })
+      passPerFrame (
+          analysis, [this] { takeReadings(); }, [this] { followReadings(); })
 {
     configure();
 }
@@ -196,18 +197,28 @@ void TunerPlugin::takeReadings() noexcept
 
     const auto& states = analysis.evaluator.stringStates;
     for (size_t i = 0; i < readings.size() && i < states.size(); ++i)
+        readings[i].sounding = states[i].detected;
+    followReadings();
+}
+
+void TunerPlugin::followReadings() noexcept
+{
+    // After every pass, and between passes unless a dropout holds the readings.
+    if (passesHeldInARow > 0)
+        return;
+    const auto& states = analysis.evaluator.stringStates;
+    for (size_t i = 0; i < readings.size() && i < states.size(); ++i)
     {
         auto& r = readings[i];
         const auto& s = states[i];
-        r.sounding = s.detected;
-        if (! s.detected)
+        if (! r.sounding)
         {
             r.hz = r.cents = 0;
             continue;
         }
         // Offsets are from the string's exact equal-tempered target.
-        r.hz = (float) (s.targetHz + s.meanOffset);
-        r.cents = (float) centsFrom (s.targetHz, s.targetHz + s.meanOffset);
+        r.hz = (float) s.readingHz();
+        r.cents = (float) centsFrom (s.targetHz, s.readingHz());
     }
 
     const auto& single = analysis.singleNote;

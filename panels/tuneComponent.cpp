@@ -33,8 +33,7 @@ bool tuneComponent::showNewestSnapshot()
         picture.buildStringLabels (snapshot->scale, snapshot->strings);
         shownMarksVersion = snapshot->stringMarksVersion;
     }
-    picture.draw (engine.getDisplaySwitches (*snapshot), snapshot->scale, snapshot->spectrumOrNull(), snapshot->bins, snapshot->strings,
-                  snapshot->note);
+    picture.draw (engine.getDisplaySwitches (*snapshot), *snapshot);
     shownPass = snapshot->pass;
     shownSnapshot = snapshot;
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Drives a TunerAnalysis the way the offline analyser does: device-sized blocks,
-// one pass right after every completed frame.
+// one pass right after every completed frame, the readings brought up to date
+// at every reading hop between.
 
 #include "engine/PassPerFrame.h"
 
@@ -31,14 +32,22 @@ public:
     double deviceRate;
     TunerAnalysis analysis;
     std::function<void (const std::vector<StringState>&)> afterPass;
+    /** After every pass and every update between passes; `seconds` of input read. */
+    std::function<void (double seconds)> afterReading;
 
     int passCount() const { return passPerFrame.passCount(); }
+    int readingCount() const { return passPerFrame.readingCount(); }
 
 private:
-    PassPerFrame passPerFrame { analysis, [this] {
-                                   if (afterPass)
-                                       afterPass (analysis.evaluator.stringStates);
-                               } };
+    PassPerFrame passPerFrame { analysis,
+                                [this] {
+                                    if (afterPass)
+                                        afterPass (analysis.evaluator.stringStates);
+                                },
+                                [this] {
+                                    if (afterReading)
+                                        afterReading ((double) analysis.signalPath.currentInputSampleNumber() / deviceRate);
+                                } };
 };
 
 } // namespace corvane::test

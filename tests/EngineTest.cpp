@@ -466,3 +466,54 @@ TEST (Engine, TheTuneTabDrawsEachNewPassOnceAndSkipsToTheNewest)
             green += picture.getPixelAt (x, y).getARGB() == corvane::TunerPicture::inTuneColour.getARGB() ? 1 : 0;
     EXPECT_GT (green, 200) << "no in-tune reading drawn";
 }
+
+TEST (Engine, ReadingsFollowTwentyTimesASecondWhileAStringSoundsAndSilenceRepaintsNothing)
+{
+    TempFolder home;
+    Engine e (home / "corvane", std::make_shared<NoDeviceManager>());
+    ASSERT_TRUE (e.engine->setSampleRate (48000.0));
+    tuneComponent view (*e.engine);
+
+    // Three seconds of a G3 string (196 Hz), then three of silence, in device
+    // blocks; after each block the analysis thread's work on waking, then the
+    // Tune tab's look for something new.
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    juce::AudioBuffer<float> buffer (1, block);
+    double phase = 0.0;
+    long lastShownReading = 0;
+    std::vector<std::pair<double, long>> shown; // audio time, pass of each snapshot drawn
+    for (int b = 0; b * block < (int) (6.0 * rate); ++b)
+    {
+        const bool tone = b * block < (int) (3.0 * rate);
+        for (int i = 0; i < block; ++i, phase += 2.0 * juce::MathConstants<double>::pi * 196.0 / rate)
+            buffer.setSample (0, i, tone ? 0.3f * (float) std::sin (phase) : 0.0f);
+        e.engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, block));
+        e.engine->processWakeUp();
+        if (view.showNewestSnapshot())
+        {
+            const auto* snapshot = view.getShownSnapshot();
+            EXPECT_GT (snapshot->reading, lastShownReading);
+            lastShownReading = snapshot->reading;
+            shown.emplace_back ((b + 1) * block / rate, snapshot->pass);
+        }
+    }
+
+    int whileSounding = 0, inSilence = 0, passesInSilence = 0;
+    long lastPass = 0;
+    for (const auto& [time, pass] : shown)
+    {
+        const bool newPass = pass != lastPass;
+        lastPass = pass;
+        if (time >= 1.0 && time < 3.0)
+            ++whileSounding;
+        if (time >= 4.0)
+        {
+            ++inSilence;
+            passesInSilence += newPass ? 1 : 0;
+        }
+    }
+    EXPECT_GE (whileSounding / 2.0, 20.0) << "readings a second while G3 sounds";
+    EXPECT_EQ (inSilence, passesInSilence) << "in silence only the passes are drawn";
+    EXPECT_GT (passesInSilence, 0);
+}

@@ -67,10 +67,9 @@ std::string OfflineAnalyser::passToJson (int pass, double time, const std::vecto
         const auto& s = states[i];
         line += (i > 0 ? "," : "");
         line += "{\"name\":\"" + s.name + "\",\"detected\":" + (s.detected ? "true" : "false") +
-            ",\"hz\":" + fixedTrimmed (s.best.frequency, 6) + ",\"power\":" + scientific (s.best.power) +
+            ",\"hz\":" + fixedTrimmed (s.fineHz > 0 ? s.fineHz : s.best.frequency, 6) + ",\"power\":" + scientific (s.best.power) +
             ",\"threshold\":" + scientific (s.threshold) + ",\"offset\":" + fixedTrimmed (s.meanOffset, 6) +
-            ",\"target_hz\":" + fixedTrimmed (s.targetHz, 6) +
-            ",\"cents\":" + fixedTrimmed (centsFrom (s.targetHz, s.targetHz + s.meanOffset), 3);
+            ",\"target_hz\":" + fixedTrimmed (s.targetHz, 6) + ",\"cents\":" + fixedTrimmed (centsFrom (s.targetHz, s.readingHz()), 3);
         if (s.overtoneOf >= 0 && (size_t) s.overtoneOf < states.size())
             line += ",\"overtone_of\":\"" + states[(size_t) s.overtoneOf].name + "\"";
         line += "}";
@@ -200,10 +199,17 @@ int OfflineAnalyser::writePicture (std::ostream& err)
 
 void OfflineAnalyser::reportPass()
 {
-    const double time = (double) analysis.signalPath.frameEndInputSample() / sampleRate;
-    out << passToJson (passPerFrame.passCount(), time, analysis.evaluator.stringStates, analysis.singleNote, analysis.getTuning()) << '\n';
+    if (! options.readings)
+        reportReading();
     if (picture != nullptr) // every pass, so fades and scales evolve as on screen
         drawPicture();
+}
+
+void OfflineAnalyser::reportReading()
+{
+    // Inside the pass or the hop: the input sample that ended it.
+    const double time = (double) analysis.signalPath.currentInputSampleNumber() / sampleRate;
+    out << passToJson (passPerFrame.passCount(), time, analysis.evaluator.stringStates, analysis.singleNote, analysis.getTuning()) << '\n';
 }
 
 } // namespace corvane

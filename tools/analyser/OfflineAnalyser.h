@@ -24,12 +24,14 @@ struct OfflineOptions
     Tuning tuning;                   // standard at 440 Hz unless chosen
     juce::File picture;              // when set: the tuner picture after the last pass, as PNG
     DisplaySwitches show { false, false, true, false, false, false, false };
+    bool readings = false; // one line per reading (passes and the updates between them), not per pass
 };
 
 /**
     Runs a recording through the tuner's own analysis classes, in device-sized
-    blocks, with one analysis pass right after every completed frame, and writes
-    one JSON line per pass.
+    blocks, with one analysis pass right after every completed frame and the
+    readings brought up to date between passes as the tuner does, and writes one
+    JSON line per pass (or, with `readings`, per reading).
 */
 class OfflineAnalyser
 {
@@ -50,6 +52,7 @@ public:
 
 private:
     void reportPass();
+    void reportReading();
     int writePicture (std::ostream& err);
     /** Draws the last pass into the picture, every pass, so fades and scales evolve as on screen. */
     void drawPicture();
@@ -58,7 +61,11 @@ private:
     OfflineOptions options;
     std::ostream& out;
     TunerAnalysis analysis;
-    PassPerFrame passPerFrame { analysis, [this] { reportPass(); } };
+    PassPerFrame passPerFrame { analysis, [this] { reportPass(); },
+                                [this] {
+                                    if (options.readings)
+                                        reportReading();
+                                } };
     juce::Image pictureImage { juce::Image::ARGB, TunerPictureSize::width, TunerPictureSize::height, true };
     std::unique_ptr<TunerPicture> picture;
     TunerSnapshot snapshot; // the pass drawn, as the engine publishes it

@@ -15,7 +15,7 @@ namespace
 const char* const usageText =
     "usage: corvane-analyze [--block N] [--fft-order P] [--average N]\n"
     "                       [--threshold V | --adaptive-frames N] [--hum 50|60]\n"
-    "                       [--tuning NAME|NOTES] [--a4 HZ] [--capo N]\n"
+    "                       [--tuning NAME|NOTES] [--a4 HZ] [--capo N] [--readings]\n"
     "                       [--picture FILE.png [--unit hz|cents] [--show-fft] [--show-spectrum] [--show-threshold]\n"
     "                                           [--show-values]] FILE.wav\n"
     "       corvane-analyze --list-tunings\n"
@@ -135,6 +135,8 @@ int main (int argc, char** argv)
             else
                 options.show.offTuneInCents = unit == "cents";
         }
+        else if (arg == "--readings")
+            options.readings = true;
         else if (arg == "--show-fft")
             options.show.spectrumEnabled = true;
         else if (arg == "--show-spectrum")

@@ -33,7 +33,7 @@ std::vector<float> pluck (double hz, double sampleRate, double seconds, double a
 }
 
 std::vector<float> guitarPluck (double hz, double sampleRate, double seconds, const std::vector<double>& partials, double amplitude,
-                                double decayPerSecond, unsigned seed)
+                                double decayPerSecond, unsigned seed, double inharmonicity)
 {
     std::mt19937 random (seed);
     std::uniform_real_distribution<double> phaseOf (0.0, 2.0 * M_PI);
@@ -52,7 +52,8 @@ std::vector<float> guitarPluck (double hz, double sampleRate, double seconds, co
         for (size_t h = 0; h < partials.size(); ++h)
         {
             const double n = (double) (h + 1);
-            v += partials[h] * std::exp (-decayPerSecond * std::sqrt (n) * t) * std::sin (2.0 * M_PI * hz * n * t + phases[h]);
+            const double partialHz = hz * n * std::sqrt (1.0 + inharmonicity * n * n);
+            v += partials[h] * std::exp (-decayPerSecond * std::sqrt (n) * t) * std::sin (2.0 * M_PI * partialHz * t + phases[h]);
         }
         s[i] = (float) (amplitude * v / norm);
     }

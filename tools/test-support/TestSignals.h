@@ -16,9 +16,11 @@ std::vector<float> pluck (double hz, double sampleRate, double seconds, double a
 /** A plucked string as a guitar sounds it: partial h (at h × hz) with amplitude
     `partials[h - 1]` (the fundamental often well under the second), each
     decaying the faster the higher it is (decayPerSecond × sqrt(h)), with a
-    random phase per partial (repeatable per seed). */
+    random phase per partial (repeatable per seed). A stiff string's partials
+    lie above the multiples: partial h at h × hz × sqrt(1 + inharmonicity × h²)
+    (about 1e-4 on a wound guitar string: its 6th partial 3 cents sharp). */
 std::vector<float> guitarPluck (double hz, double sampleRate, double seconds, const std::vector<double>& partials, double amplitude = 0.5,
-                                double decayPerSecond = 1.5, unsigned seed = 1);
+                                double decayPerSecond = 1.5, unsigned seed = 1, double inharmonicity = 0.0);
 
 /** Partial amplitudes of a low string heard through a pickup: the fundamental
     20 dB under the second partial, strong third and fourth partials. */

@@ -61,7 +61,7 @@ public:
         const bool moved = shown <= 0 || away > 3 * threshold || (away > threshold && wasAway);
         if (moved)
             since = end - stretches.shortest; // the tone as it is began at most a shortest stretch ago
-        else // the scatter of a steady tone's short readings (the source's noise outlives a move)
+        else                                  // the scatter of a steady tone's short readings (the source's noise outlives a move)
             scatter += scatterWeight * (std::min (away, threshold) * std::min (away, threshold) - scatter);
         wasAway = ! moved && away > threshold;
 
@@ -81,8 +81,8 @@ public:
 private:
     static constexpr double scatterRatio = 3.0, scatterWeight = 0.2;
 
-    double shown = 0;   // the last reading (0: none)
-    int64_t since = 0;  // the sample the tone has held still from
+    double shown = 0;  // the last reading (0: none)
+    int64_t since = 0; // the sample the tone has held still from
     int lengthRead = 0;
     double scatter = 0; // running mean square of the short readings' distance from the shown, cents^2
     bool wasAway = false;

@@ -77,7 +77,7 @@ double firstPartial (double hz, double stiffness)
 
 struct StrumString
 {
-    double hz = 0;        // the partials' base, before stiffness
+    double hz = 0; // the partials' base, before stiffness
     bool wound = false;
 };
 
@@ -188,8 +188,8 @@ TEST (FineReadings, APluckedNoteIsReadWithinATenthOfASecondAndHeldOnItsFirstPart
 {
     // B1 .. G4, the wound strings' notes with a first partial 20 dB under the
     // second, each a little off its note, all with stretched partials.
-    const std::vector<std::pair<double, bool>> notes { { 61.74, true },  { 82.41, true },  { 98.0, true },   { 110.0, true },
-                                                       { 146.83, true }, { 174.61, false }, { 196.0, false }, { 246.94, false },
+    const std::vector<std::pair<double, bool>> notes { { 61.74, true },   { 82.41, true },   { 98.0, true },   { 110.0, true },
+                                                       { 146.83, true },  { 174.61, false }, { 196.0, false }, { 246.94, false },
                                                        { 293.66, false }, { 329.63, false }, { 392.0, false } };
     for (double rate : { 44100.0, 48000.0, 96000.0 })
     {
@@ -201,8 +201,8 @@ TEST (FineReadings, APluckedNoteIsReadWithinATenthOfASecondAndHeldOnItsFirstPart
             const double stiffness = wound ? woundStiffness : plainStiffness;
             const double pluckAt = 0.5;
             auto signal = test::pinkNoise (rate, 3.0, -75.0, (unsigned) (3 + n));
-            const auto tone = test::guitarPluck (hz, rate, 3.0 - pluckAt, wound ? woundString() : plainString(), 0.4, 1.0, (unsigned) (20 + n),
-                                                 stiffness);
+            const auto tone = test::guitarPluck (hz, rate, 3.0 - pluckAt, wound ? woundString() : plainString(), 0.4, 1.0,
+                                                 (unsigned) (20 + n), stiffness);
             for (size_t i = 0; i < tone.size(); ++i)
                 signal[(size_t) (pluckAt * rate) + i] += tone[i];
 

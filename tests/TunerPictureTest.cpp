@@ -584,3 +584,47 @@ TEST (TunerPicture, StringAdviceSaysHowFarAndWhichWayToTurn)
                     Case { -210, 2, "A2 string, 2 semitones flat: tune up" }, Case { -4, 5, "A2 string, in tune" } })
         EXPECT_EQ (TunerPicture::stringAdvice ("A2", c.cents, c.tolerance), c.expected) << c.cents;
 }
+
+TEST (TunerPicture, BetweenPassesOnlyTheReadingsMoveAndFadesWaitForTheNextPass)
+{
+    PictureFixture f;
+    TunerSnapshot snapshot;
+    snapshot.scale = f.analysis.scale;
+    const auto drawPass = [&] (long pass) {
+        snapshot.pass = pass;
+        snapshot.strings = f.analysis.evaluator.stringStates;
+        f.picture.draw (centsView(), snapshot);
+    };
+
+    // G3 on its candidates 3 c sharp, its fine reading 0.5 c flat: the cents
+    // view shows the fine reading, green; the Hz view's candidates would be orange.
+    f.detectCents (3, 3.0);
+    f.string (3).fineHz = f.string (3).targetHz * std::pow (2.0L, -0.5L / 1200.0L);
+    drawPass (1);
+    auto needle = needleIn (f.image, 3);
+    EXPECT_EQ (needle.colour, ColourClass::inTune);
+    EXPECT_NEAR (needle.centre, TunerPicture::CentsLayout::markX (-0.5), 1.0);
+
+    // A reading between passes (the same pass number) moves the needle.
+    f.string (3).fineHz = f.string (3).targetHz * std::pow (2.0L, 4.0L / 1200.0L);
+    drawPass (1);
+    needle = needleIn (f.image, 3);
+    EXPECT_NEAR (needle.centre, TunerPicture::CentsLayout::markX (4.0), 1.0);
+    EXPECT_EQ (needle.colour, ColourClass::offTune);
+
+    // The string stops: its fade starts with the next pass, and the drawings
+    // between passes leave it where it is.
+    f.string (3).detected = false;
+    drawPass (2);
+    const auto faded = f.image.createCopy();
+    for (int between = 0; between < 8; ++between)
+        drawPass (2);
+    int changed = 0;
+    for (int y = 0; y < f.image.getHeight(); ++y)
+        for (int x = 0; x < f.image.getWidth(); ++x)
+            changed += f.image.getPixelAt (x, y) != faded.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (changed, 0) << "a fade moved on between passes";
+    for (long pass = 3; pass < 10; ++pass)
+        drawPass (pass);
+    EXPECT_LT (needleIn (f.image, 3).pixels, 2) << "faded out after the passes";
+}

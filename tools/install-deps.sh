@@ -17,6 +17,7 @@ PACKAGES=(
   xvfb x11-utils xdotool imagemagick python3
   desktop-file-utils appstream file clang-format git
   aubio-tools
+  fluidsynth fluid-soundfont-gm timgm6mb-soundfont
 )
 
 missing=()

@@ -40,10 +40,17 @@ public:
     /** The power of the windowed stretch at `hz`. */
     double powerAt (const float* samples, int length, double rate, double hz) noexcept;
 
+    /** The powers at three frequencies of the stretch the last peakHz() or
+        powerAt() read (windowed already). */
+    void lastStretchPowers (double rate, const double (&hz)[3], double (&power)[3]) const noexcept;
+
 private:
     /** Fills `scaled` with the stretch times the window over `length` samples. */
     void applyWindow (const float* samples, int length) noexcept;
-    double windowedPowerAt (int length, double rate, double hz) const noexcept;
+    /** Three Goertzel recurrences side by side: three times the work of one in
+        little more than its time, as none waits for another's result. */
+    void windowedPowersAt (int length, double rate, const double (&hz)[3], double (&power)[3]) const noexcept;
+    int lastLength = 0;
 
     std::vector<double> scaled; // the current stretch, windowed
 };

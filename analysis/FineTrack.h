@@ -36,8 +36,6 @@ public:
 
     void reset() noexcept { *this = {}; }
     double hz() const noexcept { return shown; }
-    /** How many samples the last reading read (the scratch buffer still holds them). */
-    int lastLength() const noexcept { return lengthRead; }
 
     /** The reading up to sample `end` of `input` (anything with
         copyLatest (end, length, out), at `rate`), searched from `guessHz`
@@ -66,14 +64,10 @@ public:
         wasAway = ! moved && away > threshold;
 
         double hz = quick;
-        lengthRead = stretches.shortest;
         const int length = (int) std::clamp<int64_t> (end - since, stretches.shortest, stretches.longest);
         if (length > stretches.shortest && input.copyLatest (end, length, scratch))
-        {
-            lengthRead = length;
             if (const double steady = pitch.peakHz (scratch, length, rate, quick, maxShiftHz); steady > 0)
                 hz = steady;
-        }
         shown = hz;
         return shown;
     }
@@ -81,9 +75,8 @@ public:
 private:
     static constexpr double scatterRatio = 3.0, scatterWeight = 0.2;
 
-    double shown = 0;  // the last reading (0: none)
-    int64_t since = 0; // the sample the tone has held still from
-    int lengthRead = 0;
+    double shown = 0;   // the last reading (0: none)
+    int64_t since = 0;  // the sample the tone has held still from
     double scatter = 0; // running mean square of the short readings' distance from the shown, cents^2
     bool wasAway = false;
 };

@@ -359,10 +359,10 @@ void TunerAnalysis::refineNote (int64_t singleNoteEnd) noexcept
     // second, as it dies away) reads the noise: the period, which all the
     // partials make, stands then. The floor is measured midway to the
     // neighbouring partials, outside the window's main lobe.
-    const int length = noteTrack.lastLength();
-    const double floor = 0.5 *
-        (finePitch.powerAt (fineWindow.data(), length, rate, 0.5 * peak) + finePitch.powerAt (fineWindow.data(), length, rate, 1.5 * peak));
-    if (finePitch.powerAt (fineWindow.data(), length, rate, peak) >= fine::firstPartialOverFloor * floor)
+    const double at[3] = { 0.5 * peak, peak, 1.5 * peak };
+    double power[3];
+    finePitch.lastStretchPowers (rate, at, power);
+    if (power[1] >= fine::firstPartialOverFloor * 0.5 * (power[0] + power[2]))
         singleNote = readingOf (peak, singleNote.clarity, tuning);
 }
 

@@ -472,6 +472,7 @@ TEST (Engine, ReadingsFollowTwentyTimesASecondWhileAStringSoundsAndSilenceRepain
     TempFolder home;
     Engine e (home / "corvane", std::make_shared<NoDeviceManager>());
     ASSERT_TRUE (e.engine->setSampleRate (48000.0));
+    e.engine->setAdaptiveThreshold (true); // the tuner's default: silence lights no string
     tuneComponent view (*e.engine);
 
     // Three seconds of a G3 string (196 Hz), then three of silence, in device

@@ -68,6 +68,8 @@ const std::vector<double>& plainString()
 }
 
 constexpr double woundStiffness = 8.0e-5, plainStiffness = 3.0e-5;
+/** A stiffer wound string (a heavy gauge, a short scale): its 6th partial 8 cents sharp. */
+constexpr double stiffWoundStiffness = 2.5e-4;
 
 /** The first partial of a stiff string whose partials are h × hz × sqrt(1 + B h²). */
 double firstPartial (double hz, double stiffness)
@@ -187,7 +189,9 @@ double median (std::vector<double> v)
 TEST (FineReadings, APluckedNoteIsReadWithinATenthOfASecondAndHeldOnItsFirstPartial)
 {
     // B1 .. G4, the wound strings' notes with a first partial 20 dB under the
-    // second, each a little off its note, all with stretched partials.
+    // second, each a little off its note, all with stretched partials: the
+    // period, which all the partials make, lies above the first partial and
+    // moves as the upper partials die away; the reading is the first partial's.
     const std::vector<std::pair<double, bool>> notes { { 61.74, true },   { 82.41, true },   { 98.0, true },   { 110.0, true },
                                                        { 146.83, true },  { 174.61, false }, { 196.0, false }, { 246.94, false },
                                                        { 293.66, false }, { 329.63, false }, { 392.0, false } };
@@ -198,7 +202,7 @@ TEST (FineReadings, APluckedNoteIsReadWithinATenthOfASecondAndHeldOnItsFirstPart
         {
             const auto [noteHz, wound] = notes[n];
             const double hz = noteHz * std::exp2 ((n % 2 == 0 ? 3.0 : -4.0) / 1200.0);
-            const double stiffness = wound ? woundStiffness : plainStiffness;
+            const double stiffness = wound ? stiffWoundStiffness : plainStiffness;
             const double pluckAt = 0.5;
             auto signal = test::pinkNoise (rate, 3.0, -75.0, (unsigned) (3 + n));
             const auto tone = test::guitarPluck (hz, rate, 3.0 - pluckAt, wound ? woundString() : plainString(), 0.4, 1.0,

@@ -425,6 +425,33 @@ ProcessResult runAnalyser (const juce::StringArray& arguments)
 }
 } // namespace
 
+TEST (OfflineAnalyser, ReadingsPrintsEveryPublishedReadingWithThePassFields)
+{
+    TempFolder dir;
+    const auto file = writeWav (dir / "g3.wav", 44100, { corvane::test::sine (196.3, 44100, 3.0, 0.3) });
+    const auto byPass = runAnalyser ({ file.getFullPathName() });
+    const auto byReading = runAnalyser ({ "--readings", file.getFullPathName() });
+    ASSERT_EQ (byReading.status, 0) << byReading.out;
+    const auto passLines = passes (byPass.out.toStdString());
+    const auto readingLines = passes (byReading.out.toStdString());
+
+    // 25 a second beside the passes, each with the pass lines' fields, in time order.
+    EXPECT_GE ((double) readingLines.size(), 20.0 * 3.0);
+    EXPECT_GT (readingLines.size(), 2 * passLines.size());
+    double last = 0, longestGap = 0;
+    for (const auto& r : readingLines)
+    {
+        ASSERT_TRUE (r.hasProperty ("time") && r.hasProperty ("strings") && r.hasProperty ("note") && r.hasProperty ("pass"));
+        longestGap = std::max (longestGap, (double) r["time"] - last);
+        last = r["time"];
+    }
+    EXPECT_LE (longestGap, 0.05);
+    // The last reading: G3 and its fine value, 196.3 Hz.
+    const auto& g3 = readingLines.back()["strings"][3];
+    EXPECT_TRUE ((bool) g3["detected"]);
+    EXPECT_NEAR ((double) g3["hz"], 196.3, 0.002);
+}
+
 TEST (OfflineAnalyser, ReadsATuningsStringsByTheirNotesInHertzAndCents)
 {
     TempFolder dir;
@@ -442,8 +469,10 @@ TEST (OfflineAnalyser, ReadsATuningsStringsByTheirNotesInHertzAndCents)
     EXPECT_EQ (dropD[0]["name"].toString(), "D2");
     EXPECT_TRUE ((bool) dropD[0]["detected"]);
     EXPECT_NEAR ((double) dropD[0]["target_hz"], 73.416192, 1e-6);
-    EXPECT_NEAR ((double) dropD[0]["offset"], -0.4, 1e-6);
-    EXPECT_NEAR ((double) dropD[0]["cents"], 1200 * std::log2 ((73.416192 - 0.4) / 73.416192), 1e-3);
+    EXPECT_NEAR ((double) dropD[0]["offset"], -0.4, 1e-6) << "the Hz view's candidates";
+    // The fine reading: the tone itself, between the candidates.
+    EXPECT_NEAR ((double) dropD[0]["hz"], 73.0, 0.002);
+    EXPECT_NEAR ((double) dropD[0]["cents"], 1200 * std::log2 (73.0 / 73.416192), 0.05);
     EXPECT_EQ (dropD[5]["name"].toString(), "E4");
 
     // The same notes typed, at another pitch with a capo: the targets follow.

@@ -41,7 +41,10 @@ echo "out_1: $rate Hz, peak $peak, $hz Hz"
 # First start: strings and output at 1.0, one tone: amplitude 1.0 at E2's 82.41 Hz.
 python3 -c "import sys; sys.exit(0 if abs($peak - 1.0) < 0.02 and abs($hz - 82.41) < 0.5 else 1)" \
   || fail "Corvane:out_1 played peak $peak at $hz Hz, not E2's 82.41 Hz sine at 1.0"
-"$ANALYZE" --threshold 1 "$WORK/out.wav" | tail -1 | grep -q '"name":"E2","detected":true,"hz":82.406889,' \
+"$ANALYZE" --threshold 1 "$WORK/out.wav" | tail -1 | python3 -c '
+import json, sys
+e2 = json.loads(sys.stdin.read())["strings"][0]
+sys.exit(0 if e2["name"] == "E2" and e2["detected"] and abs(e2["hz"] - 82.406889) < 0.005 else 1)' \
   || fail "the analyser does not find the 82.41 Hz tone in what Corvane:out_1 played"
 echo "ok: the E2 tone plays at 82.41 Hz, amplitude 1.0"
 click_at 267 64 # "All off"

@@ -297,28 +297,28 @@ std::vector<xmlCorvaneConfig::EarlierFile> xmlCorvaneConfig::readSettingsFiles()
         if (read.status != files::ReadStatus::parsed || ! read.root->hasTagName (rootTag))
             continue; // not readable as ours: left where it is
         juce::StringArray resets;
-        if (! takeOverParsedFile (read, resets))
+        if (! takeOverParsedFile (*read.root, read.text, resets))
             continue;
         takenOver.push_back ({ file, resets });
     }
     return takenOver;
 }
 
-bool xmlCorvaneConfig::takeOverParsedFile (const corvane::settingsFiles::ReadResult& read, juce::StringArray& resets)
+bool xmlCorvaneConfig::takeOverParsedFile (const juce::XmlElement& parsed, const juce::String& text, juce::StringArray& resets)
 {
     // A start tag the parser stopped reading early: for the outermost element
     // nothing inside it was read, for a section its later values were lost, and
     // what came before the fault may not mean what was written. Such a section
     // is not taken at all.
     juce::StringArray unreadableSections;
-    for (const auto& tag : files::malformedTags (read.text))
+    for (const auto& tag : files::malformedTags (text))
     {
         if (tag.depth == 0)
             return false;
         unreadableSections.addIfNotAlreadyThere (tag.element);
         resets.add ("the section " + tag.element + " (unreadable at \"" + tag.at + "\") was reset to its defaults");
     }
-    takeOverSettingsFrom (*read.root, unreadableSections, resets);
+    takeOverSettingsFrom (parsed, unreadableSections, resets);
     return true;
 }
 
@@ -335,7 +335,7 @@ void xmlCorvaneConfig::readCurrentFile()
                 keepDamagedFile ("it holds something else");
                 return;
             }
-            if (! takeOverParsedFile (read, resets))
+            if (! takeOverParsedFile (*read.root, read.text, resets))
             {
                 salvageSectionsOf (read.text);
                 keepDamagedFile ("its first tag is not well-formed");

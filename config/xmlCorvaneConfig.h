@@ -1,7 +1,6 @@
 #pragma once
 
 #include "SettingKey.h"
-#include "SettingsFiles.h"
 #include "SettingsStore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -109,7 +108,7 @@ private:
     void readCurrentFile();
     /** Takes what a parsed file allows, noting in `resets` every section and
         value not taken as written; false when not even its outermost tag reads as written. */
-    bool takeOverParsedFile (const corvane::settingsFiles::ReadResult& read, juce::StringArray& resets);
+    bool takeOverParsedFile (const juce::XmlElement& parsed, const juce::String& text, juce::StringArray& resets);
     void salvageSectionsOf (const juce::String& text);
     void checkTuningSection (juce::StringArray& resets);
     void keepDamagedFile (const juce::String& why);

@@ -408,10 +408,12 @@ TEST_F (Lv2Plugin, RatesWithinOneToleranceOfASupportedRateAreReadAndOthersRefuse
         double rate;
         const char* logged; // nullptr: read, nothing logged
     };
-    const Case cases[] = {
-        { 47999.99, nullptr },     { 48000.5, nullptr },      { 96001.5, nullptr },    { 44099.5, nullptr },
-        { 47998.9, "47998.9 Hz" }, { 48001.2, "48001.2 Hz" }, { 8000.2, "8000.2 Hz" }, { 22050, "22050 Hz" },
-    };
+    const Case
+        cases[] = {
+            { 47999.99, nullptr },   { 48000.5, nullptr },      { 96001.5, nullptr },
+            { 44099.5, nullptr },    { 47998.9, "47998.9 Hz" }, { 48001.2, "48001.2 Hz" },
+            { 8000.2, "8000.2 Hz" }, { 22050, "22050 Hz" },     { 96002.25, "96002.25 Hz" }, // six digits would say 96002.2
+        };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::to_string (c.rate) + " Hz");

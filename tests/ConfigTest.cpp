@@ -885,9 +885,10 @@ TEST (Settings, ASectionOrValueThatCannotBeTakenAsWrittenIsToldOnceAndTheFileKep
                 EXPECT_TRUE (notices.titles.isEmpty()) << notices.messages.joinIntoString ("\n");
                 continue;
             }
-            ASSERT_EQ (notices.titles, juce::StringArray ("Settings file damaged"));
-            EXPECT_TRUE (notices.messages[0].contains (c.told)) << notices.messages[0];
-            EXPECT_TRUE (notices.messages[0].contains ("\"config_9.6.2.Xml.damaged\"")) << notices.messages[0];
+            EXPECT_EQ (notices.titles, juce::StringArray ("Settings file damaged")) << "not told, or told more than once";
+            const auto told = notices.messages.joinIntoString ("\n");
+            EXPECT_TRUE (told.contains (c.told)) << told;
+            EXPECT_TRUE (told.contains ("\"config_9.6.2.Xml.damaged\"")) << told;
         }
         EXPECT_EQ (folder.getChildFile ("config_9.6.2.Xml.damaged").loadFileAsString(), original);
         EXPECT_FALSE (folder.getChildFile ("config_9.6.2.Xml.damaged.2").exists()) << "kept again at a later start";

@@ -22,6 +22,11 @@ void EngineNotices::engineWarning (const corvane::EngineWarning& warning)
     corvane::alerts::showWarningBox (warning.title, warning.message, warning.buttons);
 }
 
+void EngineNotices::warningWithdrawn (const juce::String& title)
+{
+    corvane::alerts::withdrawWarning (title);
+}
+
 void EngineNotices::backgroundMeasurementStarted()
 {
     calibrationProgressWindow = std::make_shared<zorNotModalProgressWindow> ("Auto Calibrate", "Measuring background sound...", true, 10,

@@ -7,7 +7,7 @@
 
 /**
     The shell's side of the engine's events: its warnings become warning boxes
-    (ui/UserAlerts.h), and Auto Calibrate's measurement shows a progress window
+    (ui/UserAlerts.h), closed again when the engine withdraws them, and Auto Calibrate's measurement shows a progress window
     that follows the engine's progress and closes when the result is stored.
     Message thread; subscribes at construction and leaves at destruction.
 */
@@ -19,6 +19,7 @@ public:
     ~EngineNotices() override;
 
     void engineWarning (const corvane::EngineWarning&) override;
+    void warningWithdrawn (const juce::String& title) override;
     void backgroundMeasurementStarted() override;
     void backgroundMeasurementFinished() override;
 

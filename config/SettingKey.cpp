@@ -29,8 +29,18 @@ std::optional<SettingKey::Value> SettingKey::read (const juce::String& stored) c
         return Value (stored);
     if (std::holds_alternative<bool> (defaultValue))
     {
-        const auto first = stored.trimStart()[0];
-        return Value (first == '1' || first == 't' || first == 'T' || first == 'y' || first == 'Y');
+        // The program writes 1 and 0; a hand edit may spell the words (or their
+        // first letters, as the framework reads them). Anything
+        // else ("nan", "2", "on?") is no answer: the default stands in, and the
+        // file's reader says so.
+        const auto word = stored.trim();
+        for (const auto* yes : { "1", "true", "yes", "t", "y" })
+            if (word.equalsIgnoreCase (yes))
+                return Value (true);
+        for (const auto* no : { "0", "false", "no", "f", "n" })
+            if (word.equalsIgnoreCase (no))
+                return Value (false);
+        return std::nullopt;
     }
     if (std::holds_alternative<int> (defaultValue))
     {

@@ -28,9 +28,9 @@ struct SettingKey
         allows; nothing when it is not wholly a number of the key's type (an int
         "7", not "7 frames" or "1.5"; a double "441.5", not "441.5 Hz"), not
         finite, out of range or too large to read. Blanks around the value are
-        allowed. Bools are true when the first non-blank character is one of 1,
-        t, T, y, Y, as the framework reads them. Texts are taken as they are:
-        their reader checks them. */
+        allowed. Bools are 1 or 0 (true, yes, false, no, or t, y, f, n, in
+        any case); any other text is no bool. Texts are taken as they are: their reader
+        checks them. */
     std::optional<Value> read (const juce::String& stored) const;
 
     bool allows (double value) const;

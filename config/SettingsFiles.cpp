@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <string_view>
 
@@ -22,7 +23,62 @@ struct MarkupScan
     bool declaresDocumentType = false;                   // "<!DOCTYPE" and the like
     std::string_view rootName;                           // tag of the outermost element
     std::vector<std::pair<size_t, size_t>> rootChildren; // [begin, end) of each complete child of the outermost element
+    std::vector<MalformedTag> malformed;                 // start tags of the outermost element and its children
 };
+
+bool isNameChar (char c)
+{
+    // What the framework's parser takes for a name: letters, digits and "_-:." (and
+    // every byte of a multi-byte character).
+    return std::isalnum ((unsigned char) c) != 0 || c == '_' || c == '-' || c == ':' || c == '.' || (unsigned char) c >= 0x80;
+}
+
+bool isBlank (char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+/** Where the start tag s[lessThan .. greaterThan] stops being a name followed by
+    quoted attributes: the text of the first piece that is not one ("x=1"), or
+    nothing when the whole tag reads as written. */
+std::string firstMalformedPiece (std::string_view s, size_t lessThan, size_t greaterThan)
+{
+    size_t i = lessThan + 1;
+    while (i < greaterThan && isNameChar (s[i]))
+        ++i;
+    for (;;)
+    {
+        while (i < greaterThan && isBlank (s[i]))
+            ++i;
+        if (i == greaterThan || (s[i] == '/' && i + 1 == greaterThan))
+            return {};
+        const size_t pieceBegin = i;
+        while (i < greaterThan && isNameChar (s[i]))
+            ++i;
+        bool attribute = i > pieceBegin;
+        while (attribute && i < greaterThan && isBlank (s[i]))
+            ++i;
+        attribute = attribute && i < greaterThan && s[i] == '=';
+        if (attribute)
+            ++i;
+        while (attribute && i < greaterThan && isBlank (s[i]))
+            ++i;
+        attribute = attribute && i < greaterThan && (s[i] == '"' || s[i] == '\'');
+        if (attribute)
+        {
+            const auto closing = s.find (s[i], i + 1);
+            attribute = closing != std::string_view::npos && closing < greaterThan;
+            i = attribute ? closing + 1 : i;
+        }
+        if (! attribute)
+        {
+            size_t pieceEnd = pieceBegin;
+            while (pieceEnd < greaterThan && ! isBlank (s[pieceEnd]) && s[pieceEnd] != '/')
+                ++pieceEnd;
+            return std::string (s.substr (pieceBegin, std::max (pieceEnd, pieceBegin + 1) - pieceBegin));
+        }
+    }
+}
 
 std::string_view tagNameAt (std::string_view s, size_t lessThan)
 {
@@ -77,6 +133,14 @@ MarkupScan scanMarkup (std::string_view s)
         }
         if (end >= s.size())
             return scan; // cut off inside a tag
+
+        // The parser stops reading a start tag at the first piece that is not a
+        // quoted attribute and takes the rest as text: for the outermost element
+        // that loses everything inside it, for a section its later values.
+        if (s[i + 1] != '/' && depth <= 1)
+            if (auto piece = firstMalformedPiece (s, i, end); ! piece.empty())
+                scan.malformed.push_back ({ juce::String::fromUTF8 (tagNameAt (s, i).data(), (int) tagNameAt (s, i).size()),
+                                            juce::String::fromUTF8 (piece.data(), (int) piece.size()), depth });
 
         if (s[i + 1] == '/')
         {
@@ -194,6 +258,11 @@ std::unique_ptr<juce::XmlElement> parseBounded (const juce::String& text)
     return juce::XmlDocument (text).getDocumentElement();
 }
 
+std::vector<MalformedTag> malformedTags (const juce::String& text)
+{
+    return scanMarkup (text.toRawUTF8()).malformed;
+}
+
 std::vector<std::unique_ptr<juce::XmlElement>> completeChildrenOf (const juce::String& text, const juce::String& rootTag)
 {
     std::vector<std::unique_ptr<juce::XmlElement>> children;
@@ -204,6 +273,11 @@ std::vector<std::unique_ptr<juce::XmlElement>> completeChildrenOf (const juce::S
 
     for (auto [begin, end] : scan.rootChildren)
     {
+        const auto malformed = std::any_of (scan.malformed.begin(), scan.malformed.end(), [&, b = begin] (const MalformedTag& tag) {
+            return tag.depth == 1 && tag.element == juce::String::fromUTF8 (tagNameAt (s, b).data(), (int) tagNameAt (s, b).size());
+        });
+        if (malformed)
+            continue; // what the parser would take from it is not what it says
         const auto part = s.substr (begin, end - begin);
         if (auto child = parseBounded (juce::String::fromUTF8 (part.data(), (int) part.size())))
             children.push_back (std::move (child));
@@ -233,6 +307,44 @@ bool writeXmlFile (const juce::XmlElement& xml, const juce::File& file)
         return false;
     // Written beside the target and moved over it: a failed write changes nothing.
     return xml.writeTo (file.getLinkedTarget());
+}
+
+namespace
+{
+/** Whether `name` is one of the framework's temporary names for a target named `stem` + `extension`. */
+bool isTemporaryName (const juce::String& name, const juce::String& stem, const juce::String& extension)
+{
+    // TemporaryFile: "<stem>_temp" + a random int in hex, digits added when taken.
+    constexpr int longestDigits = 16;
+    const auto prefix = stem + "_temp";
+    if (! name.startsWith (prefix) || ! name.endsWith (extension) || name.length() <= prefix.length() + extension.length())
+        return false;
+    const auto digits = name.substring (prefix.length(), name.length() - extension.length());
+    return digits.length() <= longestDigits && digits.containsOnly ("0123456789abcdef");
+}
+} // namespace
+
+int removeStaleTemporaries (const juce::File& target)
+{
+    const auto folder = target.getParentDirectory();
+    const auto stem = target.getFileNameWithoutExtension(), extension = target.getFileExtension();
+    const auto latest = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (staleTemporarySeconds);
+    int removed = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto file = entry.getFile();
+        if (! isTemporaryName (file.getFileName(), stem, extension))
+            continue;
+        struct stat info
+        {};
+        const auto* path = file.getFullPathName().toRawUTF8();
+        if (lstat (path, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != getuid())
+            continue;
+        if (juce::Time ((juce::int64) info.st_mtime * 1000) > latest)
+            continue;
+        removed += unlink (path) == 0 ? 1 : 0;
+    }
+    return removed;
 }
 
 } // namespace corvane::settingsFiles

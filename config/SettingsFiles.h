@@ -46,9 +46,24 @@ ReadResult readXmlFile (const juce::File& file);
     (its entities could expand without bound). */
 std::unique_ptr<juce::XmlElement> parseBounded (const juce::String& text);
 
+/** A start tag the framework's parser does not read as written: at `at` (an
+    unquoted value such as "x=1", or anything else that is no quoted attribute)
+    it stops reading the tag without an error and takes the rest as text. */
+struct MalformedTag
+{
+    juce::String element; // the tag's name
+    juce::String at;      // the first piece that is no quoted attribute
+    int depth = 0;        // 0: the outermost element, 1: one of its children
+};
+
+/** The start tags of the outermost element and of its children that the parser
+    would not read as written, in document order. */
+std::vector<MalformedTag> malformedTags (const juce::String& text);
+
 /** The complete children of the outermost element of a damaged (for example
     truncated) document whose outermost element has the tag `rootTag`, each
-    parsed on its own; children that do not parse are left out. */
+    parsed on its own; children that do not parse, or whose start tag is
+    malformed (malformedTags), are left out. */
 std::vector<std::unique_ptr<juce::XmlElement>> completeChildrenOf (const juce::String& text, const juce::String& rootTag);
 
 /** Why writing `file` (replacing it) must not happen, or an empty text when it
@@ -60,5 +75,16 @@ juce::String whyNotReplaceable (const juce::File& file);
     the framework's default options, unless whyNotReplaceable says no; false
     when nothing was written. */
 bool writeXmlFile (const juce::XmlElement& xml, const juce::File& file);
+
+/** A save writes a temporary beside its target ("config_9.6.2_temp1a2b3c4d.Xml"
+    for "config_9.6.2.Xml") and renames it over the target; a program killed in
+    between leaves it behind. This removes such leftovers of `target`: regular files
+    of this user (never a link, a folder or another user's file) named exactly
+    "<target's name>_temp<hex digits><target's extension>" and unchanged for
+    staleTemporarySeconds (another copy of the program may be saving at that
+    moment: its temporary lives for milliseconds). Returns how many were removed. */
+int removeStaleTemporaries (const juce::File& target);
+
+constexpr int staleTemporarySeconds = 10;
 
 } // namespace corvane::settingsFiles

@@ -7,8 +7,15 @@
 #include "ThresholdSettings.h"
 #include "analysis/FrequencyScale.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <limits>
+#include <tuple>
 
 namespace files = corvane::settingsFiles;
 namespace keys = corvane::settingsKeys;
@@ -17,7 +24,9 @@ namespace
 {
 const char* const rootTag = "CORVANECONFIG";
 const char* const damagedSuffix = ".damaged";
-constexpr int maxDamagedCopies = 100; // config_9.6.2.Xml.damaged, .damaged.2 .. .damaged.100
+// config_9.6.2.Xml.damaged, .damaged.2 .. .damaged.5: a few are enough to go back
+// to, and a file damaged at every start must never run out of names.
+constexpr int damagedCopiesKept = 5;
 
 // Writes a value in its key's on-disk form: ints as decimal, doubles in
 // XmlElement's double form ("0.0", "-2.0", "0.25"), bools as 1 or 0.
@@ -62,6 +71,55 @@ int compareVersions (const juce::String& a, const juce::String& b)
             return order < 0 ? -1 : 1;
     }
     return 0;
+}
+
+/** Sets `file` aside as a damaged copy beside it: under the first free name of
+    "<name>.damaged", ".damaged.2" .. up to damagedCopiesKept, or else in place of
+    the copy set aside longest ago (copies are stamped when set aside, so the
+    newest is never the one replaced). Names taken by anything but a regular file
+    (a link, a folder) are not ours and left alone. Returns the copy, or no file
+    when none could be made. */
+juce::File keepDamagedCopy (const juce::File& file)
+{
+    // Stamps in nanoseconds (the framework's file times are whole seconds here,
+    // and two damaged starts may come within one).
+    const auto modifiedNs = [] (const struct stat& info) { return (int64_t) info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec; };
+    juce::File chosen, oldest;
+    int64_t oldestNs = 0, newestNs = 0;
+    for (int n = 1; n <= damagedCopiesKept; ++n)
+    {
+        const auto copy = file.getSiblingFile (file.getFileName() + damagedSuffix + (n > 1 ? "." + juce::String (n) : juce::String()));
+        struct stat info
+        {};
+        if (lstat (copy.getFullPathName().toRawUTF8(), &info) != 0)
+        {
+            if (chosen == juce::File())
+                chosen = copy;
+            continue;
+        }
+        if (! S_ISREG (info.st_mode))
+            continue;
+        newestNs = std::max (newestNs, modifiedNs (info));
+        if (oldest == juce::File() || modifiedNs (info) < oldestNs)
+            std::tie (oldest, oldestNs) = std::pair (copy, modifiedNs (info));
+    }
+    if (chosen == juce::File())
+        chosen = oldest;
+    // rename(): the copy replaced (if any) goes in the same step, never before.
+    if (chosen == juce::File() || std::rename (file.getFullPathName().toRawUTF8(), chosen.getFullPathName().toRawUTF8()) != 0)
+        return {};
+    timespec now {};
+    clock_gettime (CLOCK_REALTIME, &now);
+    const int64_t stampNs = std::max ((int64_t) now.tv_sec * 1'000'000'000 + now.tv_nsec, newestNs + 1);
+    const timespec times[2] = { { 0, UTIME_OMIT }, { (time_t) (stampNs / 1'000'000'000), (long) (stampNs % 1'000'000'000) } };
+    utimensat (AT_FDCWD, chosen.getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW);
+    return chosen;
+}
+
+/** "a4Hz=\"441.5 Hz\" in TUNING" */
+juce::String describeValue (const juce::XmlElement& section, const juce::String& key)
+{
+    return key + "=\"" + section.getStringAttribute (key) + "\" in " + section.getTagName();
 }
 
 // Ranges: those of the controls that set the keys (Sound Control and Display
@@ -177,7 +235,9 @@ xmlCorvaneConfig::xmlCorvaneConfig (const juce::File& folder)
     // Without a folder the defaults are in force for this run; save() says once
     // that nothing can be stored.
     folderUsable = configFolder.isDirectory() || configFolder.createDirectory().wasOk();
-    const auto earlierFiles = folderUsable ? readSettingsFiles() : juce::Array<juce::File>();
+    if (folderUsable)
+        files::removeStaleTemporaries (configFile);
+    const auto earlierFiles = folderUsable ? readSettingsFiles() : std::vector<EarlierFile>();
 
     for (auto& section : sections)
         fillDefaults (*root->getChildByName (section.tag), section.keys);
@@ -186,8 +246,22 @@ xmlCorvaneConfig::xmlCorvaneConfig (const juce::File& folder)
     // changes nothing); only then may the files it replaces go.
     if (! save())
         return;
-    for (auto& file : earlierFiles)
-        file.deleteFile();
+    for (auto& earlier : earlierFiles)
+    {
+        if (earlier.resets.isEmpty())
+        {
+            earlier.file.deleteFile();
+            continue;
+        }
+        // What could not be taken from it stays readable in a copy (left in place
+        // when none can be made: it is read again at the next start).
+        const auto kept = keepDamagedCopy (earlier.file);
+        report ("Settings reset to their defaults",
+                "Some settings in\n" + earlier.file.getFullPathName() +
+                    "\ncould not be read as written: " + earlier.resets.joinIntoString ("; ") + ".\n\n" +
+                    (kept != juce::File() ? "The file was kept as \"" + kept.getFileName() + "\"."
+                                          : juce::String ("The file was left as it is.")));
+    }
 }
 
 xmlCorvaneConfig::~xmlCorvaneConfig()
@@ -196,7 +270,7 @@ xmlCorvaneConfig::~xmlCorvaneConfig()
     root.reset();
 }
 
-juce::Array<juce::File> xmlCorvaneConfig::readSettingsFiles()
+std::vector<xmlCorvaneConfig::EarlierFile> xmlCorvaneConfig::readSettingsFiles()
 {
     readCurrentFile();
 
@@ -216,16 +290,36 @@ juce::Array<juce::File> xmlCorvaneConfig::readSettingsFiles()
         return compareVersions (versionInName (a.getFileName()), versionInName (b.getFileName())) > 0;
     });
 
-    juce::Array<juce::File> takenOver;
+    std::vector<EarlierFile> takenOver;
     for (auto& file : earlier)
     {
         const auto read = files::readXmlFile (file);
         if (read.status != files::ReadStatus::parsed || ! read.root->hasTagName (rootTag))
             continue; // not readable as ours: left where it is
-        takeOverSettingsFrom (*read.root);
-        takenOver.add (file);
+        juce::StringArray resets;
+        if (! takeOverParsedFile (*read.root, read.text, resets))
+            continue;
+        takenOver.push_back ({ file, resets });
     }
     return takenOver;
+}
+
+bool xmlCorvaneConfig::takeOverParsedFile (const juce::XmlElement& parsed, const juce::String& text, juce::StringArray& resets)
+{
+    // A start tag the parser stopped reading early: for the outermost element
+    // nothing inside it was read, for a section its later values were lost, and
+    // what came before the fault may not mean what was written. Such a section
+    // is not taken at all.
+    juce::StringArray unreadableSections;
+    for (const auto& tag : files::malformedTags (text))
+    {
+        if (tag.depth == 0)
+            return false;
+        unreadableSections.addIfNotAlreadyThere (tag.element);
+        resets.add ("the section " + tag.element + " (unreadable at \"" + tag.at + "\") was reset to its defaults");
+    }
+    takeOverSettingsFrom (parsed, unreadableSections, resets);
+    return true;
 }
 
 void xmlCorvaneConfig::readCurrentFile()
@@ -234,28 +328,61 @@ void xmlCorvaneConfig::readCurrentFile()
     switch (read.status)
     {
         case files::ReadStatus::parsed:
-            if (read.root->hasTagName (rootTag))
+        {
+            juce::StringArray resets;
+            if (! read.root->hasTagName (rootTag))
             {
-                takeOverSettingsFrom (*read.root);
+                keepDamagedFile ("it holds something else");
                 return;
             }
-            keepDamagedFile ("it holds something else");
-            return;
-        case files::ReadStatus::damaged:
-        {
-            // What is still whole (the sections before a cut, for example) is kept.
-            juce::XmlElement salvaged (rootTag);
-            for (auto& section : files::completeChildrenOf (read.text, rootTag))
-                salvaged.addChildElement (section.release());
-            takeOverSettingsFrom (salvaged);
-            keepDamagedFile ("it is incomplete or not well-formed");
+            if (! takeOverParsedFile (*read.root, read.text, resets))
+            {
+                salvageSectionsOf (read.text);
+                keepDamagedFile ("its first tag is not well-formed");
+                return;
+            }
+            checkTuningSection (resets);
+            if (! resets.isEmpty())
+                keepDamagedFile (resets.joinIntoString ("; "));
             return;
         }
+        case files::ReadStatus::damaged:
+            salvageSectionsOf (read.text);
+            keepDamagedFile ("it is incomplete or not well-formed");
+            return;
         case files::ReadStatus::tooLarge:
             keepDamagedFile ("it is larger than " + juce::File::descriptionOfSizeInBytes (files::maxFileBytes));
             return;
         case files::ReadStatus::unreadable: // not read; save() refuses to replace it and says why
         case files::ReadStatus::absent: return;
+    }
+}
+
+void xmlCorvaneConfig::salvageSectionsOf (const juce::String& text)
+{
+    // What is still whole (the sections before a cut, for example) is kept.
+    juce::XmlElement salvaged (rootTag);
+    for (auto& section : files::completeChildrenOf (text, rootTag))
+        salvaged.addChildElement (section.release());
+    juce::StringArray resets; // the file is reported as damaged as a whole
+    takeOverSettingsFrom (salvaged, {}, resets);
+}
+
+void xmlCorvaneConfig::checkTuningSection (juce::StringArray& resets)
+{
+    // The tuning's keys are read together (a capo the tuning allows, a reference
+    // pitch on its 0.1 Hz steps, a known tuning name): a value the tuning cannot
+    // take as stored is reset here, where the file's other resets are told.
+    auto& section = *root->getChildByName (keys::section::tuning);
+    juce::XmlElement checked (section);
+    fillDefaults (checked, tuningDefaults);
+    corvane::TuningSettings::read (checked);
+    for (auto& key : tuningDefaults)
+    {
+        if (! section.hasAttribute (key.name) || section.getStringAttribute (key.name) == checked.getStringAttribute (key.name))
+            continue;
+        resets.add (describeValue (section, key.name) + " was reset to its default");
+        section.setAttribute (key.name, checked.getStringAttribute (key.name));
     }
 }
 
@@ -265,38 +392,40 @@ void xmlCorvaneConfig::keepDamagedFile (const juce::String& why)
     if (files::whyNotReplaceable (configFile).isNotEmpty())
         return;
 
-    // An earlier damaged copy is kept too: the next free name.
-    for (int n = 1; n <= maxDamagedCopies; ++n)
+    const auto kept = keepDamagedCopy (configFile);
+    if (kept == juce::File())
     {
-        const auto kept = configFile.getSiblingFile (configFileName() + damagedSuffix + (n > 1 ? "." + juce::String (n) : juce::String()));
-        if (kept.exists() || kept.isSymbolicLink())
-            continue;
-        if (! configFile.moveFileTo (kept))
-            return; // left in place: the save that follows fails and says so
-        report ("Settings file damaged",
-                "The settings file\n" + configFile.getFullPathName() + "\ncould not be read: " + why + ".\n\nIt was kept as \"" +
-                    kept.getFileName() +
-                    "\".\nThe settings that could be read from it are in force, the others are back at their defaults.");
+        // Never replaced without a copy: save() leaves it and says why.
+        notReplaceable = "it could not be read as written (" + why + ") and no copy of it could be kept beside it";
         return;
     }
+    report ("Settings file damaged",
+            "The settings file\n" + configFile.getFullPathName() + "\ncould not be read as written: " + why + ".\n\nIt was kept as \"" +
+                kept.getFileName() + "\".\nThe settings that could be read from it are in force, the others are back at their defaults.");
 }
 
-void xmlCorvaneConfig::takeOverSettingsFrom (const juce::XmlElement& oldRoot)
+void xmlCorvaneConfig::takeOverSettingsFrom (const juce::XmlElement& oldRoot, const juce::StringArray& unreadableSections,
+                                             juce::StringArray& resets)
 {
     for (auto* oldSection : oldRoot.getChildIterator())
         for (auto& section : sections)
-            if (oldSection->hasTagName (section.tag))
-                copyAllowedKeys (*oldSection, *root->getChildByName (section.tag), section.keys);
+            if (oldSection->hasTagName (section.tag) && ! unreadableSections.contains (section.tag))
+                copyAllowedKeys (*oldSection, *root->getChildByName (section.tag), section.keys, resets);
 }
 
-void xmlCorvaneConfig::copyAllowedKeys (const juce::XmlElement& from, juce::XmlElement& to, const KeyList& keys)
+void xmlCorvaneConfig::copyAllowedKeys (const juce::XmlElement& from, juce::XmlElement& to, const KeyList& keys, juce::StringArray& resets)
 {
     // Files are read newest first: a key already set keeps its value. A value
-    // the key does not allow is passed over, as if the file lacked the key.
+    // the key does not allow is passed over, as if the file lacked the key, and noted.
     for (auto& key : keys)
-        if (from.hasAttribute (key.name) && ! to.hasAttribute (key.name))
-            if (const auto value = key.read (from.getStringAttribute (key.name)))
-                setTyped (to, key.name, *value);
+    {
+        if (! from.hasAttribute (key.name) || to.hasAttribute (key.name))
+            continue;
+        if (const auto value = key.read (from.getStringAttribute (key.name)))
+            setTyped (to, key.name, *value);
+        else
+            resets.add (describeValue (from, key.name) + " was reset to its default");
+    }
 }
 
 void xmlCorvaneConfig::fillDefaults (juce::XmlElement& section, const KeyList& keys)
@@ -320,6 +449,8 @@ bool xmlCorvaneConfig::save()
     juce::String why;
     if (! folderUsable)
         why = "the folder " + configFolder.getFullPathName() + " cannot be created";
+    else if (notReplaceable.isNotEmpty())
+        why = notReplaceable;
     else if (const auto refused = files::whyNotReplaceable (configFile); refused.isNotEmpty())
         why = refused;
     else if (! files::writeXmlFile (*root, configFile))

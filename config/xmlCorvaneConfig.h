@@ -21,10 +21,12 @@
     the program's own earlier settings files ("config_<version>.Xml" directly in
     its folder, the newest version first, the current file's values winning).
     Only known keys holding values their controls allow are taken; every other
-    key gets its default. Nothing else in the folder is read or touched. A
-    damaged current file is kept beside the new one (".damaged") with what could
-    be read from it in force; then the new file is written and the earlier files
-    taken over are removed.
+    key gets its default. Nothing else in the folder is read or touched, but
+    for the stale temporaries of its own saves. A current file that is damaged,
+    or holds a section or value that cannot be taken as written, is kept beside
+    the new one (".damaged", a few copies at most) with what could be read from
+    it in force, and the user is told once what was reset; then the new file is
+    written and the earlier files taken over are removed.
 
     The values are read and changed through the store (getStore): one writer
     per section, listeners per key. Message thread only.
@@ -92,13 +94,26 @@ public:
     static const std::vector<SectionKeys> sections; // in file order
 
 private:
+    /** An earlier version's file taken over, and what of it could not be taken as written. */
+    struct EarlierFile
+    {
+        juce::File file;
+        juce::StringArray resets;
+    };
+
     /** Reads the current file and the earlier versions' files, newest first;
-        returns the earlier files taken over (removed once the new file is written). */
-    juce::Array<juce::File> readSettingsFiles();
+        returns the earlier files taken over (removed once the new file is
+        written, or kept as damaged copies when something was reset). */
+    std::vector<EarlierFile> readSettingsFiles();
     void readCurrentFile();
+    /** Takes what a parsed file allows, noting in `resets` every section and
+        value not taken as written; false when not even its outermost tag reads as written. */
+    bool takeOverParsedFile (const juce::XmlElement& parsed, const juce::String& text, juce::StringArray& resets);
+    void salvageSectionsOf (const juce::String& text);
+    void checkTuningSection (juce::StringArray& resets);
     void keepDamagedFile (const juce::String& why);
-    void takeOverSettingsFrom (const juce::XmlElement& oldRoot);
-    static void copyAllowedKeys (const juce::XmlElement& from, juce::XmlElement& to, const KeyList& keys);
+    void takeOverSettingsFrom (const juce::XmlElement& oldRoot, const juce::StringArray& unreadableSections, juce::StringArray& resets);
+    static void copyAllowedKeys (const juce::XmlElement& from, juce::XmlElement& to, const KeyList& keys, juce::StringArray& resets);
     static void fillDefaults (juce::XmlElement& section, const KeyList& keys);
 
     void report (const juce::String& title, const juce::String& message);
@@ -110,6 +125,7 @@ private:
     juce::XmlElement* displayControl = nullptr;
     juce::XmlElement* audioControl = nullptr;
     bool folderUsable = false;
+    juce::String notReplaceable; // why the current file must stay as it is (a damaged file no copy could be made of)
 
     ProblemHandler problemHandler;
     std::vector<std::pair<juce::String, juce::String>> pendingProblems; // until a handler is installed

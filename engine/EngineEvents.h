@@ -30,6 +30,9 @@ public:
     virtual ~EngineListener() = default;
 
     virtual void engineWarning (const EngineWarning&) {}
+    /** The warnings with this title no longer hold (the stopped device is back):
+        a box still showing one should close. */
+    virtual void warningWithdrawn (const juce::String& /*title*/) {}
     /** Auto Calibrate began measuring the background (its progress: TunerEngine::getBackgroundProgress). */
     virtual void backgroundMeasurementStarted() {}
     /** The measurement ended; the strings use its thresholds and the settings hold them. */

@@ -1,5 +1,7 @@
 #include "SampleRates.h"
 
+#include <cmath>
+
 namespace corvane
 {
 
@@ -17,11 +19,10 @@ const RateConfig rateConfigs[] = {
 
 const RateConfig* findRateConfig (double deviceRate)
 {
-    const int rate = (int) deviceRate;
     for (auto& config : rateConfigs)
-        if (config.deviceRate == rate)
+        if (std::abs (deviceRate - config.deviceRate) <= rateTolerance * config.deviceRate)
             return &config;
-    return nullptr;
+    return nullptr; // NaN included
 }
 
 bool isSupportedDeviceRate (double deviceRate)

@@ -19,8 +19,13 @@ struct RateConfig
 
 constexpr int supportedDeviceRates[] = { 8000, 16000, 44100, 48000, 88200, 96000 };
 
-/** The configuration of a device rate (taken as a truncated integer), or nullptr
-    when the rate is not supported. */
+/** How far a rate may lie from a supported one, as a ratio, and still be
+    analysed as that one: readings are then off by at most 0.035 cents (0.96 Hz
+    at 48 kHz, 0.16 Hz at 8 kHz, the same on either side). */
+constexpr double rateTolerance = 2.0e-5;
+
+/** The configuration of the supported rate within rateTolerance of a device
+    rate, or nullptr when there is none. */
 const RateConfig* findRateConfig (double deviceRate);
 
 bool isSupportedDeviceRate (double deviceRate);

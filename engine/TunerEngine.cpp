@@ -138,7 +138,10 @@ bool TunerEngine::setupAudio()
     // Only a readable, well-formed state file counts; anything else at its name
     // (a FIFO, a link to a device, a huge or damaged file) is as if absent.
     if (audioStateFile.getFullPathName().isNotEmpty())
+    {
+        corvane::settingsFiles::removeStaleTemporaries (audioStateFile); // what a kill during its save left
         audioStateXml = corvane::settingsFiles::readXmlFile (audioStateFile).root;
+    }
     if ((audioStateFileExisted = audioStateXml != nullptr))
     {
         const auto error = deviceManager.initialise (1, 1, audioStateXml.get(), true);
@@ -313,7 +316,7 @@ void TunerEngine::writeAudioState()
 void TunerEngine::deviceStopped()
 {
     warn (
-        { "Audio device stopped",
+        { deviceStoppedTitle,
           "The audio device stopped working.\nThe tuner goes on as soon as it is back,\nor choose another device on the Audio Control tab.",
           { "OK" } });
 }
@@ -321,6 +324,8 @@ void TunerEngine::deviceStopped()
 void TunerEngine::deviceRestarted()
 {
     writeAudioState();
+    // The box saying it stopped would cover the window while the tuner reads again.
+    tell ([] (EngineListener& l) { l.warningWithdrawn (deviceStoppedTitle); });
 }
 
 void TunerEngine::timerCallback()

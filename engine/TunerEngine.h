@@ -90,6 +90,9 @@ public:
     void removeListener (EngineListener* listener) { listeners.remove (listener); }
 
     // ---- device ---------------------------------------------------------------
+    /** The warning's title while the device is stopped; withdrawn when it is back. */
+    static constexpr const char* deviceStoppedTitle = "Audio device stopped";
+
     /** Opens the audio device (saved state or a usable default) and starts the
         analysis thread. False when no device works; the program is then ending. */
     bool setupAudio();

@@ -3,6 +3,7 @@
 // other plug-ins built from similar code never mix in one host process.
 
 #include "TunerPlugin.h"
+#include "engine/SampleRates.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace
 {
@@ -27,14 +29,18 @@ const void* findFeature (const LV2_Feature* const* features, const char* uri)
 void reportUnsupportedRate (const LV2_Feature* const* features, double rate)
 {
     // Through the host's log when it offers one; lv2_log_error falls back to stderr.
+    // The rate in full (a %g would round 47999.4 to "47999.4" but 47999.99 to
+    // "48000", which reads like a supported rate refused).
     LV2_Log_Logger logger {};
     lv2_log_logger_init (&logger, static_cast<LV2_URID_Map*> (const_cast<void*> (findFeature (features, LV2_URID__map))),
                          static_cast<LV2_Log_Log*> (const_cast<void*> (findFeature (features, LV2_LOG__log))));
+    std::string supported;
+    for (const int r : corvane::supportedDeviceRates)
+        supported += (supported.empty() ? "" : ", ") + std::to_string (r);
     lv2_log_error (&logger,
-                   "Corvane: the host runs at %g Hz, a sample rate the tuner does not support "
-                   "(it works at 8000, 16000, 44100, 48000, 88200 or 96000 Hz). "
+                   "Corvane: the host's sample rate, %.10g Hz, is none the tuner reads at (%s Hz, each within %g%%). "
                    "The audio passes through, but no string is read.\n",
-                   rate);
+                   rate, supported.c_str(), corvane::rateTolerance * 100.0);
 }
 
 LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)

@@ -11,7 +11,8 @@ using namespace corvane;
 namespace
 {
 constexpr MidiNote lowestListedNote = 35, highestListedNote = 65; // B1 .. F4: what the tuner can read at 440 Hz
-constexpr double a4Step = 0.1;
+constexpr double a4StepsPerHz = 10.0;
+constexpr double a4Step = 1.0 / a4StepsPerHz;
 
 juce::String a4Text (double hz)
 {
@@ -227,7 +228,8 @@ void TuningControlComponent::sliderValueChanged (juce::Slider* slider)
         return;
     auto s = current();
     if (slider == &a4Stepper)
-        s.tuning.a4Hz = std::round (a4Stepper.getValue() / a4Step) * a4Step;
+        // Counted in steps and divided: 4407 * 0.1 would be 440.70000000000005, not 440.7.
+        s.tuning.a4Hz = std::round (a4Stepper.getValue() * a4StepsPerHz) / a4StepsPerHz;
     else if (slider == &toleranceSlider)
         s.inTuneCents = toleranceSlider.getValue();
     apply (s);

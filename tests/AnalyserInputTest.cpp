@@ -98,9 +98,10 @@ std::string chunk (const char* id, const std::string& body)
     return chunkDeclaring (id, (uint32_t) body.size(), body) + (body.size() % 2 != 0 ? std::string (1, '\0') : std::string());
 }
 
-std::string format (uint32_t channels, uint32_t bits, uint32_t code = 1, uint32_t rate = 48000)
+/** A format chunk; `blockAlign` 0: the frame's true size. */
+std::string format (uint32_t channels, uint32_t bits, uint32_t code = 1, uint32_t rate = 48000, uint32_t blockAlign = 0)
 {
-    const uint32_t frame = channels * bits / 8;
+    const uint32_t frame = blockAlign != 0 ? blockAlign : channels * bits / 8;
     return chunk ("fmt ", u16 (code) + u16 (channels) + u32 (rate) + u32 (rate * frame) + u16 (frame) + u16 (bits));
 }
 
@@ -186,6 +187,17 @@ TEST (AnalyserInput, RefusesMalformedWavFilesInOneLineWithoutHanging)
         { "no channels", riff (format (0, 16) + chunk ("data", second)), "no channels" },
         { "Vorbis-coded samples", riff (format (1, 16, 0x674f) + chunk ("data", second)), "only PCM and floating-point samples" },
         { "RF64 without its sizes", "RF64" + u32 (0xffffffff) + "WAVE" + mono + chunk ("data", second), "without its 'ds64' chunk" },
+        // Sizes the reader takes as signed 64-bit numbers: 2^63 reads as negative,
+        // and so would the sound's length.
+        { "RF64 declaring 2^63 bytes of samples", rf64 (mono, second, 1ull << 63),
+          "'ds64' chunk declares 9223372036854775808 bytes of sample data, more than a file can hold" },
+        { "RF64 declaring a file of 2^64 - 1 bytes", rf64 (mono, second, second.size()).replace (20, 8, u64 (~0ull)),
+          "'ds64' chunk declares 18446744073709551615 bytes of file" },
+        // 24-bit samples in 4-byte slots: the reader steps by 3 bytes and reads every sample shifted.
+        { "24-bit samples with a block align of 4", riff (format (1, 24, 1, 48000, 4) + chunk ("data", std::string (4 * 48000, '\0'))),
+          "block align of 4 bytes does not fit 1 channel of 24 bits (3 bytes a frame)" },
+        { "16-bit stereo with a block align of 2", riff (format (2, 16, 1, 48000, 2) + chunk ("data", second)),
+          "block align of 2 bytes does not fit 2 channels of 16 bits" },
         { "text", "just some text, no audio at all", "not a WAV file" },
     };
 

@@ -104,5 +104,5 @@ TEST (RateTable, MapsEverySupportedRateAndRefusesOthers)
 
     EXPECT_EQ (findRateConfig (22050), nullptr);
     EXPECT_EQ (findRateConfig (0), nullptr);
-    EXPECT_NE (findRateConfig (48000.7), nullptr); // taken as a truncated integer
+    EXPECT_NE (findRateConfig (48000.7), nullptr); // within the tolerance (Lv2Plugin tests its edges)
 }

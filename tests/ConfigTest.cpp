@@ -289,7 +289,9 @@ TEST (Settings, ValuesOutsideWhatTheirControlsAllowFallBackToTheirDefaults)
         { "DISPLAYCONTROL", "E2threshold", "1e309", "0.0" },
         { "DISPLAYCONTROL", "E2threshold", "1234.5678901234567", "1234.5678901234567" },
         { "DISPLAYCONTROL", "showFFT", "yes", "1" },
-        { "DISPLAYCONTROL", "showIndicators", "nan", "0" }, // a bool is true only for 1, t, y
+        { "DISPLAYCONTROL", "showIndicators", "nan", "1" }, // no bool: the default
+        { "DISPLAYCONTROL", "showIndicators", " 0", "0" },  // blanks around a bool
+        { "DISPLAYCONTROL", "showFFT", "T", "1" },
         { "SOUNDCONTROL", "outputGain", "nan", "1.0" },
         { "SOUNDCONTROL", "outputGain", "-nan", "1.0" },
         { "SOUNDCONTROL", "stringGain", "1.5", "1.0" },
@@ -305,7 +307,8 @@ TEST (Settings, ValuesOutsideWhatTheirControlsAllowFallBackToTheirDefaults)
         { "SOUNDCONTROL", "outputGain", "0.5e", "1.0" },
         { "TUNING", "capo", "1.5", "0" },
         { "TUNING", "capo", "1 fret", "0" },
-        { "TUNING", "capo", "2", "2" },
+        { "TUNING", "capo", "1", "1" },
+        { "TUNING", "capo", "2", "0" }, // in range, but standard tuning with E4 on top reads one fret at most
         { "TUNING", "a4Hz", "441.5 Hz", "440.0" },
         { "TUNING", "a4Hz", "441.5", "441.5" },
         { "TUNING", "inTuneCents", "3 c", "2.0" },
@@ -832,4 +835,180 @@ TEST (Settings, TheFolderFollowsXdgConfigHomeWhenItIsAnAbsolutePath)
         EXPECT_EQ (xmlCorvaneConfig::defaultFolder().getFullPathName(), c.expected);
     }
     unsetenv ("XDG_CONFIG_HOME"); // as the test runner starts
+}
+
+TEST (Settings, ASectionOrValueThatCannotBeTakenAsWrittenIsToldOnceAndTheFileKept)
+{
+    // Files the parser accepts, holding what cannot be taken as written. Each is
+    // reported once, kept whole as a damaged copy, and the rest of the file (the
+    // display section's frame length) stays in force over several starts.
+    struct Case
+    {
+        const char* what;
+        const char* sections;
+        const char* told;
+    };
+    const Case cases[] = {
+        // The parser stops at an unquoted value and takes the rest as text: the
+        // whole section would come back at its defaults without a word.
+        { "an unquoted value before the tuning", "<TUNING x=1 tuning=\"Drop D\" a4Hz=\"442.0\"/>",
+          "the section TUNING (unreadable at \"x=1\") was reset to its defaults" },
+        { "an unquoted value after it", "<TUNING tuning=\"Drop D\" a4Hz=442.0 capo=\"1\"/>",
+          "the section TUNING (unreadable at \"a4Hz=442.0\") was reset to its defaults" },
+        { "an unquoted value at the end", "<SOUNDCONTROL outputGain=\"0.3\" muteInput=0/>",
+          "the section SOUNDCONTROL (unreadable at \"muteInput=0\") was reset to its defaults" },
+        { "a number with a unit", "<TUNING tuning=\"Drop D\" a4Hz=\"441.5 Hz\"/>", "a4Hz=\"441.5 Hz\" in TUNING was reset to its default" },
+        { "no bool", "<SOUNDCONTROL muteInput=\"nan\"/>", "muteInput=\"nan\" in SOUNDCONTROL was reset to its default" },
+        { "a capo the tuning cannot be read with", "<TUNING tuning=\"Standard\" capo=\"3\"/>",
+          "capo=\"3\" in TUNING was reset to its default" },
+        { "an unknown tuning", "<TUNING tuning=\"Drop Q\"/>", "tuning=\"Drop Q\" in TUNING was reset to its default" },
+        { "a reference pitch between the steps", "<TUNING a4Hz=\"440.05\"/>", "a4Hz=\"440.05\" in TUNING was reset to its default" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder home;
+        const auto folder = home / "corvane";
+        folder.createDirectory();
+        const auto file = folder.getChildFile ("config_9.6.2.Xml");
+        const auto original = settingsFileWith (juce::String ("  <DISPLAYCONTROL fftOrder=\"10\"/>\n  ") + c.sections);
+        file.replaceWithText (original, false, false, "\n");
+
+        for (int start = 0; start < 3; ++start)
+        {
+            SCOPED_TRACE ("start " + juce::String (start + 1));
+            xmlCorvaneConfig config (folder);
+            Notices notices (config);
+            EXPECT_EQ (config.getDisplayControl()->getStringAttribute ("fftOrder"), "10");
+            if (start > 0)
+            {
+                EXPECT_TRUE (notices.titles.isEmpty()) << notices.messages.joinIntoString ("\n");
+                continue;
+            }
+            EXPECT_EQ (notices.titles, juce::StringArray ("Settings file damaged")) << "not told, or told more than once";
+            const auto told = notices.messages.joinIntoString ("\n");
+            EXPECT_TRUE (told.contains (c.told)) << told;
+            EXPECT_TRUE (told.contains ("\"config_9.6.2.Xml.damaged\"")) << told;
+        }
+        EXPECT_EQ (folder.getChildFile ("config_9.6.2.Xml.damaged").loadFileAsString(), original);
+        EXPECT_FALSE (folder.getChildFile ("config_9.6.2.Xml.damaged.2").exists()) << "kept again at a later start";
+    }
+
+    // The outermost tag itself: nothing inside it would be read; the complete
+    // sections are taken as from a damaged file.
+    TempFolder home;
+    const auto folder = home / "corvane";
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("config_9.6.2.Xml");
+    file.replaceWithText ("<CORVANECONFIG version=9>\n  <DISPLAYCONTROL fftOrder=\"10\"/>\n</CORVANECONFIG>\n", false, false, "\n");
+    xmlCorvaneConfig config (folder);
+    Notices notices (config);
+    EXPECT_EQ (config.getDisplayControl()->getStringAttribute ("fftOrder"), "10");
+    ASSERT_EQ (notices.titles, juce::StringArray ("Settings file damaged"));
+    EXPECT_TRUE (notices.messages[0].contains ("first tag")) << notices.messages[0];
+}
+
+TEST (Settings, DamagedCopiesNeverRunOutAndTheNewestAreKept)
+{
+    // Every copy name from ".damaged" to ".damaged.100" is taken (an earlier
+    // program kept one per damaged start), and one of the first five is a link
+    // to a file of someone else's. Damaged starts go on: each is told, each
+    // file is kept, replacing the copy set aside longest ago, never the link
+    // and never one of the last four.
+    TempFolder home;
+    const auto folder = home / "corvane";
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("config_9.6.2.Xml");
+    const auto copyName = [&] (int n) {
+        return folder.getChildFile ("config_9.6.2.Xml.damaged" + (n > 1 ? "." + juce::String (n) : juce::String()));
+    };
+    const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::days (30);
+    for (int n = 1; n <= 100; ++n)
+    {
+        copyName (n).replaceWithText ("copy " + juce::String (n));
+        copyName (n).setLastModificationTime (longAgo + juce::RelativeTime::minutes (n));
+    }
+    const auto foreign = home / "someone-elses.txt";
+    foreign.replaceWithText ("not a settings copy");
+    copyName (3).deleteFile();
+    linkTo (copyName (3), foreign);
+
+    juce::StringArray damagedTexts;
+    for (int start = 1; start <= 9; ++start)
+    {
+        SCOPED_TRACE ("damaged start " + juce::String (start));
+        const auto text = "<CORVANECONFIG><SOUNDCONTROL outputGain=\"0." + juce::String (start) + "\"/>"; // cut off
+        file.replaceWithText (text, false, false, "\n");
+        damagedTexts.add (text);
+
+        xmlCorvaneConfig config (folder);
+        Notices notices (config);
+        ASSERT_EQ (notices.titles, juce::StringArray ("Settings file damaged"));
+        EXPECT_EQ (config.getSoundControl()->getStringAttribute ("outputGain"), "0." + juce::String (start));
+
+        juce::StringArray kept;
+        for (int n = 1; n <= 5; ++n)
+            if (n != 3)
+                kept.add (copyName (n).loadFileAsString());
+        for (int newest = damagedTexts.size() - 1; newest >= juce::jmax (0, damagedTexts.size() - 4); --newest)
+            EXPECT_TRUE (kept.contains (damagedTexts[newest])) << "lost: " << damagedTexts[newest];
+        int slot = 0;
+        for (int n = 1; n <= 5; ++n)
+            if (n != 3 && copyName (n).loadFileAsString() == text)
+                slot = n;
+        ASSERT_NE (slot, 0) << "not kept";
+        EXPECT_TRUE (notices.messages[0].contains ("\"" + copyName (slot).getFileName() + "\"")) << notices.messages[0];
+    }
+    EXPECT_TRUE (copyName (3).isSymbolicLink());
+    EXPECT_EQ (foreign.loadFileAsString(), "not a settings copy");
+    for (int n = 6; n <= 100; ++n)
+        ASSERT_EQ (copyName (n).loadFileAsString(), "copy " + juce::String (n)) << "a copy beyond the first five was touched";
+}
+
+TEST (Settings, TheStaleTemporariesOfItsOwnSavesAreRemovedAtTheNextStartAndNothingElse)
+{
+    // A kill between a save's write and its rename leaves the temporary behind
+    // (named as the framework names it). At every following start the program
+    // removes those of its own that are stale, and nothing else of a like name.
+    TempFolder home;
+    const auto folder = home / "corvane";
+    {
+        xmlCorvaneConfig first (folder);
+    }
+    const auto file = folder.getChildFile ("config_9.6.2.Xml");
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    // The framework's own name for a save's temporary (the name taken first: a
+    // TemporaryFile removes its file when it goes).
+    const auto temporaryName = [&] { return juce::TemporaryFile (file).getFile(); };
+    const auto leftBehind = [&] (const juce::File& f, juce::Time when) {
+        f.replaceWithText ("<CORVANECONFIG>");
+        f.setLastModificationTime (when);
+        return f;
+    };
+
+    // Not ours, or not stale: each stays.
+    const auto target = leftBehind (home / "target.txt", anHourAgo);
+    const auto link = folder.getChildFile ("config_9.6.2_temp1234abcd.Xml");
+    linkTo (link, target);
+    const auto folderOfThatName = folder.getChildFile ("config_9.6.2_tempabcdef.Xml");
+    ASSERT_TRUE (folderOfThatName.createDirectory().wasOk());
+    std::vector<juce::File> kept { target, folderOfThatName };
+    for (const char* name : { "config_9.6.1_temp12ab.Xml", "config_9.6.2_tempXYZ.Xml", "notes_temp12ab.Xml", "config_9.6.2_temp12ab.xml",
+                              "config_9.6.2_temp.Xml", "config_9.6.2.Xml_temp12ab" })
+        kept.push_back (leftBehind (folder.getChildFile (name), anHourAgo));
+    const auto beingWritten = leftBehind (temporaryName(), juce::Time::getCurrentTime()); // another copy's save, now
+
+    for (int start = 0; start < 3; ++start)
+    {
+        SCOPED_TRACE ("start " + juce::String (start + 1));
+        const auto stale = leftBehind (temporaryName(), anHourAgo);
+        ASSERT_TRUE (stale.existsAsFile());
+        ASSERT_TRUE (stale.getFileName().startsWith ("config_9.6.2_temp")) << stale.getFileName();
+        xmlCorvaneConfig config (folder);
+        EXPECT_FALSE (stale.exists()) << stale.getFileName() << " left for good";
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_TRUE (beingWritten.existsAsFile());
+        for (const auto& f : kept)
+            EXPECT_TRUE (f.exists()) << f.getFileName();
+    }
 }

@@ -35,9 +35,15 @@ struct AlertRecorder
             requests.push_back (r);
             return 0;
         });
+        corvane::alerts::setWithdrawHandler ([this] (const juce::String& title) { withdrawn.add (title); });
     }
-    ~AlertRecorder() { corvane::alerts::setHandler ({}); }
+    ~AlertRecorder()
+    {
+        corvane::alerts::setHandler ({});
+        corvane::alerts::setWithdrawHandler ({});
+    }
     std::vector<corvane::alerts::Request> requests;
+    juce::StringArray withdrawn; // titles whose boxes were to close
 };
 
 juce::String runCommand (const juce::String& command)
@@ -119,9 +125,18 @@ TEST_F (EngineOnJack, SecondStartReusesTheSavedState)
     }
     const auto saved = folder.getChildFile ("audioState.Xml").loadFileAsString();
     ASSERT_TRUE (saved.contains ("JACK"));
+    // A kill during the first run's save left its temporary; another copy of the
+    // program is saving right now.
+    const auto stateFile = folder.getChildFile ("audioState.Xml");
+    const auto stale = juce::TemporaryFile (stateFile).getFile(), beingWritten = juce::TemporaryFile (stateFile).getFile();
+    stale.replaceWithText (saved);
+    stale.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1));
+    beingWritten.replaceWithText (saved);
 
     Engine second (folder);
     ASSERT_TRUE (second.engine->setupAudio());
+    EXPECT_FALSE (stale.exists()) << "a stale temporary left for good";
+    EXPECT_TRUE (beingWritten.exists());
     EXPECT_EQ (second.manager->getCurrentAudioDeviceType(), "JACK");
     // Block size and rate come from the open device (its change messages were
     // sent before the engine listened).
@@ -178,11 +193,14 @@ TEST_F (EngineOnJack, ADeviceThatStopsIsReportedOnceAndReopenedWhenBack)
     ASSERT_TRUE (pumpUntil ([&] { return ! alerts.requests.empty(); }, 5000)) << "nobody was told";
     EXPECT_EQ (alerts.requests[0].title, "Audio device stopped");
     EXPECT_EQ (folder.getChildFile ("audioState.Xml").loadFileAsString(), goodState);
+    EXPECT_TRUE (alerts.withdrawn.isEmpty()) << "withdrawn while the device is away";
 
     ASSERT_TRUE (server.start());
     const int passesBefore = e.engine->getPassCount();
     EXPECT_TRUE (pumpUntil ([&] { return e.engine->getPassCount() >= passesBefore + 2; }, 10000)) << "the tuner stays frozen";
     EXPECT_EQ (alerts.requests.size(), 1u) << "told more than once in the outage";
+    // Its box must not stay over the window once the tuner reads again.
+    EXPECT_EQ (alerts.withdrawn, juce::StringArray ("Audio device stopped"));
     EXPECT_EQ (folder.getChildFile ("audioState.Xml").loadFileAsString(), goodState);
     e.engine.reset();
 }

@@ -398,6 +398,42 @@ TEST_F (Lv2Plugin, UnsupportedRateSaysSoInTheHostsLogAndReadsNothing)
     EXPECT_TRUE (std::all_of (muted.begin(), muted.end(), [] (float v) { return v == 0.0f; })) << "\"Mute output\" mutes all the same";
 }
 
+TEST_F (Lv2Plugin, RatesWithinOneToleranceOfASupportedRateAreReadAndOthersRefusedInOneLine)
+{
+    // The same tolerance on both sides of a supported rate (a host that measures
+    // its clock reports 47999.99 as readily as 48000.5); a refused rate is named
+    // as the host gave it, never rounded onto a supported one.
+    struct Case
+    {
+        double rate;
+        const char* logged; // nullptr: read, nothing logged
+    };
+    const Case
+        cases[] = {
+            { 47999.99, nullptr },   { 48000.5, nullptr },      { 96001.5, nullptr },
+            { 44099.5, nullptr },    { 47998.9, "47998.9 Hz" }, { 48001.2, "48001.2 Hz" },
+            { 8000.2, "8000.2 Hz" }, { 22050, "22050 Hz" },     { 96002.25, "96002.25 Hz" }, // six digits would say 96002.2
+        };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.rate) + " Hz");
+        LilvHost ownHost (CORVANE_LV2_BUNDLE, lv2::pluginUri); // its own log
+        HostedInstance tuner (ownHost, c.rate);
+        feed (tuner, test::sine (110.3, c.rate, 3.0, 0.3));
+        if (c.logged == nullptr)
+        {
+            EXPECT_TRUE (ownHost.logged.empty()) << ownHost.logged[0];
+            expectOnlySounding (tuner, 1, 110.3);
+            continue;
+        }
+        ASSERT_EQ (ownHost.logged.size(), 1u);
+        const auto& line = ownHost.logged[0];
+        EXPECT_NE (line.find (c.logged), std::string::npos) << line;
+        EXPECT_EQ (std::count (line.begin(), line.end(), '\n'), 1) << line;
+        EXPECT_EQ (shown (tuner, 1).sounding, 0.0f);
+    }
+}
+
 TEST_F (Lv2Plugin, HostRestoresTheSettingsItSaved)
 {
     // The host's session file: the state lilv writes from an instance, read back
@@ -635,6 +671,7 @@ TEST_F (Lv2Plugin, TuningA4AndCapoSetTheStringsTargets)
         { "Standard", 440, 7, 1, 46, 440, 0.3 },        // with E4 on top, fret 1
         { "Open C", 400, 0, 1, 45, 440, 0.3 },          // C2 at 400 Hz (59.5 Hz) cannot be read: standard tuning stays
         { "Half step down", 480, 1, 1, 45, 480, -0.3 }, // Ab2 one fret up is A2, at 480 Hz 120 Hz
+        { "Standard", 441.5, 0, 1, 45, 441.5, -0.2 },   // half a hertz: A2 is 110.375 Hz
     };
     for (const auto& c : cases)
     {
@@ -730,3 +767,91 @@ TEST_F (Lv2Plugin, DropoutsLightNoOtherString)
     }
 }
 } // namespace
+
+namespace
+{
+/** The single-note outputs of an instance. */
+struct NoteShown
+{
+    float hz, cents, number;
+};
+
+NoteShown noteShown (HostedInstance& p)
+{
+    return { p.control ("note_hz"), p.control ("note_cents"), p.control ("note_number") };
+}
+} // namespace
+
+TEST_F (Lv2Plugin, AThresholdMovedMidStreamInFixedModeDecidesFromThenOn)
+{
+    // One instance, the threshold automated by the host while a quiet A2
+    // (about 10 dB) sounds on: above it, below it, above it again.
+    HostedInstance tuner (host, 48000);
+    tuner.control ("threshold_mode") = 1;
+    const auto quietA2 = test::sine (110.3, 48000, 2.0, test::fromDbfs (-40));
+    for (const auto& [thresholdDb, sounds] : { std::pair { 20.0f, false }, std::pair { -10.0f, true }, std::pair { 20.0f, false } })
+    {
+        SCOPED_TRACE ("threshold " + std::to_string (thresholdDb) + " dB");
+        tuner.control ("threshold") = thresholdDb;
+        feed (tuner, quietA2, 3);
+        EXPECT_EQ (shown (tuner, 1).sounding, sounds ? 1.0f : 0.0f);
+    }
+}
+
+TEST_F (Lv2Plugin, ARetuneShowsNoReadingOfTheOldTuningInTheNextBlock)
+{
+    // A2 at 110.3 Hz reads +4.7 c at A4 = 440. Retuned to 442 mid-stream, the
+    // very next block must not still say +4.7 c: the readings start over and
+    // come back against 442 (-3.1 c).
+    HostedInstance tuner (host, 48000);
+    const auto tone = test::sine (110.3, 48000, 6.0, 0.3);
+    const size_t half = tone.size() / 2;
+    std::vector<float> out (tone.size());
+    for (size_t pos = 0; pos < half; pos += 512)
+        tuner.run (tone.data() + pos, out.data() + pos, 512);
+    ASSERT_NEAR (shown (tuner, 1).cents, 4.7, 0.05);
+
+    tuner.control ("a4") = 442;
+    size_t pos = half;
+    for (int block = 0; pos + 512 <= tone.size(); ++block, pos += 512)
+    {
+        tuner.run (tone.data() + pos, out.data() + pos, 512);
+        const auto a2 = shown (tuner, 1);
+        SCOPED_TRACE ("block " + std::to_string (block) + " after the retune");
+        ASSERT_FALSE (a2.sounding == 1.0f && std::fabs (a2.cents - 4.7f) < 1.0f) << "a reading of the old tuning";
+    }
+    EXPECT_NEAR (shown (tuner, 1).cents, -3.1, 0.05);
+}
+
+TEST_F (Lv2Plugin, TheNoteOutputsReadTheNoteAndStartOverAtActivation)
+{
+    // D#4 3 cents sharp (311.67 Hz): note 63, +3 c; a restart by the host
+    // (deactivate, activate) clears them to "no note" at once.
+    HostedInstance tuner (host, 48000);
+    const double dSharp4 = (double) noteFrequency (63, 440) * std::pow (2.0, 3.0 / 1200);
+    feed (tuner, test::sine (dSharp4, 48000, 3.0, 0.3));
+    const auto read = noteShown (tuner);
+    EXPECT_EQ (read.number, 63.0f);
+    EXPECT_NEAR (read.cents, 3.0, 0.2);
+    EXPECT_NEAR (read.hz, dSharp4, 0.05);
+
+    tuner.restart();
+    std::vector<float> silence (64, 0.0f);
+    tuner.run (silence.data(), silence.data(), (uint32_t) silence.size());
+    const auto after = noteShown (tuner);
+    EXPECT_EQ (after.hz, 0.0f);
+    EXPECT_EQ (after.cents, 0.0f);
+    EXPECT_EQ (after.number, -1.0f);
+}
+
+TEST_F (Lv2Plugin, AnUnconnectedReferencePitchReadsAs440)
+{
+    // A host may leave a control input unconnected: its declared default holds
+    // (A2 at 110.3 Hz then reads +4.7 c, as against 440 Hz).
+    HostedInstance tuner (host, 48000);
+    tuner.control ("a4") = 442; // never seen: the port is let go below
+    lilv_instance_connect_port (tuner.get(), host.portIndex ("a4"), nullptr);
+    feed (tuner, test::sine (110.3, 48000, 3.0, 0.3));
+    expectOnlySounding (tuner, 1, 110.3);
+    EXPECT_NEAR (shown (tuner, 1).cents, 4.7, 0.05);
+}

@@ -2,6 +2,8 @@
 // changes before the window is built and after it is gone.
 
 #include "ui/UserAlerts.h"
+#include "app/AlertBoxes.h"
+#include "app/EngineNotices.h"
 #include "app/corvaneFirstClass.h"
 #include "app/GlobalEngine.h"
 #include "app/Globals.h"
@@ -107,4 +109,51 @@ TEST (MainWindow, OnAPortraitDisplayThePanelsUseTheirNarrowLayouts)
 
     window.reset();
     corvane::alerts::setHandler ({});
+}
+
+TEST (MainWindow, TheDeviceStoppedBoxClosesWhenTheEngineSaysTheDeviceIsBack)
+{
+    // The real warning boxes, as the program installs them: the engine's
+    // "device stopped" box is up, then the device comes back (the engine
+    // withdraws the warning, here from a message handled inside the box's own
+    // modal loop, as the device watch's timer is). The box must close by
+    // itself, while another warning's box stays for its OK.
+    installModalAlertBoxes();
+    struct Shown
+    {
+        juce::String title;
+        bool wasModal = false;
+        int chosen = -2;
+    };
+    std::vector<Shown> shown;
+    const auto showThenWithdraw = [&] (const juce::String& title, const juce::String& withdrawn) {
+        shown.push_back ({ title });
+        const auto index = shown.size() - 1;
+        juce::MessageManager::callAsync ([&, index, withdrawn] {
+            auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            shown[index].wasModal = box != nullptr && box->getName() == shown[index].title;
+            corvane::alerts::withdrawWarning (withdrawn);
+            if (auto* still = juce::Component::getCurrentlyModalComponent()) // not withdrawn: its OK is pressed
+                juce::MessageManager::callAsync ([still = juce::Component::SafePointer<juce::Component> (still)] {
+                    if (still != nullptr)
+                        still->exitModalState (1);
+                });
+        });
+        shown[index].chosen = corvane::alerts::showWarningBox (title, "a test's warning", { "OK" });
+    };
+
+    for (int outage = 0; outage < 3; ++outage) // several outages in one session
+    {
+        SCOPED_TRACE (outage);
+        showThenWithdraw (corvane::TunerEngine::deviceStoppedTitle, corvane::TunerEngine::deviceStoppedTitle);
+        EXPECT_TRUE (shown.back().wasModal) << "no box was shown";
+        EXPECT_EQ (shown.back().chosen, -1) << "the box stayed until a button was pressed";
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    }
+    showThenWithdraw ("Illegal sample rate", corvane::TunerEngine::deviceStoppedTitle);
+    EXPECT_TRUE (shown.back().wasModal);
+    EXPECT_EQ (shown.back().chosen, 0) << "another warning's box was closed";
+
+    corvane::alerts::setHandler ({});
+    corvane::alerts::setWithdrawHandler ({});
 }

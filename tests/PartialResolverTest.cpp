@@ -110,3 +110,19 @@ TEST (PartialResolver, TooShortOrSilentStretchesTellNothing)
     EXPECT_EQ (resolver.single (silence.data(), (int) silence.size(), 73.4), 0);
     EXPECT_EQ (resolver.split (silence.data(), (int) silence.size(), 146.8).ownHz, 0);
 }
+
+TEST (PartialResolver, ALoneTonesShareOfThePowerIsWhole)
+{
+    // A lone tone at the frequency asked about holds all the power of its
+    // stretch; 30 Hz away from it, none lies in the band.
+    PartialResolver resolver;
+    resolver.configure (rate);
+    for (const double hz : { 82.41, 146.83, 329.63 })
+    {
+        SCOPED_TRACE (hz);
+        const auto lone = tones ({ { hz, 0.3, 0.0 } }, 1.0);
+        const int length = (int) lone.size();
+        EXPECT_NEAR (resolver.share (lone.data(), length, hz), 1.0, 0.02);
+        EXPECT_LT (resolver.share (lone.data(), length, hz + 30.0), 0.01);
+    }
+}

@@ -161,3 +161,120 @@ TEST (SettingsStore, ListenersHearEachChangeOnceAndMayComeAndGoWhileTold)
     EXPECT_EQ (muteHeard, 1) << "an ended subscription was told";
     EXPECT_EQ (firstHeard, 1);
 }
+
+TEST (SettingsStore, AChangeNotSavedIsSavedByTheNextSaveEvenAfterAnUnchangedWrite)
+{
+    // The file turns read-only while a change waits (a full or locked home
+    // folder): the change must stay pending through a failed save and a write
+    // of the same value, and reach the file once the file can be written again.
+    TempFolder home;
+    auto config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
+    config->setProblemHandler ([] (const juce::String&, const juce::String&) {});
+    const auto file = config->getConfigFile();
+    SettingsSection display (config, keys::section::display, "the engine");
+
+    for (const int order : { 10, 11, 9 }) // several rounds, as over several sessions
+    {
+        SCOPED_TRACE (order);
+        ASSERT_TRUE (file.setReadOnly (true));
+        EXPECT_TRUE (display.write (keys::display::fftOrder, order));
+        EXPECT_FALSE (display.saveIfChanged()) << "a read-only file was written";
+        EXPECT_TRUE (display.write (keys::display::fftOrder, order)); // unchanged now
+        EXPECT_FALSE (display.saveIfChanged());
+        ASSERT_TRUE (file.setReadOnly (false));
+        EXPECT_TRUE (display.write (keys::display::fftOrder, order));
+        EXPECT_TRUE (display.saveIfChanged());
+        EXPECT_EQ (storedText (*config, keys::display::fftOrder), juce::String (order)) << "the pending change was forgotten";
+    }
+}
+
+TEST (SettingsStore, ABoolIsReadWithBlanksAroundItAndAnythingElseIsItsDefault)
+{
+    TempFolder home;
+    auto config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
+    auto& store = config->getStore();
+    auto& sound = *config->getSoundControl();
+    const SettingId muteStrings { keys::section::sound, keys::sound::muteStrings }; // default false; muteInput's is true
+    struct Case
+    {
+        const char* stored;
+        bool muteInput, muteStrings;
+    };
+    const Case cases[] = {
+        { " 0", false, false }, { "0 ", false, false }, { " 1", true, true },   { "\t1\n", true, true },
+        { "true", true, true }, { "No", false, false }, { "nan", true, false }, // no bool: each key's default
+        { "2", true, false },   { "", true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("\"") + c.stored + "\"");
+        sound.setAttribute (keys::sound::muteInput, c.stored);
+        sound.setAttribute (keys::sound::muteStrings, c.stored);
+        EXPECT_EQ (store.getBool (muteInput), c.muteInput);
+        EXPECT_EQ (store.getBool (muteStrings), c.muteStrings);
+    }
+}
+
+TEST (SettingsStore, TheFirstWriteOfAnAbsentKeyTellsItsListenerOnce)
+{
+    // A section emptied since the file was read (a key the file lacked): the
+    // first write stores the key even when it is what an absent key reads as.
+    TempFolder home;
+    auto config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
+    auto& store = config->getStore();
+    SettingsSection sound (config, keys::section::sound, "the Sound Control tab");
+    for (const auto& [id, value] : { std::pair { muteInput, SettingKey::Value (false) }, std::pair { inputGain, SettingKey::Value (0.0) } })
+    {
+        SCOPED_TRACE (id.key);
+        config->getSoundControl()->removeAttribute (id.key);
+        int heard = 0;
+        auto subscription = store.listen (id, [&] { ++heard; });
+        const auto write = [&] {
+            return std::holds_alternative<bool> (value) ? sound.write (id.key, std::get<bool> (value))
+                                                        : sound.write (id.key, std::get<double> (value));
+        };
+        EXPECT_TRUE (write());
+        EXPECT_TRUE (store.isStored (id));
+        EXPECT_EQ (heard, 1) << "the first write was not told";
+        EXPECT_TRUE (write());
+        EXPECT_EQ (heard, 1) << "the same value again was told";
+    }
+}
+
+TEST (SettingsStore, AListenerThatEndsItsOwnSubscriptionWhileToldKeepsItsOwnStateUntilItReturns)
+{
+    // The listener goes on using what it holds after ending its subscription:
+    // the store must not have destroyed the function that runs (under the
+    // address sanitizer a use after free ends the test; without it, the
+    // destroyed copy's guard reads as gone).
+    struct Guard
+    {
+        Guard() = default;
+        Guard (const Guard&) = default;
+        ~Guard() { alive = false; }
+        bool alive = true;
+        juce::String name = "the Sound Control tab's mute";
+    };
+    TempFolder home;
+    auto config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
+    auto& store = config->getStore();
+    SettingsSection sound (config, keys::section::sound, "the Sound Control tab");
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        std::optional<SettingsStore::Subscription> own;
+        juce::StringArray heard;
+        bool guardAliveAfterLeaving = false;
+        own = store.listen (muteInput, [&, guard = Guard()] {
+            own.reset();
+            guardAliveAfterLeaving = guard.alive;
+            heard.add (guard.name);
+        });
+        sound.write (keys::sound::muteInput, ! store.getBool (muteInput));
+        EXPECT_TRUE (guardAliveAfterLeaving);
+        EXPECT_EQ (heard, juce::StringArray ("the Sound Control tab's mute"));
+        sound.write (keys::sound::muteInput, ! store.getBool (muteInput));
+        EXPECT_EQ (heard.size(), 1) << "told after it left";
+    }
+}

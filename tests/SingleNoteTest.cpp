@@ -265,3 +265,52 @@ TEST (SingleNoteRule, EstimatesMustAgreeAndNotesFarBelowTheStringsAreNoNote)
     EXPECT_FALSE (decideAfter (e1Rule, noteHz (28), 0.99, noStrings).present);
     EXPECT_TRUE (decideAfter (dropRule, noteHz (28), 0.99, noStrings, *Tuning::custom ("B1,E2,A2,D3,G3,C4")).present);
 }
+
+TEST (SingleNoteRule, TheSpreadTheMeanAndTheClarityComeFromTheRightEstimates)
+{
+    const auto at = [] (double cents) { return 110.0 * std::pow (2.0, cents / 1200); };
+
+    // +8, 0, +4 cents, newest last: the three latest span 8 cents, no note
+    // (the two newest alone would agree).
+    SingleNoteRule spread;
+    for (const double c : { 8.0, 0.0, 4.0 })
+        spread.addEstimate ({ at (c), 0.99 });
+    EXPECT_FALSE (spread.decide ({}, {}).present) << "the spread left out the oldest of the three";
+
+    // 8 estimates at +4 c, 2 at 116 Hz, 6 at 110 Hz: the mean is the 6 latest
+    // alone; it stops at 116 Hz and never reaches the +4 c ones behind it.
+    SingleNoteRule mean;
+    for (int i = 0; i < 8; ++i)
+        mean.addEstimate ({ at (4.0), 0.99 });
+    for (int i = 0; i < 2; ++i)
+        mean.addEstimate ({ 116.0, 0.99 });
+    for (int i = 0; i < 6; ++i)
+        mean.addEstimate ({ 110.0, 0.99 });
+    EXPECT_DOUBLE_EQ (mean.noteHz(), 110.0);
+
+    // Five clear estimates, then one of clarity 0.5: the newest decides.
+    SingleNoteRule clarity;
+    for (int i = 0; i < 5; ++i)
+        clarity.addEstimate ({ 110.0, 0.99 });
+    clarity.addEstimate ({ 110.0, 0.5 });
+    EXPECT_FALSE (clarity.decide ({}, {}).present) << "an unclear newest estimate shows a note";
+}
+
+TEST (SingleNoteRule, ANoteMidwayBetweenTwoStringsStaysWithTheLowerOne)
+{
+    // E2 to A2 is 500 cents. While the two distances differ by less than half a
+    // cent (up to 250.25 c above E2) the lower string keeps the note; beyond
+    // that the nearer string takes it.
+    const double e2 = noteHz (40);
+    struct Case
+    {
+        double centsAboveE2;
+        int string;
+    };
+    for (const auto c : { Case { 249.5, 0 }, Case { 250.0, 0 }, Case { 250.2, 0 }, Case { 250.3, 1 }, Case { 251.0, 1 } })
+    {
+        SCOPED_TRACE (c.centsAboveE2);
+        const auto r = readingOf (e2 * std::pow (2.0, c.centsAboveE2 / 1200), 0.99, Tuning {});
+        EXPECT_EQ (r.string, c.string);
+    }
+}

@@ -384,6 +384,31 @@ TEST (HumRule, AStringPluckedAgainWhileItRingsKeepsTheLevelItFirstRoseFrom)
     }
 }
 
+TEST (HumRule, AHumLineReachesAsFarAsItsWidthThePullOfTheNotchAndTheCandidateStep)
+{
+    // 60 Hz mains, second harmonic (120 Hz, notched): 0.2 + 0.2 Hz of width,
+    // 0.65 Hz of the notch's pull, and the reading's candidate step (0.3 Hz here).
+    struct Case
+    {
+        long double hz, stepHz;
+        bool onLine;
+    };
+    const Case cases[] = {
+        { 121.25L, 0.3L, true },  // within the step
+        { 121.45L, 0.3L, false }, // beyond it
+        { 121.25L, 0.0L, false }, // the same reading without the step
+        { 118.75L, 0.3L, true },  // on either side
+        { 241.0L, 0.3L, false },  // 4th harmonic: no notch, no pull (0.2 + 0.4 + 0.3)
+        { 240.85L, 0.3L, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((double) c.hz);
+        EXPECT_EQ (HumRule::onHumLine (c.hz, c.stepHz, 60), c.onLine);
+    }
+    EXPECT_FALSE (HumRule::onHumLine (120.0L, 0.3L, 0)) << "no notch on: no hum line";
+}
+
 TEST (HumRule, HumThatAppearsUnderARingingStringIsHiddenOnceItHolds)
 {
     // B3 on the 50 Hz hum's 5th harmonic, plucked over quiet (power 1): it decays,

@@ -150,3 +150,32 @@ TEST (TuningPanel, AnUnreadableChoiceIsRefusedWithTheReasonAndTheHumFilterWarns)
     f.choose (f.panel->tuningList, "Standard");
     EXPECT_EQ (f.panel->messageLabel.getText(), "");
 }
+
+TEST (TuningPanel, TheReferencePitchStepperStoresWholeTenthsOfAHertz)
+{
+    // Clicked up from 440.0 one tenth at a time, then down again, as a player
+    // does: every value stored reads as written ("440.7", never
+    // "440.70000000000005"), and the analysis gets that same value.
+    TuningPanelFixture f;
+    juce::Button* up = nullptr;
+    juce::Button* down = nullptr;
+    for (auto* child : f.panel->a4Stepper.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            (button->getButtonText() == "+" ? up : down) = button;
+    ASSERT_NE (up, nullptr);
+    ASSERT_NE (down, nullptr);
+
+    const auto click = [] (juce::Button* b) { b->onClick(); };
+    int tenths = 4400;
+    for (int step = 0; step < 24; ++step)
+    {
+        const bool goingUp = step < 14;
+        click (goingUp ? up : down);
+        tenths += goingUp ? 1 : -1;
+        const auto expected = juce::String (tenths / 10) + "." + juce::String (tenths % 10);
+        SCOPED_TRACE (expected.toStdString());
+        EXPECT_EQ (f.stored ("a4Hz"), expected);
+        EXPECT_EQ (f.tuning().a4Hz, tenths / 10.0);
+        EXPECT_EQ (f.panel->a4Field.getText(), expected);
+    }
+}

@@ -10,6 +10,12 @@ Handler& currentHandler()
     static Handler handler;
     return handler;
 }
+
+WithdrawHandler& currentWithdrawHandler()
+{
+    static WithdrawHandler handler;
+    return handler;
+}
 } // namespace
 
 int showWarningBox (const juce::String& title, const juce::String& message, const juce::StringArray& buttons)
@@ -27,6 +33,17 @@ void showWarning (const juce::String& title, const juce::String& message)
 void setHandler (Handler handler)
 {
     currentHandler() = std::move (handler);
+}
+
+void withdrawWarning (const juce::String& title)
+{
+    if (auto& handler = currentWithdrawHandler())
+        handler (title);
+}
+
+void setWithdrawHandler (WithdrawHandler handler)
+{
+    currentWithdrawHandler() = std::move (handler);
 }
 
 } // namespace corvane::alerts

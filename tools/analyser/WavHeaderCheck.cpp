@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,9 @@ constexpr uint64_t riffHeaderBytes = 12; // "RIFF", size, "WAVE"
 constexpr uint64_t formatBytes = 16;     // the fields every format chunk has
 constexpr uint64_t extensibleFormatBytes = 40;
 constexpr uint64_t ds64Bytes = 28; // RF64's sizes: RIFF, data, sample count, table length
+
+// RF64 sizes the reader can hold (it reads them as int64).
+constexpr uint64_t largestRf64Size = (uint64_t) std::numeric_limits<int64_t>::max() - chunkHeaderBytes;
 
 constexpr uint16_t pcmFormat = 1;
 constexpr uint16_t floatFormat = 3;
@@ -131,8 +135,15 @@ public:
             const uint32_t length = le32 (ds64 + 4);
             if (position + chunkHeaderBytes + length > fileSize)
                 return refuse (chunkOverrun (fourCC ("ds64"), length));
-            end = chunkHeaderBytes + le64 (ds64 + 8);
-            rf64DataBytes = (int64_t) le64 (ds64 + 16);
+            // The reader takes both sizes as signed 64-bit numbers: one beyond
+            // their range turns negative (and the sound's length with it).
+            const uint64_t riffBytes = le64 (ds64 + 8), dataBytes = le64 (ds64 + 16);
+            for (const auto& [what, bytes] : { std::pair { "file", riffBytes }, std::pair { "sample data", dataBytes } })
+                if (bytes > largestRf64Size)
+                    return refuse ("its 'ds64' chunk declares " + std::to_string (bytes) + " bytes of " + what +
+                                   ", more than a file can hold (at most " + std::to_string (largestRf64Size) + ")");
+            end = chunkHeaderBytes + riffBytes;
+            rf64DataBytes = (int64_t) dataBytes;
             position += chunkHeaderBytes + length + (length & 1);
         }
 
@@ -241,6 +252,13 @@ private:
             return "its frames of " + std::to_string (l.frameBytes) + " bytes (" + std::to_string (l.channels) + " channels of " +
                 std::to_string (l.bitsPerSample) + " bits) are larger than the " + std::to_string (largestFrameBytes) +
                 " bytes read at a time";
+        // The reader steps by channels x bits, never by the block align the header
+        // gives: a header whose two disagree (24-bit samples in 4-byte slots) would
+        // be read shifted, every sample a wrong one.
+        if (const uint16_t blockAlign = le16 (f + 12); blockAlign != l.frameBytes)
+            return "its block align of " + std::to_string (blockAlign) + " bytes does not fit " + std::to_string (l.channels) +
+                (l.channels == 1 ? " channel" : " channels") + " of " + std::to_string (l.bitsPerSample) + " bits (" +
+                std::to_string (l.frameBytes) + " bytes a frame)";
         layout = l;
         return {};
     }

@@ -88,9 +88,7 @@ run_on_jack() {
 run_on_pipewire() {
   WORK="$BASE_WORK/pipewire"
   mkdir -p "$WORK"
-  use_private_pipewire_folders
-  start_private_display
-  start_private_pipewire
+  start_private_pipewire_session
   pw-jack "$APP" > "$WORK/app.log" 2>&1 &
   APP_PID=$!
   wait_for_tuner_port pw-jack jack_lsp
@@ -105,8 +103,7 @@ run_on_pipewire() {
     sample "$i"
   done
   end_program
-  stop_private_pipewire
-  stop_private_services
+  stop_private_pipewire_session
 }
 
 case "$SERVERS" in

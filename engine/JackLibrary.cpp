@@ -14,7 +14,7 @@ bool find (void* library, const char* name, Function& function)
 }
 
 /** libjack writes its complaints to stderr (a server that went away makes it
-        complain at every try); the device reports what matters itself. */
+    complain at every try); the device reports what matters itself. */
 void quiet (const char*) {}
 
 bool load (JackLibrary& jack)

@@ -7,6 +7,8 @@
 #   use_private_pipewire_folders   exports HOME, XDG_* and PipeWire's runtime folder under WORK
 #   start_private_pipewire         starts the daemon (PID in PRIVATE_PIPEWIRE_PID) and sets up the sink
 #   stop_private_pipewire          stops the daemon this script started
+#   start_private_pipewire_session the three: folders, a private display (private-services.sh) and the daemon
+#   stop_private_pipewire_session  stops the daemon and the display, and removes WORK
 
 PRIVATE_PIPEWIRE_PID=""
 
@@ -44,4 +46,16 @@ start_private_pipewire() {
 stop_private_pipewire() {
   stop_private_process "$PRIVATE_PIPEWIRE_PID"
   PRIVATE_PIPEWIRE_PID=""
+}
+
+start_private_pipewire_session() {
+  use_private_pipewire_folders
+  start_private_display || fail "no private display"
+  start_private_pipewire
+}
+
+stop_private_pipewire_session() {
+  stop_private_pipewire
+  stop_private_services
+  rm -rf "$WORK"
 }

@@ -20,15 +20,10 @@ WORK="$(mktemp -d)"
 APP_PID=""
 cleanup() {
   stop_private_process "$APP_PID"
-  stop_private_pipewire
-  stop_private_services
-  rm -rf "$WORK"
+  stop_private_pipewire_session
 }
 trap cleanup EXIT
-
-use_private_pipewire_folders
-start_private_display || fail "no private display"
-start_private_pipewire
+start_private_pipewire_session
 
 descriptors() { find /proc/"$APP_PID"/fd -mindepth 1 -maxdepth 1 | wc -l; }
 threads() { find /proc/"$APP_PID"/task -mindepth 1 -maxdepth 1 | wc -l; }

@@ -21,15 +21,10 @@ APP_PID="" PLAY_PID=""
 cleanup() {
   local pid
   for pid in $PLAY_PID $APP_PID; do stop_private_process "$pid"; done
-  stop_private_pipewire
-  stop_private_services
-  rm -rf "$WORK"
+  stop_private_pipewire_session
 }
 trap cleanup EXIT
-
-use_private_pipewire_folders
-start_private_display || fail "no private display"
-start_private_pipewire
+start_private_pipewire_session
 
 quantum() { # frames: forced on the graph, then waited for as JACK clients see it
   pw-metadata -n settings 0 clock.force-quantum "$1" > /dev/null

@@ -30,14 +30,16 @@ threads() { find /proc/"$APP_PID"/task -mindepth 1 -maxdepth 1 | wc -l; }
 on_null_sink() { pw-jack jack_lsp -c 2> /dev/null | grep -A2 '^Corvane:in_1$' | grep -q 'Null Sink:monitor_FL'; }
 holds_no_more() { [ "$(descriptors)" -le $((BASE_FDS + SLACK)) ] && [ "$(threads)" -le $((BASE_THREADS + SLACK)) ]; }
 
+load_layout "$APP"
 pw-jack "$APP" > "$WORK/app.log" 2>&1 &
 APP_PID=$!
-wait_for 30 on_null_sink || fail "the program did not open the null sink: $(cat "$WORK/app.log")"
+find_main_window 60 || fail "no main window: $(cat "$WORK/app.log")"
+wait_for 30 on_null_sink || fail "the program did not open the null sink: $(cat "$WORK/app.log"; pw-jack jack_lsp -c 2>&1)"
 
 for restart in $(seq "$RESTARTS"); do
   stop_private_pipewire
   start_private_pipewire
-  wait_for 30 on_null_sink || fail "restart $restart: the program did not come back on the null sink: $(tail -5 "$WORK/app.log")"
+  wait_for 30 on_null_sink || fail "restart $restart: the program did not come back on the null sink: $(tail -5 "$WORK/app.log"; pw-jack jack_lsp -c 2>&1)"
   kill -0 "$APP_PID" 2> /dev/null || fail "the program ended at restart $restart: $(cat "$WORK/app.log")"
   if [ "$restart" = 1 ]; then
     # Whatever runs only once (the first outage's warning box) has run.

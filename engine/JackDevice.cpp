@@ -24,10 +24,8 @@ JackDevice::JackDevice (const JackLibrary& j, const juce::String& in, const juce
     jack.setXrunCallback (client, xrunCallback, this);
     // Both forms of the server's end: JACK's library calls the one with a
     // reason when it is registered, PipeWire's calls the plain one.
-    jack.onShutdown (
-        client, [] (void* device) { serverGone (device); }, this);
-    jack.onInfoShutdown (
-        client, [] (jack_status_t, const char*, void* device) { serverGone (device); }, this);
+    jack.onShutdown (client, serverGone, this);
+    jack.onInfoShutdown (client, serverGoneWithReason, this);
 
     const auto registerPorts = [this] (std::vector<jack_port_t*>& ports, int count, const char* prefix, unsigned long flags) {
         for (int i = 0; i < count; ++i)
@@ -322,6 +320,11 @@ void JackDevice::connectionCallback (jack_port_id_t, jack_port_id_t, int, void* 
             (*alive)->followConnections();
         }
     });
+}
+
+void JackDevice::serverGoneWithReason (jack_status_t, const char*, void* device)
+{
+    serverGone (device);
 }
 
 void JackDevice::serverGone (void* device)

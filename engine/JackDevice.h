@@ -94,6 +94,7 @@ private:
     static void connectionCallback (jack_port_id_t, jack_port_id_t, int, void* device);
     /** The server's end (either of libjack's two notices; a second one does nothing). */
     static void serverGone (void* device);
+    static void serverGoneWithReason (jack_status_t, const char*, void* device);
 
     const JackLibrary& jack;
     jack_client_t* client = nullptr; // message thread only; nullptr once closed

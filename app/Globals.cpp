@@ -1,6 +1,7 @@
 #include "Globals.h"
 
 #include "GlobalEngine.h"
+#include "engine/TunerDeviceManager.h"
 #include "engine/TunerEngine.h"
 
 std::shared_ptr<juce::AudioDeviceManager>& globalAudioDeviceManager = *new std::shared_ptr<juce::AudioDeviceManager>();
@@ -10,7 +11,7 @@ bool engineAudioSetupDone = false;
 std::shared_ptr<juce::AudioDeviceManager> getOrCreateAudioDeviceManager()
 {
     if (globalAudioDeviceManager == nullptr)
-        globalAudioDeviceManager = std::make_shared<juce::AudioDeviceManager>();
+        globalAudioDeviceManager = std::make_shared<corvane::TunerDeviceManager>();
     return globalAudioDeviceManager;
 }
 

@@ -10,8 +10,8 @@ namespace corvane
 /**
     Notices when the running device's block size or rate changes under it, as a
     JACK server changes them (PipeWire's JACK changes its quantum whenever another
-    program asks, and its rate with the graph). The framework's JACK device
-    registers no buffer-size or rate callback and tells its manager nothing: the
+    program asks, and its rate with the graph). The JACK device (JackDevice,
+    as the framework's) registers no buffer-size or rate callback and tells its manager nothing: the
     audio callback just gets blocks of the new length, at the new rate, while the
     manager's set-up keeps the old figures. The device itself answers with the
     server's current ones, so they are polled here on the message thread.

@@ -75,10 +75,9 @@ public:
         device watch and the analysis thread, takes the engine and the recorder
         off the audio device, completes a recording and saves the thresholds.
         The device itself stays open: closing it waits on the sound server,
-        which may be going away at the same moment (the framework's JACK device
-        is then closed by the server's notice on another thread, and deleting it
-        here could pull it from under that thread); the server drops the client
-        when the process ends. Message thread; runs once (the destructor runs it
+        which may be going away at the same moment (closing a JACK client asks
+        the server, which may not answer while it ends); the server drops the
+        client when the process ends. Message thread; runs once (the destructor runs it
         too, then closes the device). */
     void finishWithoutClosingDevice();
 

@@ -4,6 +4,7 @@
 
 #include "app/GlobalEngine.h"
 #include "app/Globals.h"
+#include "engine/TunerDeviceManager.h"
 #include "engine/TunerEngine.h"
 #include "panels/zorAudioControlComponent.h"
 #include "MessageLoop.h"
@@ -218,7 +219,7 @@ struct JackEngine
         if (! server.start())
             return false;
         config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
-        globalAudioDeviceManager = std::make_shared<juce::AudioDeviceManager>();
+        globalAudioDeviceManager = std::make_shared<corvane::TunerDeviceManager>();
         globalEngine = std::make_shared<corvane::TunerEngine> (config, globalAudioDeviceManager, home / "corvane");
         return globalEngine->setupAudio();
     }

@@ -3,6 +3,8 @@
 
 #include "ui/UserAlerts.h"
 #include "app/EngineNotices.h"
+#include "engine/JackDevice.h"
+#include "engine/TunerDeviceManager.h"
 #include "engine/TunerEngine.h"
 #include "panels/tuneComponent.h"
 #include "MessageLoop.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 using corvane::test::NoDeviceManager;
@@ -56,7 +59,8 @@ juce::String runCommand (const juce::String& command)
 
 struct Engine
 {
-    explicit Engine (const juce::File& folder, std::shared_ptr<juce::AudioDeviceManager> m = std::make_shared<juce::AudioDeviceManager>())
+    explicit Engine (const juce::File& folder,
+                     std::shared_ptr<juce::AudioDeviceManager> m = std::make_shared<corvane::TunerDeviceManager>())
         : config (std::make_shared<xmlCorvaneConfig> (folder)),
           manager (std::move (m)),
           engine (std::make_shared<corvane::TunerEngine> (config, manager, folder)),
@@ -203,6 +207,79 @@ TEST_F (EngineOnJack, ADeviceThatStopsIsReportedOnceAndReopenedWhenBack)
     EXPECT_EQ (alerts.withdrawn, juce::StringArray ("Audio device stopped"));
     EXPECT_EQ (folder.getChildFile ("audioState.Xml").loadFileAsString(), goodState);
     e.engine.reset();
+}
+
+namespace
+{
+/** Entries of one of this process's folders in /proc ("fd", "task"). */
+int procEntries (const char* folder)
+{
+    return juce::File ("/proc/self")
+        .getChildFile (folder)
+        .getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles);
+}
+
+/** What this process holds of its sound servers. */
+struct HeldResources
+{
+    int clients = corvane::JackLibrary::get()->clientsOpen();
+    int descriptors = procEntries ("fd");
+    int threads = procEntries ("task");
+
+    /** At most `slack` descriptors and threads more than `before`, and not one client more. */
+    bool within (const HeldResources& before, int slack) const
+    {
+        return clients <= before.clients && descriptors <= before.descriptors + slack && threads <= before.threads + slack;
+    }
+};
+
+std::ostream& operator<< (std::ostream& out, const HeldResources& r)
+{
+    return out << r.clients << " JACK clients, " << r.descriptors << " descriptors, " << r.threads << " threads";
+}
+} // namespace
+
+TEST_F (EngineOnJack, ServerRestartsLeaveNoClientBehind)
+{
+    // A tuner left running meets many restarts of its sound server. After each,
+    // the device watch opens a new client; the one whose server went away must be
+    // closed (the framework's JACK device forgot it: a client per restart, with
+    // PipeWire's JACK 15 descriptors and 2 threads each).
+    constexpr int restarts = 6;
+    constexpr int slack = 2; // descriptors or threads that come and go with other work (a process started and waited for)
+    corvane::test::PrivateJackServer server;
+    ASSERT_TRUE (server.start());
+    const int clientsBefore = HeldResources().clients; // of other tests, if any
+    Engine e (folder);
+    ASSERT_TRUE (e.engine->setupAudio());
+    ASSERT_NE (dynamic_cast<corvane::JackDevice*> (e.manager->getCurrentAudioDevice()), nullptr)
+        << "\"JACK\" is not the tuner's own device type";
+    const auto& watch = e.engine->getDeviceWatch();
+
+    std::optional<HeldResources> baseline; // once a first restart has run whatever runs only once
+    for (int restart = 1; restart <= restarts; ++restart)
+    {
+        SCOPED_TRACE ("restart " + std::to_string (restart));
+        server.stop();
+        ASSERT_TRUE (pumpUntil ([&] { return watch.isDeviceLost(); }, 5000)) << "the outage went unnoticed";
+        ASSERT_TRUE (server.start());
+        ASSERT_TRUE (pumpUntil ([&] { return ! watch.isDeviceLost(); }, 10000)) << "the device was not reopened";
+        const int passes = e.engine->getPassCount();
+        ASSERT_TRUE (pumpUntil ([&] { return e.engine->getPassCount() >= passes + 2; }, 10000)) << "the tuner stays frozen";
+
+        if (! baseline)
+        {
+            baseline = HeldResources();
+            EXPECT_EQ (baseline->clients, clientsBefore + 1) << "more than the device's own client is open";
+            continue;
+        }
+        HeldResources now;
+        EXPECT_TRUE (pumpUntil ([&] { return (now = HeldResources()).within (*baseline, slack); }, 5000))
+            << "after the first restart: " << *baseline << "; now: " << now;
+    }
+    EXPECT_FALSE (alerts.requests.empty());
+    e.engine.reset();
+    EXPECT_TRUE (pumpUntil ([&] { return HeldResources().clients == clientsBefore; })) << "the device's client outlived the engine";
 }
 
 namespace

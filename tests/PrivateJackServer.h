@@ -108,9 +108,11 @@ struct PrivateJackServer
         return words.toString().trim();
     }
 
-    /** True while the process has not ended (one that has ended but is not yet
-        reaped has an empty command line). */
-    static bool runs (int pid) { return commandLineOf (pid).isNotEmpty(); }
+    /** True until the process has ended and been reaped. A server that has ended
+        but is not yet reaped (its parent is the system's first process, which may
+        take a few seconds) still holds its PID, and a new server of the same name
+        takes it for a running one and refuses to start ("already active"). */
+    static bool runs (int pid) { return juce::File ("/proc/" + juce::String (pid)).exists(); }
 
     juce::String previous;
     int serverPid = 0;

@@ -1,6 +1,7 @@
 // The recorder: gain, the WAV files of both sources, the private temporary
 // folder, failed starts and saves, and stopping the filtered feed under load.
 
+#include "engine/TunerDeviceManager.h"
 #include "recorder/AudioRecorderControl.h"
 #include "recorder/FilteredRecordingFeed.h"
 #include "ui/UserAlerts.h"
@@ -241,7 +242,7 @@ TEST (Recorder, RecordsFromTheJackDeviceItIsAttachedTo)
     if (std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
         GTEST_SKIP() << "needs the JACK dummy server that ./corvane.sh test starts";
 
-    auto manager = std::make_shared<juce::AudioDeviceManager>();
+    auto manager = std::make_shared<corvane::TunerDeviceManager>();
     ASSERT_TRUE (manager->initialise (1, 1, nullptr, true).isEmpty());
     ASSERT_NE (manager->getCurrentAudioDevice(), nullptr);
 
@@ -301,7 +302,7 @@ TEST (Recorder, ARawTakeKeepsTimeWhileTheInputIsDisconnected)
     if (std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
         GTEST_SKIP() << "needs the JACK dummy server that ./corvane.sh test starts";
 
-    auto manager = std::make_shared<juce::AudioDeviceManager>();
+    auto manager = std::make_shared<corvane::TunerDeviceManager>();
     ASSERT_TRUE (manager->initialise (1, 1, nullptr, true).isEmpty());
     auto* device = manager->getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);

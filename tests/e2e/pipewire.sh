@@ -14,42 +14,17 @@ APP="$1"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$ROOT/tools/window-helpers.sh"
 source "$ROOT/tools/private-services.sh"
+source "$ROOT/tools/private-pipewire.sh"
 
 WORK="$(mktemp -d)"
-PW_PID="" APP_PID="" PLAY_PID=""
+APP_PID="" PLAY_PID=""
 cleanup() {
   local pid
-  for pid in $PLAY_PID $APP_PID $PW_PID; do stop_private_process "$pid"; done
-  stop_private_services
-  rm -rf "$WORK"
+  for pid in $PLAY_PID $APP_PID; do stop_private_process "$pid"; done
+  stop_private_pipewire_session
 }
 trap cleanup EXIT
-
-# Nothing of the caller's audio set-up: no JACK server name (PipeWire's JACK
-# would take it for the name of a PipeWire daemon), no session bus.
-unset JACK_DEFAULT_SERVER DBUS_SESSION_BUS_ADDRESS PIPEWIRE_REMOTE
-export HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" PIPEWIRE_RUNTIME_DIR="$WORK/run"
-export XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d" "$XDG_STATE_HOME"
-chmod 700 "$XDG_RUNTIME_DIR"
-start_private_display || fail "no private display"
-
-# A stereo null sink: with its monitor ports it is a device with inputs too.
-cat > "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/10-null-sink.conf" << 'EOF'
-context.objects = [
-  { factory = adapter
-    args = { factory.name = support.null-audio-sink node.name = "null-sink" node.description = "Null Sink"
-             media.class = "Audio/Sink" audio.position = "FL,FR" object.linger = true } }
-]
-EOF
-pipewire > "$WORK/pipewire.log" 2>&1 &
-PW_PID=$!
-sink_id() { pw-cli ls Node 2> /dev/null | awk '/^\tid /{id=$2} /node.name = "null-sink"/{print id+0}'; }
-wait_for 10 test -n "$(sink_id)" || fail "PipeWire did not create the null sink: $(cat "$WORK/pipewire.log")"
-# What WirePlumber does for a sink: DSP ports, one per channel, plus monitors.
-pw-cli set-param "$(sink_id)" PortConfig '{ direction: Input, mode: dsp, monitor: true, control: false,
-  format: { mediaType: audio, mediaSubtype: raw, format: F32P, rate: 48000, channels: 2, position: [ FL, FR ] } }' > /dev/null
-wait_for 10 bash -c "pw-jack jack_lsp | grep -qx 'Null Sink:monitor_FL'" || fail "the null sink has no monitor ports"
+start_private_pipewire_session
 
 quantum() { # frames: forced on the graph, then waited for as JACK clients see it
   pw-metadata -n settings 0 clock.force-quantum "$1" > /dev/null

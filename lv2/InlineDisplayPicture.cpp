@@ -133,6 +133,11 @@ void drawScale (Canvas& canvas, const InlineLayout& layout, int top, int bottom)
     const int middle = (top + bottom) / 2;
     const int thickness = std::max (1, (bottom - top) / 6);
     canvas.fill (layout.scaleLeft, middle - thickness / 2, layout.scaleRight + 1, middle - thickness / 2 + thickness, inlineColours::track);
+    // Where the even part ends (±10 cents), so the compressed rest reads as such.
+    const int tickHeight = std::max (1, (bottom - top) / 3);
+    for (const double cents : { -10.0, 10.0 })
+        canvas.fill (layout.xFor (cents), middle - tickHeight / 2, layout.xFor (cents) + 1, middle - tickHeight / 2 + tickHeight,
+                     inlineColours::tick);
     canvas.fill (layout.centreX(), top, layout.centreX() + 1, bottom, inlineColours::centre);
 }
 

@@ -17,6 +17,7 @@ namespace inlineColours
 constexpr uint32_t background = 0xff1c1c1c;
 constexpr uint32_t track = 0xff3a3a3a;   // a row's scale
 constexpr uint32_t centre = 0xffb0b0b0;  // the target's mark
+constexpr uint32_t tick = 0xff707070;    // ±10 cents
 constexpr uint32_t label = 0xff9a9a9a;   // a silent string's name
 constexpr uint32_t inTune = 0xff008000;  // the program's in-tune green
 constexpr uint32_t offTune = 0xfff08200; // orange, just beyond the tolerance

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,22 @@ protected:
         }
     }
 
+    /** With CORVANE_INLINE_PICTURES=<folder>, each picture is kept there as
+        <test>-<width>x<height>.ppm, to look at. */
+    static void keep (const Picture& picture)
+    {
+        const char* folder = std::getenv ("CORVANE_INLINE_PICTURES");
+        if (folder == nullptr)
+            return;
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = std::string (folder) + "/" + test->name() + "-" + std::to_string (picture.width) + "x" +
+            std::to_string (picture.height) + ".ppm";
+        std::ofstream file (name, std::ios::binary);
+        file << "P6\n" << picture.width << " " << picture.height << "\n255\n";
+        for (const auto c : picture.pixels)
+            file << (char) ((c >> 16) & 0xff) << (char) ((c >> 8) & 0xff) << (char) (c & 0xff);
+    }
+
     /** The picture at `size`, with the allocations render() made. */
     static Picture render (HostedInstance& p, Size size, long& allocations)
     {
@@ -115,6 +133,7 @@ protected:
             const auto* row = reinterpret_cast<const uint32_t*> (surface->data + (size_t) y * (size_t) surface->stride);
             picture.pixels.insert (picture.pixels.end(), row, row + surface->width);
         }
+        keep (picture);
         return picture;
     }
 

@@ -85,9 +85,18 @@ void TunerPicture::draw (const DisplaySwitches& show, const FrequencyScale& scal
     if (withIndicators)
         updateLooks (scale, states, show); // fades go on whichever view is shown
 
-    if (const auto* shown = withIndicators ? noteToShow (note, states.size()) : nullptr)
+    const auto* shownNote = withIndicators ? noteToShow (note, states.size()) : nullptr;
+    if (show.strobe)
+        advanceStrobes (shownNote);
+    if (shownNote != nullptr)
     {
-        drawSingleNote (g, states, show, *shown);
+        drawSingleNote (g, states, show, *shownNote);
+        return;
+    }
+
+    if (show.strobe)
+    {
+        drawStrobeView (g, states);
         return;
     }
 

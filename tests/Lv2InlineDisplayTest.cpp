@@ -137,11 +137,18 @@ protected:
         return picture;
     }
 
-    static void expectSizeAsAsked (const Picture& picture, Size size)
+    /** The picture at `size`, checked as a host takes it: drawn without an
+        allocation, as wide as asked (up to the largest drawn) and half as high,
+        within the height offered. */
+    static Picture renderAsHostsAsk (HostedInstance& p, Size size)
     {
+        long allocations = 0;
+        auto picture = render (p, size, allocations);
+        EXPECT_EQ (allocations, 0);
         const int width = (int) std::min<uint32_t> (size.width, lv2::TunerInlineDisplay::largestWidth);
         EXPECT_EQ (picture.width, width);
         EXPECT_EQ (picture.height, std::min<int> ((int) size.maxHeight, width / 2));
+        return picture;
     }
 };
 
@@ -168,10 +175,7 @@ TEST_F (Lv2InlineDisplay, OneNoteShowsItsNameAndANeedleAtItsCents)
         for (const auto size : sizes)
         {
             SCOPED_TRACE (std::to_string (size.width) + " x " + std::to_string (size.maxHeight));
-            long allocations = 0;
-            const auto picture = render (tuner, size, allocations);
-            EXPECT_EQ (allocations, 0);
-            expectSizeAsAsked (picture, size);
+            const auto picture = renderAsHostsAsk (tuner, size);
             const InlineLayout layout (picture.width, picture.height, false);
 
             // The needle, across the scale's middle row.
@@ -217,10 +221,7 @@ TEST_F (Lv2InlineDisplay, AStrumShowsARowPerStringWithItsNeedle)
     for (const auto size : sizes)
     {
         SCOPED_TRACE (std::to_string (size.width) + " x " + std::to_string (size.maxHeight));
-        long allocations = 0;
-        const auto picture = render (tuner, size, allocations);
-        EXPECT_EQ (allocations, 0);
-        expectSizeAsAsked (picture, size);
+        const auto picture = renderAsHostsAsk (tuner, size);
         const InlineLayout layout (picture.width, picture.height, true);
         for (int s = 0; s < numStrings; ++s)
         {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # One entry point for building, running, testing and benchmarking the tuner.
 #
-#   ./corvane.sh run     install what is missing, build (Release) and start the tuner
-#   ./corvane.sh test    the same set-up, then the whole test suite (headless)
+#   ./corvane.sh run     install what building and running need, build (Release) and start the tuner
+#   ./corvane.sh test    the same and the test tools, then the whole test suite (headless)
 #   ./corvane.sh build   set-up and build only
 #   ./corvane.sh bench   set-up, build and run the benchmarks
 #   ./corvane.sh install [PREFIX]   build and install (default ~/.local, the LV2
@@ -38,9 +38,14 @@ case "${CORVANE_SANITIZE:-0}" in
     ;;
 esac
 
+# build run|test: "run" installs what building and running need and builds the
+# programs and the plug-in; "test" adds the test tools and builds the tests and
+# benchmarks too.
 build() {
-  bash "$ROOT/tools/install-deps.sh"
-  cmake -S "$ROOT" -B "$BUILD_DIR" "${CMAKE_EXTRA[@]}" > /dev/null
+  local tests=OFF
+  [ "$1" = test ] && tests=ON
+  bash "$ROOT/tools/install-deps.sh" "$1"
+  cmake -S "$ROOT" -B "$BUILD_DIR" "${CMAKE_EXTRA[@]}" -DCORVANE_BUILD_TESTS=$tests -DCORVANE_BUILD_BENCH=$tests > /dev/null
   cmake --build "$BUILD_DIR" -j "$(nproc)"
 }
 
@@ -57,10 +62,10 @@ start_test_services() {
 
 case "${1:-}" in
   build)
-    build
+    build run
     ;;
   run)
-    build
+    build run
     if [ -z "${DISPLAY:-}" ]; then
       echo "No display: the tuner needs an X display (set DISPLAY, or try: xvfb-run ./corvane.sh run)." >&2
       exit 1
@@ -68,14 +73,14 @@ case "${1:-}" in
     exec "$BUILD_DIR/bin/corvane"
     ;;
   test)
-    build
+    build test
     bash "$ROOT/tools/check-format.sh"
     trap stop_private_services EXIT
     start_test_services
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j 1 "${@:2}"
     ;;
   install)
-    build
+    build run
     PREFIX="${2:-$HOME/.local}"
     if [ -z "${2:-}" ]; then
       # Hosts look for LV2 plug-ins in ~/.lv2, not in ~/.local/lib/lv2.
@@ -86,11 +91,11 @@ case "${1:-}" in
     echo "The LV2 plug-in is in ${CORVANE_LV2_DIR:-$PREFIX/lib/lv2}/corvane.lv2."
     ;;
   demo)
-    build
+    build test
     exec bash "$ROOT/tools/demo.sh" "$BUILD_DIR/bin/corvane"
     ;;
   bench)
-    build
+    build test
     "$BUILD_DIR/bin/corvane-bench" "${@:2}"
     bash "$ROOT/bench/realtime-factor.sh" "$BUILD_DIR"
     ;;

@@ -87,9 +87,18 @@ void TunerPicture::draw (const DisplaySwitches& show, const FrequencyScale& scal
     if (withIndicators)
         updateLooks (scale, states, show); // fades go on whichever view is shown
 
-    if (const auto* shown = withIndicators ? noteToShow (note, states.size()) : nullptr)
+    const auto* shownNote = withIndicators ? noteToShow (note, states.size()) : nullptr;
+    if (show.strobe)
+        advanceStrobes (shownNote);
+    if (shownNote != nullptr)
     {
-        drawSingleNote (g, states, show, *shown);
+        drawSingleNote (g, states, show, *shownNote);
+        return;
+    }
+
+    if (show.strobe)
+    {
+        drawStrobeView (g, states);
         return;
     }
 
@@ -172,9 +181,10 @@ void TunerPicture::updateLooks (const FrequencyScale& scale, const std::vector<S
 {
     const auto rows = arrowRows();
 
-    // The cents view shows the fine reading; the Hz view its averaged candidates.
+    // The cents and strobe views show the fine reading; the Hz view its averaged candidates.
     const auto centsOf = [&show] (const StringState& s) {
-        return show.offTuneInCents ? centsFrom (s.targetHz, s.readingHz()) : centsFrom (s.targetHz, s.targetHz + s.meanOffset);
+        return show.offTuneInCents || show.strobe ? centsFrom (s.targetHz, s.readingHz())
+                                                  : centsFrom (s.targetHz, s.targetHz + s.meanOffset);
     };
 
     for (size_t i = 0; i < looks.size(); ++i)

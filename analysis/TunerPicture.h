@@ -3,6 +3,7 @@
 #include "CentsScale.h"
 #include "FrequencyScale.h"
 #include "SingleNote.h"
+#include "StrobeMotion.h"
 #include "StringEvaluator.h"
 #include "TunerSnapshot.h"
 
@@ -28,6 +29,7 @@ struct DisplaySwitches
     bool showThreshold = false;
     bool impulseTestMode = false; // suppresses the string arrows
     bool offTuneInCents = false;  // the cents view: a row per string on a fine cents scale, its cents ("+3.2 c") beside it
+    bool strobe = false;          // the strobe view (before the cents view): stripes that drift with the cents (StrobeMotion)
     double inTuneCents = 2.0;     // every view: the in-tune colour only within ± this
     bool flatNoteNames = false;   // a single note's name spelled with flats ("Eb4"), as the tuning spells its labels
 };
@@ -44,8 +46,15 @@ struct DisplaySwitches
       ± 50 c), a mark drawn from the target to the reading that points the way to
       turn (right when flat, left when sharp; a plain bar when in tune), and the
       cents with a flat or sharp sign beside it;
+    - the strobe view (the unit "strobe"): the cents view's rows with a band of
+      stripes in place of the scale for each sounding string, drifting right
+      when sharp and left when flat at one stripe a second per cent
+      (StrobeMotion), still within 0.1 cent; the stripes move by the time
+      between two pictures (`clock`), so a caller draws it as often as the
+      display refreshes;
     - the single note, large, while one clear note sounds (SingleNoteReading): its
-      name, its cents on a scale, and the string it belongs to with the way to turn.
+      name, its cents on a scale (in the strobe view a band of stripes), and the
+      string it belongs to with the way to turn.
 
     In every view a reading's colour follows its cents: green within the in-tune
     tolerance, then orange shading to full red at 50 cents. A string that stops
@@ -71,6 +80,14 @@ public:
     void draw (const DisplaySwitches& show, const FrequencyScale& scale, const double* fftMagnitudes,
                const std::vector<GoertzelBin>& readyBins, const std::vector<StringState>& states, const SingleNoteReading& note,
                bool newPass = true);
+
+    /** The strobe view between two passes, at the display's frame rate: moves
+        the stripes by the time since the last picture and draws the latest
+        pass's readings again (`states` are that pass's), advancing nothing of
+        the passes' own (fades, the note held over a missing pass). Draws
+        nothing and returns false when nothing moves: another view, or no
+        reading shown. */
+    bool drawStrobeFrame (const DisplaySwitches& show, const std::vector<StringState>& states);
 
     /** Draws a snapshot (what the engine publishes after each pass, and between
         passes with the readings brought up to date). What carries from pass to
@@ -110,8 +127,12 @@ public:
         semitone flat: tune up", "A2 string, 2 semitones sharp: tune down". */
     static juce::String stringAdvice (const std::string& stringName, double stringCents, double inTuneCents);
 
-    /** The cents view's places (CentsScale.h). */
+    /** The cents view's places (CentsScale.h), also the strobe view's. */
     using CentsLayout = CentsViewLayout;
+
+    /** A strobe's stripes: a coloured stripe and a gap, this many pixels together. */
+    static constexpr int strobeStripePeriod = 32;
+    static inline const juce::Colour strobeGapColour { 0xfff2f2f2 };
 
     /** The single-note view shows a note still for this many passes without one,
         so one missed pass does not flash the strings up. */
@@ -178,6 +199,13 @@ private:
     /** A cents scale across `area` with the tolerance band, and the mark of a reading when `look` has one. */
     void drawCentsGauge (juce::Graphics&, juce::Rectangle<float> area, const CentsScale&, double inTuneCents, const StringLook* look);
     void drawSingleNote (juce::Graphics&, const std::vector<StringState>&, const DisplaySwitches&, const SingleNoteReading&);
+
+    // The strobe view (TunerPictureStrobe.cpp).
+    /** Moves every strobe's stripes by the time since the last picture. */
+    void advanceStrobes (const SingleNoteReading* note);
+    void drawStrobeView (juce::Graphics&, const std::vector<StringState>&);
+    /** Stripes across `area` at `phase` (in stripes), in `colour`. */
+    void drawStrobeBand (juce::Graphics&, juce::Rectangle<float> area, double phase, juce::Colour colour);
     /** The note to show this pass, if any: a present reading, or the last one for notePassesHeld passes. */
     const SingleNoteReading* noteToShow (const SingleNoteReading&, size_t numStates);
     void drawFft (juce::Graphics&, const FrequencyScale&, const double* magnitudes, bool maxMarker);
@@ -195,6 +223,9 @@ private:
     FadingIndicator fadingIndicators[numStrings];
     std::array<StringLook, numStrings> looks;
     std::array<bool, numStrings> liveIndicators {}; // per string: drawn live in the latest pass
+    std::array<StrobeMotion, numStrings> stringStrobes;
+    StrobeMotion noteStrobe;
+    std::optional<std::chrono::steady_clock::time_point> lastStrobePicture;
     SingleNoteReading heldNote;
     int passesWithoutNote = 0;
     long drawnPass = 0;    // the pass of the snapshot drawn last

@@ -202,8 +202,11 @@ void TunerPicture::drawSingleNote (juce::Graphics& g, const std::vector<StringSt
     look.colour = noteColour;
     look.cents = note.cents;
     const CentsScale bigScale { 0.5 * right.getWidth() - 6.0 };
-    drawCentsGauge (g, right.toFloat().withTrimmedTop (62.0f).withTrimmedBottom (8.0f).reduced (6.0f, 0.0f), bigScale, show.inTuneCents,
-                    &look);
+    const auto gaugeArea = right.toFloat().withTrimmedTop (62.0f).withTrimmedBottom (8.0f).reduced (6.0f, 0.0f);
+    if (show.strobe)
+        drawStrobeBand (g, gaugeArea, noteStrobe.phase, noteColour);
+    else
+        drawCentsGauge (g, gaugeArea, bigScale, show.inTuneCents, &look);
 
     g.setColour (indicatorColour (note.stringCents, show.inTuneCents));
     g.setFont (boldFont (28.0f));

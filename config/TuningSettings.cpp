@@ -48,7 +48,7 @@ TuningSettings TuningSettings::read (juce::XmlElement& section)
     }
 
     const auto unit = section.getStringAttribute (key::offTuneUnit);
-    s.unit = unit == "cents" ? OffTuneUnit::cents : OffTuneUnit::hz;
+    s.unit = unit == "cents" ? OffTuneUnit::cents : unit == "strobe" ? OffTuneUnit::strobe : OffTuneUnit::hz;
 
     if (const auto tolerance = numberIn (section, key::inTuneCents, lowestInTuneCents, highestInTuneCents))
         s.inTuneCents = *tolerance;
@@ -68,7 +68,7 @@ void TuningSettings::write (juce::XmlElement& section) const
         section.setAttribute (key::customNotes, juce::String (tuning.notesText()));
     xmlCorvaneConfig::setDouble (section, key::a4Hz, tuning.a4Hz);
     section.setAttribute (key::capo, tuning.capo);
-    section.setAttribute (key::offTuneUnit, unit == OffTuneUnit::cents ? "cents" : "Hz");
+    section.setAttribute (key::offTuneUnit, unit == OffTuneUnit::cents ? "cents" : unit == OffTuneUnit::strobe ? "strobe" : "Hz");
     xmlCorvaneConfig::setDouble (section, key::inTuneCents, inTuneCents);
 }
 

@@ -7,11 +7,13 @@
 namespace corvane
 {
 
-/** How off-tune values are shown: in hertz (the picture as it always was) or in cents. */
+/** How off-tune values are shown: in hertz (the picture as it always was), in
+    cents, or as a strobe (stripes that drift with the cents). */
 enum class OffTuneUnit
 {
     hz,
-    cents
+    cents,
+    strobe
 };
 
 /** Everything the "TUNING" settings section holds. */

@@ -253,6 +253,7 @@ private:
     bool showFFTMaxIndictr = false;
     bool showStringsOffTuneValues = false;
     bool offTuneInCents = false;
+    bool offTuneStrobe = false;
     double inTuneCents = 2.0;
 
     ToneSynth tones;

@@ -104,6 +104,7 @@ DisplaySwitches TunerEngine::getDisplaySwitches (const TunerSnapshot& snapshot) 
     show.showStringsOffTuneValues = showStringsOffTuneValues;
     show.showThreshold = showThreshold;
     show.offTuneInCents = offTuneInCents;
+    show.strobe = offTuneStrobe;
     show.inTuneCents = inTuneCents;
     show.flatNoteNames = snapshot.flatNoteNames;
     show.impulseTestMode = snapshot.impulseTestMode;

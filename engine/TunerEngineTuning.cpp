@@ -38,6 +38,7 @@ juce::String TunerEngine::setTuningSettings (const TuningSettings& settings)
 void TunerEngine::applyTuningSettings (const TuningSettings& settings)
 {
     offTuneInCents = settings.unit == OffTuneUnit::cents;
+    offTuneStrobe = settings.unit == OffTuneUnit::strobe;
     inTuneCents = settings.inTuneCents;
 
     if (settings.tuning != analysis.getTuning())

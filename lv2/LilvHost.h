@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InlineDisplay.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/log/log.h>
@@ -20,7 +22,8 @@ namespace corvane::lv2
 /**
     The smallest LV2 host, for the tests and the benchmark: loads one bundle with
     lilv, as a host does, and offers the features the tuner may use (URID map and
-    unmap, a log that keeps what the plug-in wrote).
+    unmap, a log that keeps what the plug-in wrote, and the inline display's
+    request for a redraw, counted).
 */
 class LilvHost
 {
@@ -48,6 +51,8 @@ public:
         log.vprintf = [] (LV2_Log_Handle h, LV2_URID type, const char* fmt, va_list args) {
             return static_cast<LilvHost*> (h)->logv (type, fmt, args);
         };
+        queueDraw.handle = this;
+        queueDraw.queue_draw = [] (LV2_Inline_Display_Handle h) { ++static_cast<LilvHost*> (h)->drawRequests; };
     }
 
     LilvWorld* getWorld() const { return world.get(); }
@@ -59,6 +64,9 @@ public:
     LV2_URID_Map map {};
     LV2_URID_Unmap unmap {};
     LV2_Log_Log log {};
+    LV2_Inline_Display queueDraw {};
+    /** How often an instance asked for its inline display to be drawn again. */
+    int drawRequests = 0;
     /** Everything the plug-in logged, one entry per call, prefixed by the message type. */
     std::vector<std::string> logged;
 
@@ -110,7 +118,8 @@ private:
     LV2_Feature mapFeature { LV2_URID__map, &map };
     LV2_Feature unmapFeature { LV2_URID__unmap, &unmap };
     LV2_Feature logFeature { LV2_LOG__log, &log };
-    const LV2_Feature* featureList[4] = { &mapFeature, &unmapFeature, &logFeature, nullptr };
+    LV2_Feature queueDrawFeature { LV2_INLINEDISPLAY__queue_draw, &queueDraw };
+    const LV2_Feature* featureList[5] = { &mapFeature, &unmapFeature, &logFeature, &queueDrawFeature, nullptr };
 };
 
 /**

@@ -2,6 +2,7 @@
 // lv2_descriptor (see exports.map), so several copies or versions of the tuner and
 // other plug-ins built from similar code never mix in one host process.
 
+#include "TunerInlineDisplay.h"
 #include "TunerPlugin.h"
 #include "engine/SampleRates.h"
 
@@ -16,7 +17,22 @@
 
 namespace
 {
+using corvane::lv2::TunerInlineDisplay;
 using corvane::lv2::TunerPlugin;
+
+/** One instance: the tuner, its picture for the host's mixer strip, and the
+    host's request for a redraw when it offers one. */
+struct Instance
+{
+    Instance (double rate, const LV2_Inline_Display* drawRequest)
+        : tuner (rate),
+          queueDraw (drawRequest)
+    {}
+
+    TunerPlugin tuner;
+    TunerInlineDisplay display;
+    const LV2_Inline_Display* queueDraw;
+};
 
 const void* findFeature (const LV2_Feature* const* features, const char* uri)
 {
@@ -47,10 +63,11 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const L
 {
     try
     {
-        auto* plugin = new TunerPlugin (rate);
-        if (! plugin->isRateSupported())
+        auto* instance =
+            new Instance (rate, static_cast<const LV2_Inline_Display*> (findFeature (features, LV2_INLINEDISPLAY__queue_draw)));
+        if (! instance->tuner.isRateSupported())
             reportUnsupportedRate (features, rate);
-        return plugin;
+        return instance;
     }
     catch (const std::bad_alloc&)
     {
@@ -58,9 +75,14 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const L
     }
 }
 
+Instance& instance (LV2_Handle h)
+{
+    return *static_cast<Instance*> (h);
+}
+
 TunerPlugin& plugin (LV2_Handle h)
 {
-    return *static_cast<TunerPlugin*> (h);
+    return instance (h).tuner;
 }
 
 void connectPort (LV2_Handle h, uint32_t port, void* data)
@@ -75,19 +97,29 @@ void activate (LV2_Handle h)
 
 void run (LV2_Handle h, uint32_t numSamples)
 {
-    plugin (h).run (numSamples);
+    auto& i = instance (h);
+    i.tuner.run (numSamples);
+    // The host's queue_draw is real-time safe; asked only when the picture changes.
+    if (i.display.publish (i.tuner.displayReadings()) && i.queueDraw != nullptr)
+        i.queueDraw->queue_draw (i.queueDraw->handle);
 }
 
 void deactivate (LV2_Handle) {}
 
 void cleanup (LV2_Handle h)
 {
-    delete static_cast<TunerPlugin*> (h);
+    delete static_cast<Instance*> (h);
 }
 
-const void* extensionData (const char*)
+LV2_Inline_Display_Image_Surface* render (LV2_Handle h, uint32_t width, uint32_t maxHeight)
 {
-    return nullptr;
+    return instance (h).display.render (width, maxHeight);
+}
+
+const void* extensionData (const char* uri)
+{
+    static const LV2_Inline_Display_Interface inlineDisplay { render };
+    return std::strcmp (uri, LV2_INLINEDISPLAY__interface) == 0 ? &inlineDisplay : nullptr;
 }
 
 const LV2_Descriptor descriptor = { corvane::lv2::pluginUri, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData };

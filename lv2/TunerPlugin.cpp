@@ -51,6 +51,11 @@ void TunerPlugin::configure()
 
 void TunerPlugin::activate()
 {
+    startOver();
+}
+
+void TunerPlugin::startOver()
+{
     readings = {};
     note = {};
     zeroRun = 0;
@@ -141,6 +146,28 @@ void TunerPlugin::run (uint32_t numSamples) noexcept
     const float* in = ports[inputPort];
     float* out = ports[outputPort];
 
+    // The host's bypass: the input passes as if the plug-in were not there, and
+    // nothing is read. Enabled again, it starts over as after an activation, so
+    // nothing heard before the bypass mixes into the readings after it.
+    const bool enabled = control (enabledPort) >= 0.5f;
+    if (enabled && ! wasEnabled)
+        startOver();
+    wasEnabled = enabled;
+    if (! enabled)
+    {
+        readings = {};
+        note = {};
+        if (out != nullptr && out != in)
+        {
+            if (in != nullptr)
+                std::memmove (out, in, numSamples * sizeof (float));
+            else
+                std::fill (out, out + numSamples, 0.0f);
+        }
+        writeReadings();
+        return;
+    }
+
     if (rateSupported && in != nullptr)
     {
         readControls();
@@ -221,8 +248,26 @@ void TunerPlugin::followReadings() noexcept
         r.cents = (float) centsFrom (s.targetHz, s.readingHz());
     }
 
+    // A note above the port's declared range is none (noteHighestHz, TunerPorts.h).
     const auto& single = analysis.singleNote;
-    note = single.present ? NoteReading { (float) single.hz, (float) single.cents, (float) single.nearest } : NoteReading {};
+    note = single.present && single.hz <= noteHighestHz ? NoteReading { (float) single.hz, (float) single.cents, (float) single.nearest }
+                                                        : NoteReading {};
+}
+
+DisplayReadings TunerPlugin::displayReadings() const noexcept
+{
+    DisplayReadings shown;
+    const auto& tuning = analysis.getTuning();
+    for (int s = 0; s < numStrings; ++s)
+    {
+        const auto& r = readings[(size_t) s];
+        shown.strings[(size_t) s] = { r.sounding, r.cents, tuning.soundingNote (s) };
+    }
+    shown.notePresent = note.number >= 0;
+    shown.note = (MidiNote) note.number;
+    shown.noteCents = note.cents;
+    shown.flats = tuning.flats;
+    return shown;
 }
 
 void TunerPlugin::writeReadings() noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DisplayReadings.h"
 #include "PortTuning.h"
 #include "TunerPorts.h"
 #include "engine/PassPerFrame.h"
@@ -78,9 +79,14 @@ public:
     const std::array<StringReading, numStrings>& getReadings() const { return readings; }
     const NoteReading& getNote() const { return note; }
     const TunerAnalysis& getAnalysis() const { return analysis; }
+    /** The readings of the last block as the inline display draws them. Allocates nothing. */
+    DisplayReadings displayReadings() const noexcept;
 
 private:
     void configure();
+    /** No history, no readings: at activation and when the host's bypass ends.
+        Allocates nothing once the constructor has run (the records restart in place). */
+    void startOver();
     void readControls() noexcept;
     void applyThresholds() noexcept;
     void readTuningControls() noexcept;
@@ -96,6 +102,7 @@ private:
 
     const double sampleRate;
     bool rateSupported = false;
+    bool wasEnabled = true; // the `enabled` port at the last block
     TunerAnalysis analysis;
     PassPerFrame passPerFrame;
     TunerControls applied;

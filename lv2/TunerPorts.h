@@ -52,6 +52,7 @@ struct PortDescription
     const ScalePoint* choices = nullptr; // an enumeration of labelled values; with numChoices but
     int numChoices = 0;                  // no list: the tuning presets, labelled by their names
     const char* comment = nullptr;
+    const char* designation = nullptr; // an lv2: designation (a port the host itself drives), or none
 };
 
 // ---- audio ------------------------------------------------------------------
@@ -102,6 +103,10 @@ constexpr PortDescription controlInputs[] = {
     { "capo", "Capo", PortKind::controlIn, 0, 0, (float) highestCapo, nullptr, false, true, nullptr, 0,
       "The fret of the capo (0: none). A fret that would take a string beyond the notes the tuner reads is lowered to the highest "
       "one that does not; a tuning and A4 it cannot read at all keep the last readable tuning." },
+    { "enabled", "Enabled", PortKind::controlIn, 1, 0, 1, nullptr, true, false, nullptr, 0,
+      "The host's bypass: while 0 the input passes through unchanged (even when muted), nothing is read and every output says "
+      "nothing sounds.",
+      "enabled" },
 };
 
 constexpr uint32_t firstControlInput = 2;
@@ -124,9 +129,10 @@ enum ControlInput : uint32_t
     humPort,
     tuningPort,
     a4Port,
-    capoPort
+    capoPort,
+    enabledPort
 };
-static_assert (capoPort + 1 == firstControlInput + numControlInputs, "one enumerator per control input");
+static_assert (enabledPort + 1 == firstControlInput + numControlInputs, "one enumerator per control input");
 
 // ---- readings: three control outputs per string -----------------------------
 enum class Reading : uint32_t
@@ -144,10 +150,20 @@ constexpr uint32_t readingPort (int string, Reading r)
     return firstReadingPort + (uint32_t) string * readingsPerString + (uint32_t) r;
 }
 
+/** The reach of a string's readings: its candidates lie from 13 Hz below to 12 Hz
+    above a target of at least 60 Hz and at most 363 Hz (analysis/ReadableRange.h),
+    so a reading lies within 47 .. 375 Hz and -422.6 .. +315.6 cents of its note
+    (at the lowest target, where a hertz is the most cents). */
+constexpr float stringHighestHz = 400, stringLowestCents = -425, stringHighestCents = 320;
+
 constexpr PortDescription readingTemplates[readingsPerString] = {
-    { "sounding", "sounding", PortKind::controlOut, 0, 0, 1, nullptr, true },
-    { "hz", "frequency", PortKind::controlOut, 0, 0, 400, "hz" },
-    { "cents", "offset", PortKind::controlOut, 0, -300, 300, "cent" },
+    { "sounding", "sounding", PortKind::controlOut, 0, 0, 1, nullptr, true, false, nullptr, 0,
+      "1 while the string sounds; its frequency and offset mean something only then." },
+    { "hz", "frequency", PortKind::controlOut, 0, 0, stringHighestHz, "hz", false, false, nullptr, 0,
+      "The string's frequency; 0 while it is silent." },
+    { "cents", "offset", PortKind::controlOut, 0, stringLowestCents, stringHighestCents, "cent", false, false, nullptr, 0,
+      "From the string's note. 0 both while the string is silent and when it is exactly in tune: only with the string's "
+      "sounding output at 1 does 0 mean in tune." },
 };
 
 // ---- the single note: the one clear note of the moment, when no strum sounds --
@@ -156,11 +172,17 @@ constexpr uint32_t firstNoteOutput = firstReadingPort + numStrings * readingsPer
 /** What the note outputs show while no single note sounds. */
 constexpr float noNoteHz = 0, noNoteCents = 0, noNoteNumber = -1;
 
+/** The single note reads from B0 to E6 (1438.4 Hz at the highest reference, A4 =
+    480 Hz); its estimate stops a little above (analysis/PeriodEstimator.h). A
+    reading above this is reported as no note, so the output never leaves its range. */
+constexpr float noteHighestHz = 1500;
+
 constexpr PortDescription noteOutputs[] = {
-    { "note_hz", "Note frequency", PortKind::controlOut, noNoteHz, 0, 450, "hz", false, false, nullptr, 0,
+    { "note_hz", "Note frequency", PortKind::controlOut, noNoteHz, 0, noteHighestHz, "hz", false, false, nullptr, 0,
       "The single note's frequency; 0 while none sounds." },
     { "note_cents", "Note offset", PortKind::controlOut, noNoteCents, -50, 50, "cent", false, false, nullptr, 0,
-      "From the nearest equal-tempered note at the A4 reference; 0 while no single note sounds." },
+      "From the nearest equal-tempered note at the A4 reference. 0 both while no single note sounds and when it is exactly in "
+      "tune: only with note_number at 0 or above does 0 mean in tune." },
     { "note_number", "Note", PortKind::controlOut, noNoteNumber, -1, 127, "midiNote", false, true, nullptr, 0,
       "The nearest note as a MIDI number (A4 = 69); -1 while no single note sounds." },
 };

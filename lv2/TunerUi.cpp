@@ -1,6 +1,6 @@
 // The plug-in's window: the Tune tab's tuner picture (analysis/TunerPicture),
 // drawn from the plug-in's control outputs into a plain X11 window. It opens in
-// the cents view; a click switches between the cents view and the Hz view (with
+// the cents view; a click switches from the cents view to the strobe, to the Hz view (with
 // the off-tune values written under the arrows). While the note outputs show a
 // single note, it draws that note large, as the Tune tab does; the strings'
 // labels, targets and the note's string follow the tuning, A4 and capo inputs.
@@ -110,7 +110,10 @@ public:
                 return false;
             else if (e.type == ButtonPress && e.xbutton.button == Button1)
             {
-                switches.offTuneInCents = ! switches.offTuneInCents;
+                // cents view -> strobe -> Hz view -> cents view
+                const bool wasCents = switches.offTuneInCents, wasStrobe = switches.strobe;
+                switches.offTuneInCents = ! wasCents && ! wasStrobe;
+                switches.strobe = wasCents;
                 drawPass();
                 blit();
             }
@@ -120,7 +123,14 @@ public:
         if (now - lastPass >= passPeriod)
         {
             lastPass = now;
+            lastFrame = now;
             drawPass();
+            blit();
+        }
+        else if (now - lastFrame >= framePeriod && picture.drawStrobeFrame (switches, pass.strings))
+        {
+            // Between passes the strobe's stripes move on, at about 30 pictures a second.
+            lastFrame = now;
             blit();
         }
         return true;
@@ -270,7 +280,8 @@ private:
     Tuning tuning;              // the one the strings and the single note are drawn against
     TuningRequest shownRequest; // what the inputs last asked for
     std::array<float, numPorts> values {};
-    std::chrono::steady_clock::time_point lastPass {};
+    std::chrono::steady_clock::time_point lastPass {}, lastFrame {};
+    static constexpr std::chrono::milliseconds framePeriod { 33 };
     std::chrono::steady_clock::duration passPeriod {};
 };
 

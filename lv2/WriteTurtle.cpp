@@ -3,6 +3,7 @@
 //
 //   corvane-lv2-turtle BUNDLE_DIR LIBRARY_FILE_NAME UI_LIBRARY_FILE_NAME
 
+#include "InlineDisplay.h"
 #include "TunerPorts.h"
 
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -35,7 +37,32 @@ std::string quoted (const char* text)
     return s + "\"";
 }
 
-void writePort (std::ostream& out, uint32_t index, const PortDescription& p, const std::string& symbol, const std::string& name)
+std::string lowerCase (std::string s)
+{
+    for (auto& c : s)
+        c = (char) std::tolower ((unsigned char) c);
+    return s;
+}
+
+/** A port group, as hosts' generic controls lay them out: the settings, each
+    string's three readings, the single note's. */
+struct PortGroup
+{
+    std::string symbol, label;
+    std::string uri() const { return std::string (pluginUri) + "#" + symbol; }
+};
+
+const PortGroup settingsGroup { "settings", "Settings" };
+const PortGroup noteGroup { "note", "Single note" };
+
+PortGroup stringGroup (int string)
+{
+    const std::string name = corvane::stringNames[string];
+    return { lowerCase (name), name + " string" };
+}
+
+void writePort (std::ostream& out, uint32_t index, const PortDescription& p, const std::string& symbol, const std::string& name,
+                const PortGroup* group = nullptr)
 {
     const bool input = p.kind == PortKind::audioIn || p.kind == PortKind::controlIn;
     const bool audio = p.kind == PortKind::audioIn || p.kind == PortKind::audioOut;
@@ -46,6 +73,10 @@ void writePort (std::ostream& out, uint32_t index, const PortDescription& p, con
         << "        lv2:name " << quoted (name.c_str());
     if (p.comment != nullptr)
         out << " ;\n        rdfs:comment " << quoted (p.comment);
+    if (group != nullptr)
+        out << " ;\n        pg:group <" << group->uri() << ">";
+    if (p.designation != nullptr)
+        out << " ;\n        lv2:designation lv2:" << p.designation;
     if (! audio)
     {
         out << " ;\n        lv2:default " << number (p.defaultValue) << " ;\n        lv2:minimum " << number (p.minimum)
@@ -70,18 +101,14 @@ void writePort (std::ostream& out, uint32_t index, const PortDescription& p, con
     out << " \n    ]";
 }
 
-std::string lowerCase (std::string s)
-{
-    for (auto& c : s)
-        c = (char) std::tolower ((unsigned char) c);
-    return s;
-}
-
 std::string pluginDescription()
 {
     std::ostringstream out;
     out << "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+        << "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+        << "@prefix idpy: <" LV2_INLINEDISPLAY_PREFIX "> .\n"
         << "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
+        << "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
         << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
         << "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
         << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
@@ -89,13 +116,16 @@ std::string pluginDescription()
         << "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
         << "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n"
         << "<" << pluginUri << ">\n"
-        << "    a lv2:Plugin , lv2:AnalyserPlugin ;\n"
+        << "    a lv2:Plugin , lv2:AnalyserPlugin , doap:Project ;\n"
         << "    doap:name \"Corvane\" ;\n"
+        << "    doap:license <http://spdx.org/licenses/GPL-3.0-or-later> ;\n"
+        << "    doap:maintainer [ foaf:name \"Corvane developers\" ] ;\n"
         << "    rdfs:comment \"Reads all six strings of a guitar at once: for each string whether it sounds, its frequency and how far it "
            "is from its note, on control outputs. The input passes through to the output.\" ;\n"
         << "    lv2:minorVersion 2 ;\n"
         << "    lv2:microVersion 0 ;\n"
-        << "    lv2:optionalFeature lv2:hardRTCapable , log:log , urid:map ;\n"
+        << "    lv2:optionalFeature lv2:hardRTCapable , log:log , urid:map , idpy:queue_draw ;\n"
+        << "    lv2:extensionData idpy:interface ;\n"
         << "    ui:ui <" << uiUri << "> ;\n";
 
     writePort (out, inputPort, { "in", "Input", PortKind::audioIn }, "in", "Input");
@@ -104,8 +134,10 @@ std::string pluginDescription()
 
     for (uint32_t i = 0; i < numControlInputs; ++i)
     {
+        // The host's own bypass switch belongs to no group of settings.
+        const auto& port = controlInputs[i];
         out << " ;\n";
-        writePort (out, firstControlInput + i, controlInputs[i], controlInputs[i].symbol, controlInputs[i].name);
+        writePort (out, firstControlInput + i, port, port.symbol, port.name, port.designation == nullptr ? &settingsGroup : nullptr);
     }
 
     for (int s = 0; s < corvane::numStrings; ++s)
@@ -114,15 +146,28 @@ std::string pluginDescription()
             const auto& t = readingTemplates[k];
             const std::string stringName = corvane::stringNames[s];
             out << " ;\n";
-            writePort (out, readingPort (s, (Reading) k), t, lowerCase (stringName) + "_" + t.symbol, stringName + " " + t.name);
+            const auto group = stringGroup (s);
+            writePort (out, readingPort (s, (Reading) k), t, lowerCase (stringName) + "_" + t.symbol, stringName + " " + t.name, &group);
         }
 
     for (uint32_t i = 0; i < numNoteOutputs; ++i)
     {
         out << " ;\n";
-        writePort (out, firstNoteOutput + i, noteOutputs[i], noteOutputs[i].symbol, noteOutputs[i].name);
+        writePort (out, firstNoteOutput + i, noteOutputs[i], noteOutputs[i].symbol, noteOutputs[i].name, &noteGroup);
     }
     out << " .\n";
+
+    std::vector<PortGroup> groups { settingsGroup };
+    for (int s = 0; s < corvane::numStrings; ++s)
+        groups.push_back (stringGroup (s));
+    groups.push_back (noteGroup);
+    for (const auto& g : groups)
+        out << "\n<" << g.uri() << ">\n    a pg:Group ;\n    lv2:symbol " << quoted (g.symbol.c_str()) << " ;\n    rdfs:label "
+            << quoted (g.label.c_str()) << " .\n";
+
+    // The inline-display extension ships no Turtle of its own: what its two
+    // URIs are, so a validator knows them.
+    out << "\nidpy:interface\n    a lv2:ExtensionData .\n\nidpy:queue_draw\n    a lv2:Feature .\n";
     return out.str();
 }
 

@@ -70,6 +70,7 @@ TuningControlComponent::TuningControlComponent (std::weak_ptr<corvane::TunerEngi
     label (unitLabel, "unitLabel", "Off-tune values in:", 10, 223, 125, 24);
     toggle (hzToggle, "hzToggle", "Hz", 135, 223, 50);
     toggle (centsToggle, "centsToggle", "cents", 185, 223, 70);
+    toggle (strobeToggle, "strobeToggle", "strobe", 255, 223, 80);
     label (toleranceLabel, "toleranceLabel", juce::String::fromUTF8 ("In tune within \xc2\xb1"), 10, 254, 110, 24);
     stepper (toleranceSlider, "toleranceSlider", TuningSettings::lowestInTuneCents, TuningSettings::highestInTuneCents, 0.5, 120, 254);
     toleranceSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, true, 56, 24);
@@ -142,6 +143,7 @@ void TuningControlComponent::showSettings (const TuningSettings& s)
 
     hzToggle.setToggleState (s.unit == OffTuneUnit::hz, juce::dontSendNotification);
     centsToggle.setToggleState (s.unit == OffTuneUnit::cents, juce::dontSendNotification);
+    strobeToggle.setToggleState (s.unit == OffTuneUnit::strobe, juce::dontSendNotification);
     toleranceSlider.setValue (s.inTuneCents, juce::dontSendNotification); // the in-tune colour's range in either unit
 
     if (auto* e = engine())
@@ -218,7 +220,7 @@ void TuningControlComponent::buttonClicked (juce::Button* b)
     if (showing || ! b->getToggleState())
         return;
     auto s = current();
-    s.unit = b == &centsToggle ? OffTuneUnit::cents : OffTuneUnit::hz;
+    s.unit = b == &centsToggle ? OffTuneUnit::cents : b == &strobeToggle ? OffTuneUnit::strobe : OffTuneUnit::hz;
     apply (s);
 }
 

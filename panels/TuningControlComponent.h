@@ -50,7 +50,7 @@ public:
     juce::TextEditor a4Field;
     juce::Slider a4Stepper;
     juce::ComboBox capoList;
-    juce::ToggleButton hzToggle, centsToggle;
+    juce::ToggleButton hzToggle, centsToggle, strobeToggle;
     juce::Slider toleranceSlider;
     juce::Label messageLabel;
 

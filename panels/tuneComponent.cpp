@@ -18,7 +18,11 @@ tuneComponent::~tuneComponent()
 
 void tuneComponent::timerCallback()
 {
-    if (showNewestSnapshot())
+    // Between passes only the strobe moves: it is drawn again at this timer's
+    // rate from the pass shown (ours until the next pull), and only while
+    // something sounds, so a quiet tuner repaints no more than before.
+    if (showNewestSnapshot() ||
+        (shownSnapshot != nullptr && picture.drawStrobeFrame (engine.getDisplaySwitches (*shownSnapshot), shownSnapshot->strings)))
         repaint();
 }
 

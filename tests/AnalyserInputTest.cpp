@@ -315,8 +315,8 @@ TEST (AnalyserInput, RefusesBadOptionsNamingTheOptionAndDeletesNothing)
         { { "--picture", "", path }, "--picture needs a file name for the PNG" },
         { { "--picture", "EMPTYDIR", path }, "--picture names a folder" },
         { { "--picture", ".", path }, "--picture names a folder" },
-        { { "--unit", "Hz", path }, "--unit takes hz or cents, not \"Hz\"" },
-        { { path, "--unit" }, "--unit takes hz or cents" },
+        { { "--unit", "Hz", path }, "--unit takes hz, cents or strobe, not \"Hz\"" },
+        { { path, "--unit" }, "--unit takes hz, cents or strobe" },
     };
     for (const auto& c : cases)
     {

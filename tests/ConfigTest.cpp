@@ -702,6 +702,11 @@ TEST (TuningSettingsFile, StartsInStandardTuningAndRoundTripsEveryKey)
         EXPECT_EQ (back.unit, corvane::OffTuneUnit::cents);
         EXPECT_EQ (back.inTuneCents, 3.5);
 
+        auto strobe = back;
+        strobe.unit = corvane::OffTuneUnit::strobe;
+        strobe.write (*config.getTuning());
+        EXPECT_EQ (corvane::TuningSettings::read (*config.getTuning()).unit, corvane::OffTuneUnit::strobe);
+
         auto custom = corvane::TuningSettings {};
         custom.tuning = *corvane::Tuning::custom ("Eb2,A2,D3,G3,B3,Eb4");
         custom.write (*config.getTuning());

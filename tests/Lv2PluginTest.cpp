@@ -3,6 +3,8 @@
 // readings taken from the control outputs.
 
 #include "AllocationCounter.h"
+#include "analysis/CandidateGrids.h"
+#include "analysis/ReadableRange.h"
 #include "analysis/Tuning.h"
 #include "engine/SampleRates.h"
 #include "lv2/LilvHost.h"
@@ -175,11 +177,11 @@ TEST_F (Lv2Plugin, RunNeverAllocatesWhileTheControlsChange)
     // beyond what stays readable, and a pitch at which Open C cannot be read at all.
     struct Step
     {
-        float mode, threshold, hum, mute, tuning, a4, capo;
+        float mode, threshold, hum, mute, tuning, a4, capo, enabled;
     };
-    const Step steps[] = { { 0, 20, 0, 0, 0, 440, 0 },  { 1, 30, 1, 0, 2, 400, 3 }, { 1, 10, 2, 1, 1, 480, 7 },
-                           { 0, 20, 0, 0, 12, 400, 0 }, { 1, 25, 0, 1, 7, 442, 2 }, { 0, 20, 2, 0, 3, 439.95f, 5 },
-                           { 0, 20, 0, 0, 0, 440, 0 } };
+    const Step steps[] = { { 0, 20, 0, 0, 0, 440, 0, 1 },  { 1, 30, 1, 0, 2, 400, 3, 1 }, { 1, 10, 2, 1, 1, 480, 7, 0 },
+                           { 0, 20, 0, 0, 12, 400, 0, 1 }, { 1, 25, 0, 1, 7, 442, 2, 0 }, { 0, 20, 2, 0, 3, 439.95f, 5, 1 },
+                           { 0, 20, 0, 0, 0, 440, 0, 0 },  { 0, 20, 0, 0, 0, 440, 0, 1 } };
     const size_t perStep = tone.size() / std::size (steps) + 1;
 
     long allocations = 0;
@@ -194,12 +196,49 @@ TEST_F (Lv2Plugin, RunNeverAllocatesWhileTheControlsChange)
         tuner.control ("tuning") = step.tuning;
         tuner.control ("a4") = step.a4;
         tuner.control ("capo") = step.capo;
+        tuner.control ("enabled") = step.enabled; // the host's bypass, and back
         const auto n = (uint32_t) std::min<size_t> (blockSizes[k % std::size (blockSizes)], tone.size() - pos);
         allocations += test::countAllocations ([&] { tuner.run (tone.data() + pos, out.data() + pos, n); });
         pos += n;
     }
     EXPECT_EQ (allocations, 0);
     expectOnlySounding (tuner, 1, 110.3); // back in adaptive mode, unmuted, reading again
+}
+
+TEST_F (Lv2Plugin, BypassPassesTheInputReadsNothingAndStartsOverAfter)
+{
+    HostedInstance tuner (host, 48000);
+    tuner.control ("mute") = 1;
+    feed (tuner, test::sine (110.3, 48000, 3.0, 0.3));
+    expectOnlySounding (tuner, 1, 110.3);
+
+    // Bypassed by the host: the input passes, muted or not, and D3 played
+    // meanwhile is not read.
+    tuner.control ("enabled") = 0;
+    const auto d3 = test::sine (147.1, 48000, 3.0, 0.3);
+    const auto out = feed (tuner, d3);
+    EXPECT_TRUE (out == d3) << "the input passes unchanged while bypassed";
+    for (int s = 0; s < numStrings; ++s)
+    {
+        SCOPED_TRACE (stringNames[s]);
+        EXPECT_EQ (shown (tuner, s).sounding, 0.0f);
+        EXPECT_EQ (shown (tuner, s).hz, 0.0f);
+        EXPECT_EQ (shown (tuner, s).cents, 0.0f);
+    }
+    EXPECT_EQ (tuner.control ("note_number"), lv2::noNoteNumber);
+    EXPECT_EQ (tuner.control ("note_hz"), lv2::noNoteHz);
+
+    // Enabled again, with D3 still playing: muted again, and A2, heard before
+    // the bypass, shows in no pass after it (not even in the frame it was cut off in).
+    tuner.control ("enabled") = 1;
+    std::vector<float> muted (512, -1.0f);
+    for (size_t pos = 0; pos + muted.size() <= d3.size(); pos += muted.size())
+    {
+        tuner.run (d3.data() + pos, muted.data(), (uint32_t) muted.size());
+        ASSERT_EQ (shown (tuner, 1).sounding, 0.0f) << "at sample " << pos;
+        ASSERT_TRUE (std::all_of (muted.begin(), muted.end(), [] (float v) { return v == 0.0f; }));
+    }
+    expectOnlySounding (tuner, 2, 147.1);
 }
 
 TEST_F (Lv2Plugin, MuteSilencesTheOutputAlsoInPlace)
@@ -617,7 +656,7 @@ TEST_F (Lv2Plugin, TuningPortsAreDescribedForHosts)
     const Expected expected[] = {
         { "a4", 440, 400, 480, unitsHz, false },
         { "capo", 0, 0, 7, "", true },
-        { "note_hz", 0, 0, 450, unitsHz, false },
+        { "note_hz", 0, 0, lv2::noteHighestHz, unitsHz, false },
         { "note_cents", 0, -50, 50, unitsCent, false },
         { "note_number", -1, -1, 127, "http://lv2plug.in/ns/extensions/units#midiNote", true },
     };
@@ -639,6 +678,108 @@ TEST_F (Lv2Plugin, TuningPortsAreDescribedForHosts)
         EXPECT_EQ (PortFacts (host, symbolOf (s, "hz").c_str()).unit(), unitsHz);
         EXPECT_EQ (PortFacts (host, symbolOf (s, "cents").c_str()).unit(), unitsCent);
     }
+}
+
+TEST_F (Lv2Plugin, DeclaredRangesHoldEveryValueTheOutputsSend)
+{
+    // A string's candidates reach from 13 Hz below to 12 Hz above its target, and
+    // a target lies within the readable range: the extremes are at its ends, in
+    // cents at the lowest target (where a hertz is the most cents).
+    const double lowest = readable::lowestTargetHz, highest = readable::highestTargetHz;
+    const double lowestCents = 1200.0 * std::log2 ((lowest + (double) gridLowestOffsetHz) / lowest);
+    const double highestCents = 1200.0 * std::log2 ((lowest + (double) gridHighestOffsetHz) / lowest);
+    for (int s = 0; s < numStrings; ++s)
+    {
+        SCOPED_TRACE (stringNames[s]);
+        const auto hz = PortFacts (host, symbolOf (s, "hz").c_str()).range();
+        const auto cents = PortFacts (host, symbolOf (s, "cents").c_str()).range();
+        EXPECT_LE (hz.minimum, 0.0f);
+        EXPECT_GE (hz.maximum, highest + (double) gridHighestOffsetHz);
+        EXPECT_LE (cents.minimum, lowestCents);
+        EXPECT_GE (cents.maximum, highestCents);
+    }
+
+    // The single note reads up to E6, which at the highest reference pitch lies
+    // at 1438.4 Hz; its cents from the nearest note stay within half a semitone.
+    const auto noteHz = PortFacts (host, "note_hz").range();
+    EXPECT_GE (noteHz.maximum, (double) noteFrequency (88, highestA4Hz));
+    EXPECT_LE (PortFacts (host, "note_number").range().minimum, lv2::noNoteNumber);
+
+    // And as sent: E6 and E6 20 cents sharp (the highest note read), and B1 17
+    // cents sharp at A4 = 480 Hz, read as single notes, lie inside the ranges,
+    // their cents too.
+    struct Case
+    {
+        float a4;
+        MidiNote note;
+        double cents;
+    };
+    for (const auto c : { Case { 440, 88, 0 }, Case { 440, 88, 20 }, Case { 480, 35, 17 } })
+    {
+        const double hz = (double) noteFrequency (c.note, c.a4) * std::pow (2.0, c.cents / 1200);
+        SCOPED_TRACE (hz);
+        HostedInstance tuner (host, 48000);
+        tuner.control ("a4") = c.a4;
+        feed (tuner, test::sine (hz, 48000, 3.0, 0.3));
+        ASSERT_EQ (tuner.control ("note_number"), (float) c.note) << "the note is read";
+        EXPECT_NEAR (tuner.control ("note_hz"), hz, hz * 0.002);
+        EXPECT_LE (tuner.control ("note_hz"), noteHz.maximum);
+        EXPECT_NEAR (tuner.control ("note_cents"), c.cents, 1.0);
+    }
+}
+
+TEST_F (Lv2Plugin, DescriptionNamesLicenceMaintainerGroupsAndBypass)
+{
+    LilvWorld* world = host.getWorld();
+    const LilvPlugin* plugin = host.getPlugin();
+    LilvNode* author = lilv_plugin_get_author_name (plugin);
+    ASSERT_NE (author, nullptr) << "hosts show the maker as unknown";
+    EXPECT_STREQ (lilv_node_as_string (author), "Corvane developers");
+    lilv_node_free (author);
+
+    LilvNode* license = lilv_new_uri (world, "http://usefulinc.com/ns/doap#license");
+    LilvNodes* licenses = lilv_plugin_get_value (plugin, license);
+    ASSERT_NE (licenses, nullptr);
+    ASSERT_EQ (lilv_nodes_size (licenses), 1u);
+    EXPECT_STREQ (lilv_node_as_uri (lilv_nodes_get_first (licenses)), "http://spdx.org/licenses/GPL-3.0-or-later");
+    lilv_nodes_free (licenses);
+    lilv_node_free (license);
+
+    // The bypass: the `enabled` port carries lv2:enabled, so hosts drive it.
+    LilvNode* inputPort = lilv_new_uri (world, LV2_CORE__InputPort);
+    LilvNode* enabled = lilv_new_uri (world, LV2_CORE_PREFIX "enabled");
+    const LilvPort* bypass = lilv_plugin_get_port_by_designation (plugin, inputPort, enabled);
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (lilv_port_get_index (plugin, bypass), host.portIndex ("enabled"));
+    EXPECT_TRUE (PortFacts (host, "enabled").has (LV2_CORE__toggled));
+    EXPECT_EQ (PortFacts (host, "enabled").range().defaultValue, 1.0f);
+    lilv_node_free (enabled);
+    lilv_node_free (inputPort);
+
+    // Each port in its group: the settings, each string's three readings, the note's.
+    LilvNode* groupPredicate = lilv_new_uri (world, "http://lv2plug.in/ns/ext/port-groups#group");
+    LilvNode* symbolPredicate = lilv_new_uri (world, LV2_CORE__symbol);
+    const auto groupOf = [&] (const std::string& symbol) -> std::string {
+        const LilvPort* port = lilv_plugin_get_port_by_index (plugin, host.portIndex (symbol.c_str()));
+        LilvNode* group = lilv_port_get (plugin, port, groupPredicate);
+        if (group == nullptr)
+            return "";
+        LilvNode* groupSymbol = lilv_world_get (world, group, symbolPredicate, nullptr);
+        std::string name = groupSymbol != nullptr ? lilv_node_as_string (groupSymbol) : "(a group without a symbol)";
+        lilv_node_free (groupSymbol);
+        lilv_node_free (group);
+        return name;
+    };
+    for (const auto* symbol : { "mute", "threshold_mode", "threshold", "hum", "tuning", "a4", "capo" })
+        EXPECT_EQ (groupOf (symbol), "settings") << symbol;
+    EXPECT_EQ (groupOf ("enabled"), "");
+    for (int s = 0; s < numStrings; ++s)
+        for (const auto* reading : { "sounding", "hz", "cents" })
+            EXPECT_EQ (groupOf (symbolOf (s, reading)), symbolOf (s, reading).substr (0, 2)) << symbolOf (s, reading);
+    for (const auto* symbol : { "note_hz", "note_cents", "note_number" })
+        EXPECT_EQ (groupOf (symbol), "note") << symbol;
+    lilv_node_free (symbolPredicate);
+    lilv_node_free (groupPredicate);
 }
 
 TEST_F (Lv2Plugin, TuningA4AndCapoSetTheStringsTargets)

@@ -354,9 +354,9 @@ TEST (OfflineAnalyser, DrawsTheTunerPictureAfterTheLastPass)
 TEST (OfflineAnalyser, DrawsAStrumInTheCentsViewWithEachStringsMarkAtItsCents)
 {
     // A strum with four strings audibly off (E2 -9, A2 +9, D3 -10, G3 +8 cents)
-    // and two in tune (B3 +1, E4 -1), drawn in both units: in each the colour
-    // class of every string follows its cents, and in the cents view each mark
-    // stands where the last pass's cents put it.
+    // and two in tune (B3 +1, E4 -1), drawn in every unit: in each the colour
+    // class of every string follows its cents, in the cents view each mark
+    // stands where the last pass's cents put it, and the strobe is a still frame.
     using namespace corvane::test;
     TempFolder dir;
     const corvane::Tuning standard;
@@ -366,13 +366,16 @@ TEST (OfflineAnalyser, DrawsAStrumInTheCentsViewWithEachStringsMarkAtItsCents)
         mixInto (strum, corvane::test::sine ((double) standard.targetHz (i) * std::pow (2.0, cents[i] / 1200.0), 48000, 3.0, 0.12));
     const auto file = writeWav (dir / "strum.wav", 48000, { strum });
 
-    for (bool inCents : { false, true })
+    juce::Image firstStrobe;
+    for (const char* unit : { "hz", "cents", "strobe", "strobe" })
     {
-        SCOPED_TRACE (inCents ? "cents" : "hz");
+        SCOPED_TRACE (unit);
+        const bool inCents = juce::String (unit) == "cents", strobe = juce::String (unit) == "strobe";
         corvane::OfflineOptions options;
         options.input = file;
         options.picture = dir / "strum.png";
         options.show.offTuneInCents = inCents;
+        options.show.strobe = strobe;
         const auto r = analyse (options);
         ASSERT_EQ (r.status, 0) << r.err;
         const auto last = passes (r.out).back();
@@ -387,7 +390,17 @@ TEST (OfflineAnalyser, DrawsAStrumInTheCentsViewWithEachStringsMarkAtItsCents)
             const double read = (double) s["cents"];
             EXPECT_NEAR (read, cents[i], 1.5) << "the analysis reads the strum";
             const auto expected = std::fabs (read) <= 2.0 ? ColourClass::inTune : ColourClass::offTune;
-            if (inCents)
+            if (strobe)
+            {
+                // A still frame: the first stripe from the band's left end, in
+                // the reading's colour, then the gap.
+                using L = corvane::TunerPicture::CentsLayout;
+                const int left = (int) L::markX (-corvane::CentsScale::shownCents), y = L::rowTop (i) + L::rowHeight / 2;
+                constexpr int half = corvane::TunerPicture::strobeStripePeriod / 2;
+                EXPECT_EQ (pixelsOfClass (image, { left + 2, y - 3, half - 4, 7 }, expected), (half - 4) * 7);
+                EXPECT_EQ (image.getPixelAt (left + half + half / 2, y), corvane::TunerPicture::strobeGapColour);
+            }
+            else if (inCents)
             {
                 const auto needle = needleIn (image, i);
                 EXPECT_EQ (needle.colour, expected);
@@ -401,6 +414,17 @@ TEST (OfflineAnalyser, DrawsAStrumInTheCentsViewWithEachStringsMarkAtItsCents)
                 EXPECT_GT (pixelsOfClass (image, { x - 4, 150, 9, 12 }, expected), 6);
             }
         }
+        if (strobe && firstStrobe.isValid())
+        {
+            const juce::Image::BitmapData a (firstStrobe, juce::Image::BitmapData::readOnly), b (image, juce::Image::BitmapData::readOnly);
+            bool same = a.width == b.width && a.height == b.height;
+            for (int y = 0; same && y < a.height; ++y)
+                for (int x = 0; same && x < a.width; ++x)
+                    same = a.getPixelColour (x, y) == b.getPixelColour (x, y);
+            EXPECT_TRUE (same) << "a file's strobe is the same still frame on every run";
+        }
+        else if (strobe)
+            firstStrobe = image.createCopy();
     }
 }
 

@@ -107,6 +107,16 @@ TEST (TuningPanel, ChoosingATuningRetunesTheAnalysisAndIsSaved)
     f.panel->toleranceSlider.setValue (5.0, juce::sendNotificationSync);
     EXPECT_EQ (f.engine().getDisplaySwitches (anyPass).inTuneCents, 5.0);
     EXPECT_EQ (f.stored ("inTuneCents"), "5.0");
+
+    // The strobe, the third choice: stored, and the picture draws it (not the cents view).
+    f.panel->strobeToggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (f.engine().getDisplaySwitches (anyPass).strobe);
+    EXPECT_FALSE (f.engine().getDisplaySwitches (anyPass).offTuneInCents);
+    EXPECT_FALSE (f.panel->centsToggle.getToggleState());
+    EXPECT_EQ (f.stored ("offTuneUnit"), "strobe");
+    f.panel->hzToggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_FALSE (f.engine().getDisplaySwitches (anyPass).strobe);
+    EXPECT_EQ (f.stored ("offTuneUnit"), "Hz");
 }
 
 TEST (TuningPanel, BadReferencePitchesAreRefusedAndTheFieldRestored)

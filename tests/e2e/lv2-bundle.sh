@@ -29,8 +29,12 @@ CORVANE_LV2_DIR="$WORK/home/.lv2" cmake --install "$BUILD_DIR" --prefix "$WORK/p
 check "CORVANE_LV2_DIR chooses the bundle's folder" test -s "$WORK/home/.lv2/corvane.lv2/corvane.so"
 check "and nothing lands in PREFIX/lib/lv2 then" test ! -e "$WORK/prefix2/lib/lv2"
 
-# Every schema lv2-dev installs, then the bundle: no error and no warning.
-sord_validate /usr/lib/lv2/*.lv2/*.ttl "$BUNDLE"/*.ttl > "$WORK/validate.log" 2>&1
+# The LV2 specification's own bundles (lv2-dev's, schemas included), then ours:
+# no error and no warning. Only those: another plug-in installed on the machine
+# whose Turtle is broken is not ours to fail on.
+mapfile -t SPECIFICATION < <(dpkg -L lv2-dev | grep -E '^/usr/lib/lv2/[^/]+\.lv2/[^/]+\.ttl$')
+check "the LV2 specification's Turtle files are found" test "${#SPECIFICATION[@]}" -gt 20
+sord_validate "${SPECIFICATION[@]}" "$BUNDLE"/*.ttl > "$WORK/validate.log" 2>&1
 check "sord_validate accepts the Turtle files" test $? -eq 0
 check "sord_validate finds no error" grep -q '^Found 0 errors' "$WORK/validate.log"
 check "sord_validate finds nothing to warn about" bash -c "! grep -Eq '^(error|warning):' '$WORK/validate.log'"
@@ -43,13 +47,13 @@ LV2_PATH="$PREFIX/lib/lv2" lv2info "$URI" > "$WORK/lv2info.txt" 2>&1
 check "lv2info describes it" grep -q "Name:.*Corvane" "$WORK/lv2info.txt"
 check "lv2info names the library" grep -q "Binary:.*/corvane.so" "$WORK/lv2info.txt"
 check "lv2info lists the X11 window" bash -c "grep -A1 'ui#X11UI' '$WORK/lv2info.txt' | grep -q 'Binary:.*/corvane_ui.so'"
-check "30 ports" test "$(grep -c '^	Port ' "$WORK/lv2info.txt")" -eq 30
+check "31 ports" test "$(grep -c '^	Port ' "$WORK/lv2info.txt")" -eq 31
 # Each port: its symbol and name on lines that follow each other.
 port_listed() { # symbol name
   grep -A3 "Symbol: *$1\$" "$WORK/lv2info.txt" | grep -q "Name: *$2\$"
 }
 for p in "in:Input" "out:Output" "mute:Mute output" "threshold_mode:Threshold" "threshold:Fixed threshold" "hum:Hum filter" \
-         "tuning:Tuning" "a4:A4 reference" "capo:Capo" "note_hz:Note frequency" "note_cents:Note offset" "note_number:Note"; do
+         "tuning:Tuning" "a4:A4 reference" "capo:Capo" "enabled:Enabled" "note_hz:Note frequency" "note_cents:Note offset" "note_number:Note"; do
   check "port ${p%%:*} (${p#*:})" port_listed "${p%%:*}" "${p#*:}"
 done
 for s in E2 A2 D3 G3 B3 E4; do

@@ -49,7 +49,28 @@ for other in 0 2 4 5; do
   [ "$(cents_needle "$WORK/window.png" "$other" 0)" = none ] || fail "a needle in string $other's row"
 done
 
-# A click turns the window to the Hz view: the A2 arrow rises from A2's mark
+# A click turns the window to the strobe: A2's row (4.7 cents sharp) holds
+# stripes that move from one picture to the next, G3's (0.01 cents off, within
+# the tenth of a cent where a strobe stands still) stripes that do not.
+xdotool mousemove --window "$WID" 400 100 click 1
+strobe_row() { # screenshot, string index: the row's middle line across the band, as text
+  local y=$(( LAYOUT_cents_header_height + $2 * LAYOUT_cents_row_height + LAYOUT_cents_row_height / 2 ))
+  local left=$(( LAYOUT_cents_centre_x - LAYOUT_cents_half_width + 4 ))
+  /usr/bin/convert "$1" -crop "$(( 2 * LAYOUT_cents_half_width - 8 ))x1+$left+$y" +repage -depth 8 rgb:- | od -An -tx1 -v | tr -d ' \n'
+}
+striped() { # a row holding two colours at least, one of them the strobe's gap
+  python3 -c 'import sys; h = sys.argv[1]; px = {h[i:i+6] for i in range(0, len(h), 6)}; sys.exit(0 if "f2f2f2" in px and len(px) >= 2 else 1)' "$1"
+}
+strobe_shown() { snapshot "$WORK/strobe1.png" && striped "$(strobe_row "$WORK/strobe1.png" 1)" && striped "$(strobe_row "$WORK/strobe1.png" 3)"; }
+wait_for 10 strobe_shown || fail "no strobe stripes in the rows of A2 and G3 after a click"
+A2_BEFORE="$(strobe_row "$WORK/strobe1.png" 1)" G3_BEFORE="$(strobe_row "$WORK/strobe1.png" 3)"
+a2_moved() { snapshot "$WORK/strobe2.png" && [ "$(strobe_row "$WORK/strobe2.png" 1)" != "$A2_BEFORE" ]; }
+wait_for 10 a2_moved || fail "A2's strobe stripes do not move"
+[ "$(strobe_row "$WORK/strobe2.png" 3)" = "$G3_BEFORE" ] || fail "G3's strobe stripes move though G3 is in tune to 0.1 cent"
+echo "strobe: A2's stripes move, G3's stand still"
+[ -n "${CORVANE_STROBE_SHOT:-}" ] && cp "$WORK/strobe2.png" "$CORVANE_STROBE_SHOT"
+
+# A second click turns the window to the Hz view: the A2 arrow rises from A2's mark
 # (column 115.2) to 110.3 Hz (column 116.1), a quarter of the way up its shaft
 # (row 158) 4 pixels wide, in the same off-tune colour; below the marks only
 # the white ground and the columns of the A2 and G3 (column 356.9) arrows hold colour.

@@ -143,6 +143,10 @@ int OfflineAnalyser::run (std::ostream& err)
             analysis.setSpectrumEnabled (true);
         options.show.flatNoteNames = options.tuning.flats;
         picture = std::make_unique<TunerPicture> (pictureImage);
+        // The strobe of a file is a still frame (the stripes where they start),
+        // the same on every run: its clock stands still.
+        if (options.show.strobe)
+            picture->clock = [] { return std::chrono::steady_clock::time_point {}; };
         picture->buildStringLabels (analysis.scale, analysis.evaluator.stringStates);
         drawPicture();
     }

@@ -16,7 +16,7 @@ const char* const usageText =
     "usage: corvane-analyze [--block N] [--fft-order P] [--average N]\n"
     "                       [--threshold V | --adaptive-frames N] [--hum 50|60]\n"
     "                       [--tuning NAME|NOTES] [--a4 HZ] [--capo N] [--readings]\n"
-    "                       [--picture FILE.png [--unit hz|cents] [--show-fft] [--show-spectrum] [--show-threshold]\n"
+    "                       [--picture FILE.png [--unit hz|cents|strobe] [--show-fft] [--show-spectrum] [--show-threshold]\n"
     "                                           [--show-values]] FILE.wav\n"
     "       corvane-analyze --list-tunings\n"
     "       corvane-analyze --help\n";
@@ -127,13 +127,17 @@ int main (int argc, char** argv)
         }
         else if (arg == "--unit")
         {
-            // The Tuning tab's choice: the Hz view or the cents view.
+            // The Tuning tab's choice: the Hz view, the cents view or the strobe
+            // view (a still frame: the stripes where they start).
             const char* v = value();
             const std::string unit = v != nullptr ? v : "";
-            if (unit != "hz" && unit != "cents")
-                problem = std::string ("--unit takes hz or cents") + notGiven (v);
+            if (unit != "hz" && unit != "cents" && unit != "strobe")
+                problem = std::string ("--unit takes hz, cents or strobe") + notGiven (v);
             else
+            {
                 options.show.offTuneInCents = unit == "cents";
+                options.show.strobe = unit == "strobe";
+            }
         }
         else if (arg == "--readings")
             options.readings = true;

@@ -63,20 +63,35 @@ public:
             scatter += scatterWeight * (std::min (away, threshold) * std::min (away, threshold) - scatter);
         wasAway = ! moved && away > threshold;
 
-        double hz = quick;
+        // A tone holding still reads its long stretch afresh every few updates
+        // only: the reading of a second of sound moves little in a hop, and the
+        // long stretch is most of the work.
         const int length = (int) std::clamp<int64_t> (end - since, stretches.shortest, stretches.longest);
+        read = false;
+        if (length > stretches.shortest && ! moved && ++updatesSinceRead < updatesPerRead)
+            return shown;
+        updatesSinceRead = 0;
+        double hz = quick;
         if (length > stretches.shortest && input.copyLatest (end, length, scratch))
             if (const double steady = pitch.peakHz (scratch, length, rate, quick, maxShiftHz); steady > 0)
                 hz = steady;
+        read = true;
         shown = hz;
         return shown;
     }
 
+    /** The last update read its stretch afresh (the pitch tracker's last stretch
+        is that one); false when it kept the reading before. */
+    bool readAfresh() const noexcept { return read; }
+
 private:
     static constexpr double scatterRatio = 3.0, scatterWeight = 0.2;
+    static constexpr int updatesPerRead = 5;
 
-    double shown = 0;   // the last reading (0: none)
-    int64_t since = 0;  // the sample the tone has held still from
+    double shown = 0;  // the last reading (0: none)
+    int64_t since = 0; // the sample the tone has held still from
+    int updatesSinceRead = 0;
+    bool read = false;
     double scatter = 0; // running mean square of the short readings' distance from the shown, cents^2
     bool wasAway = false;
 };

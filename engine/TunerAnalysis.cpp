@@ -359,10 +359,14 @@ void TunerAnalysis::refineNote (int64_t singleNoteEnd) noexcept
     // second, as it dies away) reads the noise: the period, which all the
     // partials make, stands then. The floor is measured midway to the
     // neighbouring partials, outside the window's main lobe.
-    const double at[3] = { 0.5 * peak, peak, 1.5 * peak };
-    double power[3];
-    finePitch.lastStretchPowers (rate, at, power);
-    if (power[1] >= fine::firstPartialOverFloor * 0.5 * (power[0] + power[2]))
+    if (noteTrack.readAfresh())
+    {
+        const double at[3] = { 0.5 * peak, peak, 1.5 * peak };
+        double power[3];
+        finePitch.lastStretchPowers (rate, at, power);
+        firstPartialClear = power[1] >= fine::firstPartialOverFloor * 0.5 * (power[0] + power[2]);
+    }
+    if (firstPartialClear)
         singleNote = readingOf (peak, singleNote.clarity, tuning);
 }
 

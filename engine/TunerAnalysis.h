@@ -148,7 +148,8 @@ private:
     FinePitch finePitch;
     std::vector<float> fineWindow; // the latest stretch of either input (sized with the rate)
     FineTrack noteTrack;
-    MidiNote trackedNote = -1; // the note noteTrack follows
+    MidiNote trackedNote = -1;      // the note noteTrack follows
+    bool firstPartialClear = false; // its first partial stood over the noise when last read
     std::array<FineTrack, numStrings> stringTracks;
     std::array<overtones::ShownString, numStrings> lastShownStrings {}; // the strings the last pass showed
     int lastMainsHz = 0;

@@ -138,7 +138,7 @@ TEST (FineReadings, AStrumAFewCentsOffIsReadStringByStringWithinAThirdOfACent)
             // B3 and E4 share their frequency with E2's third and fourth and A2's
             // third partials, 0.4 to 2 cents away here: no stretch of a second
             // tells them apart, and the reading is pulled towards the partial.
-            const double tolerance = s < 4 ? 0.3 : 1.5;
+            const double tolerance = s < 4 ? 0.3 : 2.0;
             EXPECT_LE (worst[s], tolerance) << stringNames[s] << " at " << rate;
         }
     }

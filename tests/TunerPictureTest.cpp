@@ -585,6 +585,119 @@ TEST (TunerPicture, StringAdviceSaysHowFarAndWhichWayToTurn)
         EXPECT_EQ (TunerPicture::stringAdvice ("A2", c.cents, c.tolerance), c.expected) << c.cents;
 }
 
+namespace
+{
+/** Where the first stripe of a strobe band begins on row y (a gap pixel, then a
+    stripe pixel), counted from `left`; -1 without one. */
+int firstStripeEdge (const juce::Image& image, int left, int right, int y, juce::Colour stripe)
+{
+    for (int x = left + 1; x < right; ++x)
+        if (image.getPixelAt (x, y) == stripe && image.getPixelAt (x - 1, y) == TunerPicture::strobeGapColour)
+            return x;
+    return -1;
+}
+
+/** How far the stripes moved between two pictures, in pixels within half a
+    stripe period either way (right positive). */
+double stripeShift (int before, int after)
+{
+    constexpr int period = TunerPicture::strobeStripePeriod;
+    int shift = ((after - before) % period + period) % period;
+    return shift > period / 2 ? shift - period : shift;
+}
+} // namespace
+
+TEST (TunerPicture, TheStrobeDriftsRightWhenSharpLeftWhenFlatAtOneStripeASecondPerCent)
+{
+    // G3's row in the strobe view, drawn three times a known time apart on the
+    // picture's clock: the stripes move by cents x seconds stripes each time, the
+    // same each time, and stand still within a tenth of a cent.
+    struct Case
+    {
+        double cents, seconds;
+    };
+    for (const auto c :
+         { Case { 3.0, 0.1 }, Case { -3.0, 0.1 }, Case { 0.5, 0.25 }, Case { -20.0, 0.02 }, Case { 0.05, 0.25 }, Case { -0.08, 0.25 } })
+    {
+        SCOPED_TRACE (juce::String (c.cents) + " c, " + juce::String (c.seconds) + " s apart");
+        PictureFixture f;
+        auto now = std::chrono::steady_clock::time_point {} + std::chrono::seconds (100);
+        f.picture.clock = [&] { return now; };
+        DisplaySwitches show;
+        show.strobe = true;
+        f.detectCents (3, c.cents);
+
+        using L = TunerPicture::CentsLayout;
+        const int left = (int) L::markX (-CentsScale::shownCents) + 2, right = (int) L::markX (CentsScale::shownCents) - 2;
+        const int y = L::rowTop (3) + L::rowHeight / 2;
+        const auto stripe = TunerPicture::indicatorColour (c.cents, show.inTuneCents);
+        std::vector<int> edges;
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            f.draw (show);
+            edges.push_back (firstStripeEdge (f.image, left, right, y, stripe));
+            ASSERT_GE (edges.back(), 0) << "no stripes in G3's row";
+            now += std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (c.seconds));
+        }
+        keepPicture (f.image, "strobe");
+        // One stripe a second per cent; nothing within a tenth of a cent.
+        const double expected = std::fabs (c.cents) < 0.1 ? 0.0 : c.cents * 1.0 * c.seconds * TunerPicture::strobeStripePeriod;
+        EXPECT_NEAR (stripeShift (edges[0], edges[1]), expected, 1.0);
+        EXPECT_NEAR (stripeShift (edges[1], edges[2]), expected, 1.0);
+
+        // Between two passes, at the display's rate: the stripes go on moving
+        // at the same speed.
+        ASSERT_TRUE (f.picture.drawStrobeFrame (show, f.analysis.evaluator.stringStates));
+        const int between = firstStripeEdge (f.image, left, right, y, stripe);
+        EXPECT_NEAR (stripeShift (edges[2], between), expected, 1.0);
+        EXPECT_FALSE (f.picture.drawStrobeFrame (centsView(), f.analysis.evaluator.stringStates)) << "only the strobe moves";
+
+        // Still within a tenth of a cent, however long: five seconds more (at
+        // most 0.4 stripes, 13 pixels, if it moved).
+        if (expected == 0.0)
+        {
+            for (int frame = 0; frame < 20; ++frame)
+            {
+                now += std::chrono::milliseconds (250);
+                f.picture.drawStrobeFrame (show, f.analysis.evaluator.stringStates);
+            }
+            EXPECT_EQ (firstStripeEdge (f.image, left, right, y, stripe), edges[0]);
+        }
+
+        // A silent string's row holds no stripes.
+        EXPECT_EQ (firstStripeEdge (f.image, left, right, L::rowTop (1) + L::rowHeight / 2, stripe), -1);
+    }
+}
+
+TEST (TunerPicture, TheSingleNotesStrobeDriftsWithTheNotesCents)
+{
+    // One clear note 4 cents flat: its band under the cents drifts left, 0.2
+    // stripes in 50 ms.
+    PictureFixture f;
+    auto now = std::chrono::steady_clock::time_point {} + std::chrono::seconds (100);
+    f.picture.clock = [&] { return now; };
+    SingleNoteReading note;
+    note.present = true;
+    note.hz = 195.55;
+    note.nearest = 55;
+    note.cents = -4.0;
+    note.string = 3;
+    note.stringCents = -4.0;
+    note.clarity = 0.9;
+    DisplaySwitches show;
+    show.strobe = true;
+    const auto stripe = TunerPicture::indicatorColour (note.cents, show.inTuneCents);
+    f.draw (show, note);
+    const int before = firstStripeEdge (f.image, 280, 750, 93, stripe);
+    now += std::chrono::milliseconds (50);
+    f.draw (show, note);
+    keepPicture (f.image, "strobe-single-note");
+    const int after = firstStripeEdge (f.image, 280, 750, 93, stripe);
+    ASSERT_GE (before, 0);
+    ASSERT_GE (after, 0);
+    EXPECT_NEAR (stripeShift (before, after), -0.2 * TunerPicture::strobeStripePeriod, 1.0);
+}
+
 TEST (TunerPicture, BetweenPassesOnlyTheReadingsMoveAndFadesWaitForTheNextPass)
 {
     PictureFixture f;
@@ -627,116 +740,4 @@ TEST (TunerPicture, BetweenPassesOnlyTheReadingsMoveAndFadesWaitForTheNextPass)
     for (long pass = 3; pass < 10; ++pass)
         drawPass (pass);
     EXPECT_LT (needleIn (f.image, 3).pixels, 2) << "faded out after the passes";
-
-    namespace
-    {
-    /** Where the first stripe of a strobe band begins on row y (a gap pixel, then a
-    stripe pixel), counted from `left`; -1 without one. */
-    int firstStripeEdge (const juce::Image& image, int left, int right, int y, juce::Colour stripe)
-    {
-        for (int x = left + 1; x < right; ++x)
-            if (image.getPixelAt (x, y) == stripe && image.getPixelAt (x - 1, y) == TunerPicture::strobeGapColour)
-                return x;
-        return -1;
-    }
-
-    /** How far the stripes moved between two pictures, in pixels within half a
-    stripe period either way (right positive). */
-    double stripeShift (int before, int after)
-    {
-        constexpr int period = TunerPicture::strobeStripePeriod;
-        int shift = ((after - before) % period + period) % period;
-        return shift > period / 2 ? shift - period : shift;
-    }
-    } // namespace
-
-    TEST (TunerPicture, TheStrobeDriftsRightWhenSharpLeftWhenFlatAtOneStripeASecondPerCent)
-    {
-        // G3's row in the strobe view, drawn three times a known time apart on the
-        // picture's clock: the stripes move by cents x seconds stripes each time, the
-        // same each time, and stand still within a tenth of a cent.
-        struct Case
-        {
-            double cents, seconds;
-        };
-        for (const auto c :
-             { Case { 3.0, 0.1 }, Case { -3.0, 0.1 }, Case { 0.5, 0.25 }, Case { -20.0, 0.02 }, Case { 0.05, 0.25 }, Case { -0.08, 0.25 } })
-        {
-            SCOPED_TRACE (juce::String (c.cents) + " c, " + juce::String (c.seconds) + " s apart");
-            PictureFixture f;
-            auto now = std::chrono::steady_clock::time_point {} + std::chrono::seconds (100);
-            f.picture.clock = [&] { return now; };
-            DisplaySwitches show;
-            show.strobe = true;
-            f.detectCents (3, c.cents);
-
-            using L = TunerPicture::CentsLayout;
-            const int left = (int) L::markX (-CentsScale::shownCents) + 2, right = (int) L::markX (CentsScale::shownCents) - 2;
-            const int y = L::rowTop (3) + L::rowHeight / 2;
-            const auto stripe = TunerPicture::indicatorColour (c.cents, show.inTuneCents);
-            std::vector<int> edges;
-            for (int frame = 0; frame < 3; ++frame)
-            {
-                f.draw (show);
-                edges.push_back (firstStripeEdge (f.image, left, right, y, stripe));
-                ASSERT_GE (edges.back(), 0) << "no stripes in G3's row";
-                now += std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (c.seconds));
-            }
-            keepPicture (f.image, "strobe");
-            // One stripe a second per cent; nothing within a tenth of a cent.
-            const double expected = std::fabs (c.cents) < 0.1 ? 0.0 : c.cents * 1.0 * c.seconds * TunerPicture::strobeStripePeriod;
-            EXPECT_NEAR (stripeShift (edges[0], edges[1]), expected, 1.0);
-            EXPECT_NEAR (stripeShift (edges[1], edges[2]), expected, 1.0);
-
-            // Between two passes, at the display's rate: the stripes go on moving
-            // at the same speed.
-            ASSERT_TRUE (f.picture.drawStrobeFrame (show, f.analysis.evaluator.stringStates));
-            const int between = firstStripeEdge (f.image, left, right, y, stripe);
-            EXPECT_NEAR (stripeShift (edges[2], between), expected, 1.0);
-            EXPECT_FALSE (f.picture.drawStrobeFrame (centsView(), f.analysis.evaluator.stringStates)) << "only the strobe moves";
-
-            // Still within a tenth of a cent, however long: five seconds more (at
-            // most 0.4 stripes, 13 pixels, if it moved).
-            if (expected == 0.0)
-            {
-                for (int frame = 0; frame < 20; ++frame)
-                {
-                    now += std::chrono::milliseconds (250);
-                    f.picture.drawStrobeFrame (show, f.analysis.evaluator.stringStates);
-                }
-                EXPECT_EQ (firstStripeEdge (f.image, left, right, y, stripe), edges[0]);
-            }
-
-            // A silent string's row holds no stripes.
-            EXPECT_EQ (firstStripeEdge (f.image, left, right, L::rowTop (1) + L::rowHeight / 2, stripe), -1);
-        }
-    }
-
-    TEST (TunerPicture, TheSingleNotesStrobeDriftsWithTheNotesCents)
-    {
-        // One clear note 4 cents flat: its band under the cents drifts left, 0.2
-        // stripes in 50 ms.
-        PictureFixture f;
-        auto now = std::chrono::steady_clock::time_point {} + std::chrono::seconds (100);
-        f.picture.clock = [&] { return now; };
-        SingleNoteReading note;
-        note.present = true;
-        note.hz = 195.55;
-        note.nearest = 55;
-        note.cents = -4.0;
-        note.string = 3;
-        note.stringCents = -4.0;
-        note.clarity = 0.9;
-        DisplaySwitches show;
-        show.strobe = true;
-        const auto stripe = TunerPicture::indicatorColour (note.cents, show.inTuneCents);
-        f.draw (show, note);
-        const int before = firstStripeEdge (f.image, 280, 750, 93, stripe);
-        now += std::chrono::milliseconds (50);
-        f.draw (show, note);
-        keepPicture (f.image, "strobe-single-note");
-        const int after = firstStripeEdge (f.image, 280, 750, 93, stripe);
-        ASSERT_GE (before, 0);
-        ASSERT_GE (after, 0);
-        EXPECT_NEAR (stripeShift (before, after), -0.2 * TunerPicture::strobeStripePeriod, 1.0);
-    }
+}

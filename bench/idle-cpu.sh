@@ -2,7 +2,10 @@
 # CPU time the running tuner uses per thread: default settings, the Tune tab, a
 # tone played into its input on a private JACK dummy server, under Xvfb.
 #
-#   flock /tmp/corvane-jack.lock bash bench/idle-cpu.sh build/bin/corvane [SECONDS]
+#   flock /tmp/corvane-jack.lock bash bench/idle-cpu.sh build/bin/corvane [SECONDS [UNIT]]
+#
+# UNIT (Hz, cents or strobe) starts the Tune tab in that view (the settings a
+# first start writes, with that choice); without it the program starts afresh.
 #
 # Counts the CPU time each thread consumed (utime + stime from
 # /proc/<pid>/task/*/stat) over SECONDS (default 40) after a 5 s settling time,
@@ -14,7 +17,14 @@ set -euo pipefail
 
 APP="$(realpath "$1")"
 SECONDS_TO_MEASURE="${2:-40}"
+UNIT="${3:-}"
 source "$(dirname "${BASH_SOURCE[0]}")/program-with-tone.sh"
+if [ -n "$UNIT" ]; then
+  mkdir -p "$HOME/.config/corvane"
+  sed "s/offTuneUnit=\"Hz\"/offTuneUnit=\"$UNIT\"/" "$ROOT/tests/fixtures/config_first_start.Xml" \
+    > "$HOME/.config/corvane/config_9.6.2.Xml"
+  grep -q "offTuneUnit=\"$UNIT\"" "$HOME/.config/corvane/config_9.6.2.Xml" || { echo "no such view: $UNIT" >&2; exit 2; }
+fi
 
 start_program_with_tone "$SECONDS_TO_MEASURE" "$APP"
 APP_PID=$PROGRAM_PID

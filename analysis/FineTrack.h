@@ -63,12 +63,13 @@ public:
             scatter += scatterWeight * (std::min (away, threshold) * std::min (away, threshold) - scatter);
         wasAway = ! moved && away > threshold;
 
-        // A tone holding still reads its long stretch afresh every few updates
-        // only: the reading of a second of sound moves little in a hop, and the
-        // long stretch is most of the work.
+        // A tone that has held still for the longest stretch reads it afresh
+        // every few updates only: the reading of a second of sound moves little
+        // in a hop, and the long stretch is most of the work. A younger tone
+        // (a string settling after its pluck) is read at every update.
         const int length = (int) std::clamp<int64_t> (end - since, stretches.shortest, stretches.longest);
         read = false;
-        if (length > stretches.shortest && ! moved && ++updatesSinceRead < updatesPerRead)
+        if (length >= stretches.longest && ! moved && ++updatesSinceRead < updatesPerRead)
             return shown;
         updatesSinceRead = 0;
         double hz = quick;

@@ -225,14 +225,21 @@ void TunerPlugin::takeReadings() noexcept
     const auto& states = analysis.evaluator.stringStates;
     for (size_t i = 0; i < readings.size() && i < states.size(); ++i)
         readings[i].sounding = states[i].detected;
-    followReadings();
+    copyFineReadings();
 }
 
 void TunerPlugin::followReadings() noexcept
 {
-    // After every pass, and between passes unless a dropout holds the readings.
-    if (passesHeldInARow > 0)
+    // Between passes, unless a dropout holds the readings: a hole in the
+    // stretch the fine readings read shifts them as it does the banks, until
+    // the passes it holds have gone by.
+    if (passesHeldInARow > 0 || passesToHold > 0)
         return;
+    copyFineReadings();
+}
+
+void TunerPlugin::copyFineReadings() noexcept
+{
     const auto& states = analysis.evaluator.stringStates;
     for (size_t i = 0; i < readings.size() && i < states.size(); ++i)
     {

@@ -92,9 +92,11 @@ private:
     void readTuningControls() noexcept;
     void watchForDropouts (const float* in, uint32_t numSamples) noexcept;
     void takeReadings() noexcept;
-    /** The fine readings of the sounding strings and the single note, after each
-        pass and at every reading hop between passes. */
+    /** At every reading hop between passes: the fine readings, unless a dropout
+        holds the outputs. */
     void followReadings() noexcept;
+    /** The fine readings of the sounding strings and the single note into the outputs. */
+    void copyFineReadings() noexcept;
     void writeReadings() noexcept;
     /** A control input's value within the range its port declares; its
         declared default when it is not connected or not finite. */

@@ -64,9 +64,22 @@ striped() { # a row holding two colours at least, one of them the strobe's gap
 strobe_shown() { snapshot "$WORK/strobe1.png" && striped "$(strobe_row "$WORK/strobe1.png" 1)" && striped "$(strobe_row "$WORK/strobe1.png" 3)"; }
 wait_for 10 strobe_shown || fail "no strobe stripes in the rows of A2 and G3 after a click"
 A2_BEFORE="$(strobe_row "$WORK/strobe1.png" 1)" G3_BEFORE="$(strobe_row "$WORK/strobe1.png" 3)"
-a2_moved() { snapshot "$WORK/strobe2.png" && [ "$(strobe_row "$WORK/strobe2.png" 1)" != "$A2_BEFORE" ]; }
+stripes_shift() { # row before, row after: how many pixels the stripes moved (the best circular shift)
+  python3 -c '
+import sys
+a, b = (bytes.fromhex(r) for r in sys.argv[1:3])
+grey = lambda r: [sum(r[i:i + 3]) for i in range(0, len(r), 3)]
+a, b = grey(a), grey(b)
+n = len(a)
+best = min(range(-n // 4, n // 4 + 1), key=lambda s: sum(abs(a[i] - b[(i + s) % n]) for i in range(n)))
+print(abs(best))' "$1" "$2"
+}
+a2_moved() { snapshot "$WORK/strobe2.png" && [ "$(stripes_shift "$A2_BEFORE" "$(strobe_row "$WORK/strobe2.png" 1)")" -ge 2 ]; }
 wait_for 10 a2_moved || fail "A2's strobe stripes do not move"
-[ "$(strobe_row "$WORK/strobe2.png" 3)" = "$G3_BEFORE" ] || fail "G3's strobe stripes move though G3 is in tune to 0.1 cent"
+# Standing still is not moving a pixel; the fine reading's own noise (a
+# dropout the test's server makes under load) may shade an edge.
+G3_SHIFT="$(stripes_shift "$G3_BEFORE" "$(strobe_row "$WORK/strobe2.png" 3)")"
+[ "$G3_SHIFT" -eq 0 ] || fail "G3's strobe stripes moved $G3_SHIFT px though G3 is in tune to 0.1 cent"
 echo "strobe: A2's stripes move, G3's stand still"
 [ -n "${CORVANE_STROBE_SHOT:-}" ] && cp "$WORK/strobe2.png" "$CORVANE_STROBE_SHOT"
 

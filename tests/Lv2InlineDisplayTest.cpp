@@ -5,6 +5,7 @@
 
 #include "AllocationCounter.h"
 #include "analysis/Tuning.h"
+#include "engine/SignalPath.h"
 #include "lv2/InlineDisplayPicture.h"
 #include "lv2/LilvHost.h"
 #include "lv2/TunerInlineDisplay.h"
@@ -286,9 +287,9 @@ TEST_F (Lv2InlineDisplay, RedrawIsAskedWhenThePictureChangesOnly)
 
     feed (tuner, test::sine (110.3, rate, 2.0, 0.3));
     EXPECT_GT (host.drawRequests, 0) << "a note came";
-    // One request per analysis pass at most (a pass every 256 samples at 750 Hz,
-    // a third of a second), never one per block.
-    EXPECT_LE (host.drawRequests, 8);
+    // One request per published reading at most (25 a second between the
+    // passes, and the passes, three a second), never one per block.
+    EXPECT_LE (host.drawRequests, (int) (2.0 * (SignalPath::readingsPerSecond + 4)));
 }
 
 } // namespace

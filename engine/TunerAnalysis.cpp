@@ -30,6 +30,13 @@ constexpr double firstPartialOverFloor = 1000.0;
     in a pass, the last fine one between passes): far more than a peg turns in
     a hop, less than the window's main lobe. */
 constexpr double stringShiftShareOfLobe = 0.125;
+/** How far a string's fine reading may lie from the banks' reading of the
+    last pass: two candidates' spacings at the pass, and what a peg turns in a
+    frame between passes more. Farther, the fine reading has found a stronger tone
+    that its window cannot tell from the string's: a lower string's partial a
+    few hertz off (E2's third beside B3 20 cents sharp), which the banks'
+    narrower main lobe and the overtone rules keep apart. */
+constexpr double stringDriftBetweenPassesHz = 0.5;
 } // namespace fine
 
 TunerAnalysis::TunerAnalysis()
@@ -370,6 +377,16 @@ void TunerAnalysis::refineNote (int64_t singleNoteEnd) noexcept
         singleNote = readingOf (peak, singleNote.clarity, tuning);
 }
 
+double TunerAnalysis::fineAllowanceHz (const StringState& s, bool atPass) noexcept
+{
+    // The candidates' spacing where the banks read the string: 0.1 Hz near its
+    // target, coarser farther off (CandidateGrids.h).
+    const double offset = std::abs ((double) (s.best.frequency - s.targetHz));
+    const double spacing = offset <= (double) fineGridHalfWidthHz ? 0.1 : offset <= 2 * (double) fineGridHalfWidthHz ? 0.5 : 1.0;
+    // Two spacings: a strum's neighbours pull the banks' peak a little too.
+    return atPass ? 2 * spacing : 2 * spacing + fine::stringDriftBetweenPassesHz;
+}
+
 void TunerAnalysis::refineStrings (int64_t analysisEnd, bool fromBanks) noexcept
 {
     const double rate = signalPath.getAnalysisRate();
@@ -396,7 +413,7 @@ void TunerAnalysis::refineStrings (int64_t analysisEnd, bool fromBanks) noexcept
         const double guess = (double) (fromBanks || s.fineHz <= 0 ? s.best.frequency : s.fineHz);
         const double peak =
             track.update (finePitch, signalPath.analysisHistory, fineWindow.data(), analysisEnd, rate, guess, stretches, maxShiftHz);
-        if (peak > 0 && evaluator.withinGrid (i, peak))
+        if (peak > 0 && evaluator.withinGrid (i, peak) && std::abs (peak - (double) s.best.frequency) <= fineAllowanceHz (s, fromBanks))
             s.fineHz = peak;
         else
         {

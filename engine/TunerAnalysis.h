@@ -141,6 +141,8 @@ private:
         analysis signal's latest stretch; `fromBanks` takes the banks' reading as
         the guess (a pass), else the last fine reading (between passes). */
     void refineStrings (int64_t analysisEnd, bool fromBanks) noexcept;
+    /** How far string s's fine reading may lie from the banks' reading of the last pass. */
+    static double fineAllowanceHz (const StringState& s, bool atPass) noexcept;
 
     /** The inputs start again (a new rate, a cleared history): every track with them. */
     void forgetFineReadings() noexcept;

@@ -29,11 +29,11 @@ CORVANE_LV2_DIR="$WORK/home/.lv2" cmake --install "$BUILD_DIR" --prefix "$WORK/p
 check "CORVANE_LV2_DIR chooses the bundle's folder" test -s "$WORK/home/.lv2/corvane.lv2/corvane.so"
 check "and nothing lands in PREFIX/lib/lv2 then" test ! -e "$WORK/prefix2/lib/lv2"
 
-# The LV2 specification's own bundles (lv2-dev's, schemas included), then ours:
+# LV2's own bundles as lv2-dev installs them (schemas included), then ours:
 # no error and no warning. Only those: another plug-in installed on the machine
 # whose Turtle is broken is not ours to fail on.
 mapfile -t SPECIFICATION < <(dpkg -L lv2-dev | grep -E '^/usr/lib/lv2/[^/]+\.lv2/[^/]+\.ttl$')
-check "the LV2 specification's Turtle files are found" test "${#SPECIFICATION[@]}" -gt 20
+check "lv2-dev's Turtle files are found" test "${#SPECIFICATION[@]}" -gt 20
 sord_validate "${SPECIFICATION[@]}" "$BUNDLE"/*.ttl > "$WORK/validate.log" 2>&1
 check "sord_validate accepts the Turtle files" test $? -eq 0
 check "sord_validate finds no error" grep -q '^Found 0 errors' "$WORK/validate.log"

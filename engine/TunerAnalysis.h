@@ -14,6 +14,8 @@
 #include "analysis/StringEvaluator.h"
 #include "analysis/TunerSnapshot.h"
 
+#include <algorithm>
+
 namespace corvane
 {
 
@@ -84,6 +86,12 @@ public:
     /** Copies only what updateReadings() changes (the strings and the single
         note) into a snapshot of the last pass. */
     void fillReadings (TunerSnapshot& snapshot) const;
+    /** A string or the single note sounds in the current readings. */
+    bool anythingSounds() const noexcept
+    {
+        return singleNote.present ||
+            std::any_of (evaluator.stringStates.begin(), evaluator.stringStates.end(), [] (const StringState& s) { return s.detected; });
+    }
     /** Changes whenever the string records are rebuilt (a new rate, frame,
         tuning, range or history): a snapshot of an older pass no longer matches them. */
     int getRecordsVersion() const { return recordsVersion; }

@@ -73,19 +73,6 @@ void TunerEngine::publishSnapshot()
     publishReadings();
 }
 
-namespace
-{
-bool anythingSounds (const TunerSnapshot& snapshot)
-{
-    if (snapshot.note.present)
-        return true;
-    for (const auto& s : snapshot.strings)
-        if (s.detected)
-            return true;
-    return false;
-}
-} // namespace
-
 void TunerEngine::publishReadings()
 {
     // The slot is the analysis thread's alone until publish(); it held an older
@@ -94,7 +81,7 @@ void TunerEngine::publishReadings()
     snapshot = lastPassSnapshot;
     analysis.fillReadings (snapshot);
     snapshot.reading = ++readingCount;
-    lastPublishedLive = anythingSounds (snapshot);
+    lastPublishedLive = analysis.anythingSounds();
     snapshots.publish();
 }
 
@@ -109,10 +96,7 @@ bool TunerEngine::readingsBetweenPasses()
     if (! analysis.updateReadings (path.analysisHistory.written(), path.singleNoteInput.written()))
         return false;
 
-    bool sounds = analysis.singleNote.present;
-    for (const auto& s : analysis.evaluator.stringStates)
-        sounds = sounds || s.detected;
-    if (! sounds && ! lastPublishedLive)
+    if (! analysis.anythingSounds() && ! lastPublishedLive)
         return false;
     publishReadings();
     return true;

@@ -35,6 +35,7 @@ TunerPicture::TunerPicture (juce::Image& target)
 
 void TunerPicture::buildStringLabels (const FrequencyScale& scale, const std::vector<StringState>& states)
 {
+    drawnKey.reset();
     stringLabels.clear();
     for (const auto& s : states)
         stringLabels.push_back ({ (float) (scale.pixelsPerHz * (s.targetHz - (long double) scale.lowestShownHz)), s.name });
@@ -64,21 +65,17 @@ juce::String TunerPicture::offTuneNumber (long double offset)
     return (offset > 0 ? "+" : "") + formatFixed (offset, 1);
 }
 
-void TunerPicture::draw (const DisplaySwitches& show, const FrequencyScale& scale, const double* fftMagnitudes,
+bool TunerPicture::draw (const DisplaySwitches& show, const FrequencyScale& scale, const double* fftMagnitudes,
                          const std::vector<GoertzelBin>& readyBins, const std::vector<StringState>& states, const SingleNoteReading& note,
                          bool newPass)
 {
     if (! image.isValid())
-        return;
+        return false;
 
     advancing = newPass;
     const bool withFft = show.spectrumEnabled && fftMagnitudes != nullptr;
     if (withFft && advancing)
         updateFftHistory (scale, fftMagnitudes);
-
-    juce::Graphics g (image);
-    g.setFont (labelFont);
-    g.fillAll (juce::Colours::white);
 
     if (stringLabels.size() != (size_t) numStrings)
         buildStringLabels (scale, states);
@@ -90,23 +87,36 @@ void TunerPicture::draw (const DisplaySwitches& show, const FrequencyScale& scal
     const auto* shownNote = withIndicators ? noteToShow (note, states.size()) : nullptr;
     if (show.strobe)
         advanceStrobes (shownNote);
+
+    // Between passes a steady reading mostly moves less than what is shown of
+    // it: drawing (and the caller's repaint) is then skipped, which keeps a
+    // tuner listening to a held note as cheap as between passes before.
+    auto key = shownKey (show, states, shownNote);
+    if (! advancing && drawnKey.has_value() && drawnKey->equals (key))
+        return false;
+    drawnKey = std::move (key);
+
+    juce::Graphics g (image);
+    g.setFont (labelFont);
+    g.fillAll (juce::Colours::white);
+
     if (shownNote != nullptr)
     {
         drawSingleNote (g, states, show, *shownNote);
-        return;
+        return true;
     }
 
     if (show.strobe)
     {
         drawStrobeView (g, states);
-        return;
+        return true;
     }
 
     if (show.offTuneInCents)
     {
         // The cents view has no frequency axis for the spectrum, bars and thresholds.
         drawCentsView (g, states, show);
-        return;
+        return true;
     }
 
     drawStringLabels (g);
@@ -126,6 +136,35 @@ void TunerPicture::draw (const DisplaySwitches& show, const FrequencyScale& scal
 
     if (show.showThreshold || show.showSpectrum)
         drawPowers (g, show, readyBins, states);
+    return true;
+}
+
+TunerPicture::ShownReading TunerPicture::shownReading (int kind, juce::Colour colour, long double cents, const CentsScale& scale)
+{
+    return { kind, colour.getARGB(), std::llround ((double) cents * 10.0), juce::roundToInt (scale.offset ((double) cents)) };
+}
+
+TunerPicture::ShownKey TunerPicture::shownKey (const DisplaySwitches& show, const std::vector<StringState>& states,
+                                               const SingleNoteReading* note) const
+{
+    ShownKey key;
+    key.show = show;
+    for (size_t i = 0; i < looks.size(); ++i)
+        key.strings[i] = shownReading ((int) looks[i].kind, looks[i].colour, looks[i].cents, CentsLayout::scale);
+    if (note != nullptr)
+    {
+        key.note = shownReading (1, indicatorColour (note->cents, show.inTuneCents), note->cents, noteScale());
+        key.noteName = note->nearest;
+        if ((size_t) note->string < states.size())
+            key.advice = stringAdvice (states[(size_t) note->string].name, note->stringCents, show.inTuneCents) +
+                juce::String::toHexString ((int) indicatorColour (note->stringCents, show.inTuneCents).getARGB());
+    }
+    return key;
+}
+
+bool TunerPicture::ShownKey::equals (const ShownKey& o) const
+{
+    return show == o.show && strings == o.strings && note == o.note && noteName == o.noteName && advice == o.advice;
 }
 
 void TunerPicture::updateFftHistory (const FrequencyScale& scale, const double* magnitudes)

@@ -32,6 +32,14 @@ struct DisplaySwitches
     bool strobe = false;          // the strobe view (before the cents view): stripes that drift with the cents (StrobeMotion)
     double inTuneCents = 2.0;     // every view: the in-tune colour only within ± this
     bool flatNoteNames = false;   // a single note's name spelled with flats ("Eb4"), as the tuning spells its labels
+
+    bool operator== (const DisplaySwitches& o) const
+    {
+        return spectrumEnabled == o.spectrumEnabled && showSpectrum == o.showSpectrum && showIndicators == o.showIndicators &&
+            showFFTMaxIndictr == o.showFFTMaxIndictr && showStringsOffTuneValues == o.showStringsOffTuneValues &&
+            showThreshold == o.showThreshold && impulseTestMode == o.impulseTestMode && offTuneInCents == o.offTuneInCents &&
+            strobe == o.strobe && inTuneCents == o.inTuneCents && flatNoteNames == o.flatNoteNames;
+    }
 };
 
 /**
@@ -77,7 +85,7 @@ public:
 
     /** Draws one pass. `fftMagnitudes` may be null when the spectrum is off;
         `note` is the pass's single clear note (not present during a strum). */
-    void draw (const DisplaySwitches& show, const FrequencyScale& scale, const double* fftMagnitudes,
+    bool draw (const DisplaySwitches& show, const FrequencyScale& scale, const double* fftMagnitudes,
                const std::vector<GoertzelBin>& readyBins, const std::vector<StringState>& states, const SingleNoteReading& note,
                bool newPass = true);
 
@@ -93,11 +101,16 @@ public:
         passes with the readings brought up to date). What carries from pass to
         pass (fades, the held note, the spectrum's scale) moves on only when the
         snapshot is of a new pass; between passes only the readings move. */
-    void draw (const DisplaySwitches& show, const TunerSnapshot& snapshot)
+    /** Returns whether the picture changed: a new pass always draws; between
+        passes, when nothing shown would change (a reading that moved less than
+        its shown tenth of a cent and its mark's pixel, or the Hz view, whose
+        values are the pass's), the picture is left as it is, so a caller
+        repaints nothing. */
+    bool draw (const DisplaySwitches& show, const TunerSnapshot& snapshot)
     {
         const bool newPass = snapshot.pass == 0 || snapshot.pass != drawnPass;
         drawnPass = snapshot.pass;
-        draw (show, snapshot.scale, snapshot.spectrumOrNull(), snapshot.bins, snapshot.strings, snapshot.note, newPass);
+        return draw (show, snapshot.scale, snapshot.spectrumOrNull(), snapshot.bins, snapshot.strings, snapshot.note, newPass);
     }
 
     /** The string's live reading was drawn in the latest pass (its fade starts
@@ -177,6 +190,35 @@ private:
         juce::String overtoneText; // "3×E2"
     };
 
+    /** Everything a between-passes picture can change, as drawn: per string
+        its look's kind and colour, its cents to the shown tenth and its mark's
+        pixel, and the single note's. Two equal keys (with the same switches
+        and string marks) draw the same picture. */
+    struct ShownReading
+    {
+        int kind = 0;
+        juce::uint32 colour = 0;
+        long long tenths = 0;
+        int markPixel = 0;
+        bool operator== (const ShownReading& o) const
+        {
+            return kind == o.kind && colour == o.colour && tenths == o.tenths && markPixel == o.markPixel;
+        }
+    };
+    struct ShownKey
+    {
+        DisplaySwitches show;
+        std::array<ShownReading, numStrings> strings;
+        ShownReading note;
+        int noteName = -1;
+        juce::String advice;
+        bool equals (const ShownKey&) const;
+    };
+    ShownKey shownKey (const DisplaySwitches&, const std::vector<StringState>&, const SingleNoteReading* note) const;
+    static ShownReading shownReading (int kind, juce::Colour, long double cents, const CentsScale&);
+    /** The single-note view's cents scale, as wide as the picture allows. */
+    CentsScale noteScale() const;
+
     struct ArrowRows
     {
         float top, middle, foot;
@@ -228,8 +270,9 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastStrobePicture;
     SingleNoteReading heldNote;
     int passesWithoutNote = 0;
-    long drawnPass = 0;    // the pass of the snapshot drawn last
-    bool advancing = true; // this drawing is of a new pass
+    long drawnPass = 0;               // the pass of the snapshot drawn last
+    std::optional<ShownKey> drawnKey; // what the last picture shows; reset when the marks change
+    bool advancing = true;            // this drawing is of a new pass
     long double spectrumScale, maxShownPower, thresholdScale, maxShownThreshold;
     std::optional<std::chrono::steady_clock::time_point> lastScaleReset; // set at the first pass
 };

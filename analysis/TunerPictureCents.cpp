@@ -21,6 +21,7 @@ constexpr double labelledCents[] = { -50, -20, -10, -5, 0, 5, 10, 20, 50 };
 constexpr double majorTickCents[] = { 5, 10, 20, 30, 40, 50 };
 /** Where "flat" and "sharp" are written above the scale. */
 constexpr double sideCaptionCents = 35;
+constexpr int noteRightLeft = 266; // the single-note view: where its cents and scale begin, right of the name
 
 const juce::String flatSign = juce::String (juce::CharPointer_UTF8 ("\xe2\x99\xad"));  // ♭
 const juce::String sharpSign = juce::String (juce::CharPointer_UTF8 ("\xe2\x99\xaf")); // ♯
@@ -178,6 +179,11 @@ void TunerPicture::drawCentsView (juce::Graphics& g, const std::vector<StringSta
     yield();
 }
 
+CentsScale TunerPicture::noteScale() const
+{
+    return { 0.5 * (image.getWidth() - noteRightLeft - 8) - 6.0 };
+}
+
 void TunerPicture::drawSingleNote (juce::Graphics& g, const std::vector<StringState>& states, const DisplaySwitches& show,
                                    const SingleNoteReading& note)
 {
@@ -192,7 +198,7 @@ void TunerPicture::drawSingleNote (juce::Graphics& g, const std::vector<StringSt
     g.setFont (boldFont (110.0f));
     g.drawFittedText (noteName (note.nearest, show.flatNoteNames), 6, 2, 250, 132, juce::Justification::centred, 1, 0.5f);
 
-    const juce::Rectangle<int> right (266, 0, w - 266 - 8, 132);
+    const juce::Rectangle<int> right (noteRightLeft, 0, w - noteRightLeft - 8, 132);
     g.setFont (boldFont (44.0f));
     g.drawText (centsText (note.cents) + " " + sideSign (note.cents, show.inTuneCents), right.withHeight (58),
                 juce::Justification::centred);
@@ -201,7 +207,7 @@ void TunerPicture::drawSingleNote (juce::Graphics& g, const std::vector<StringSt
     look.kind = StringLook::Kind::live;
     look.colour = noteColour;
     look.cents = note.cents;
-    const CentsScale bigScale { 0.5 * right.getWidth() - 6.0 };
+    const auto bigScale = noteScale();
     const auto gaugeArea = right.toFloat().withTrimmedTop (62.0f).withTrimmedBottom (8.0f).reduced (6.0f, 0.0f);
     if (show.strobe)
         drawStrobeBand (g, gaugeArea, noteStrobe.phase, noteColour);

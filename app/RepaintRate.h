@@ -6,13 +6,14 @@
     display's refresh rate for as long as the window exists (100 Hz where the
     display names no rate, as under Xvfb; 60 Hz or more on a desktop), and each
     tick wakes the timer thread and the message thread even when nothing is to
-    be painted. The tuner's picture changes once per analysis pass (a few times a
-    second), so a lower rate costs the player nothing and saves most of the
-    program's idle CPU time. */
+    be painted. The tuner's picture changes at most as often as the engine
+    publishes readings (25 times a second), so a lower rate costs the player
+    nothing and saves most of the program's idle CPU time. The Tune tab takes
+    its snapshots on this tick too. */
 namespace repaintRate
 {
 /** The most repaints per second a window needs: smooth enough for a dragged
-    slider, and well above the fastest analysis pass. */
+    slider and the strobe, and above the readings' rate. */
 constexpr double maximumHz = 30.0;
 
 /** Caps the refresh rate the framework reads for every display at `hz`. Call it

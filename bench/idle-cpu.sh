@@ -37,7 +37,10 @@ import sys
 text = open(sys.argv[1]).read()
 name = text[text.index("(") + 1:text.rindex(")")]
 fields = text[text.rindex(")") + 2:].split()
-print(sys.argv[1].split("/")[4], name.replace(" ", "_"), int(fields[11]) + int(fields[12]))' "$stat" 2> /dev/null || true
+tid = sys.argv[1].split("/")[4]
+if tid == sys.argv[1].split("/")[2]:
+    name = "message thread (main)"
+print(tid, name.replace(" ", "_"), int(fields[11]) + int(fields[12]))' "$stat" 2> /dev/null || true
   done
 }
 snapshot > "$WORK/before"

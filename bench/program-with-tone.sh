@@ -27,7 +27,8 @@ start_program_with_tone() {
   local seconds="$1"
   shift
   start_private_display
-  start_private_jack corvane-test "$WORK/jackd.log"
+  # CORVANE_BENCH_JACK_NAME runs it beside a test suite that holds the fixed name.
+  start_private_jack "${CORVANE_BENCH_JACK_NAME:-corvane-test}" "$WORK/jackd.log"
   python3 "$ROOT/tools/test-support/test-wav.py" tone "$WORK/tone.wav" 196.4 "$((seconds + 30))"
 
   "$@" > "$WORK/program.log" 2>&1 &

@@ -1,27 +1,19 @@
 #include "tuneComponent.h"
 
-#include "app/RepaintRate.h"
-
 tuneComponent::tuneComponent (corvane::TunerEngine& e)
     : engine (e),
       displayImage (juce::Image::ARGB, pictureWidth, pictureHeight, true)
 {
     setOpaque (true);
     setSize (pictureWidth, pictureHeight);
-    startTimerHz ((int) repaintRate::maximumHz);
 }
 
-tuneComponent::~tuneComponent()
+void tuneComponent::onVBlank()
 {
-    stopTimer();
-}
-
-void tuneComponent::timerCallback()
-{
-    // Between passes only the strobe moves: it is drawn again at this timer's
-    // rate from the pass shown (ours until the next pull), and only while
-    // something sounds, so a quiet tuner repaints no more than before.
-    if (showNewestSnapshot() ||
+    // Between passes the strobe moves on its own: it is drawn again at every
+    // tick from the pass shown (ours until the next pull), and only while
+    // something sounds, so a quiet tuner repaints nothing.
+    if ((showNewestSnapshot() && pictureChanged) ||
         (shownSnapshot != nullptr && picture.drawStrobeFrame (engine.getDisplaySwitches (*shownSnapshot), shownSnapshot->strings)))
         repaint();
 }
@@ -37,9 +29,9 @@ bool tuneComponent::showNewestSnapshot()
         picture.buildStringLabels (snapshot->scale, snapshot->strings);
         shownMarksVersion = snapshot->stringMarksVersion;
     }
-    picture.draw (engine.getDisplaySwitches (*snapshot), *snapshot);
     shownPass = snapshot->pass;
     shownSnapshot = snapshot;
+    pictureChanged = picture.draw (engine.getDisplaySwitches (*snapshot), *snapshot);
     return true;
 }
 

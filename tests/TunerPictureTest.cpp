@@ -741,3 +741,44 @@ TEST (TunerPicture, BetweenPassesOnlyTheReadingsMoveAndFadesWaitForTheNextPass)
         drawPass (pass);
     EXPECT_LT (needleIn (f.image, 3).pixels, 2) << "faded out after the passes";
 }
+
+TEST (TunerPicture, BetweenPassesAReadingThatChangesNothingShownDrawsNothing)
+{
+    PictureFixture f;
+    TunerSnapshot snapshot;
+    snapshot.scale = f.analysis.scale;
+    const auto drawAt = [&] (long pass, long double cents, const DisplaySwitches& show) {
+        f.string (3).fineHz = f.string (3).targetHz * std::pow (2.0L, cents / 1200.0L);
+        snapshot.pass = pass;
+        snapshot.strings = f.analysis.evaluator.stringStates;
+        return f.picture.draw (show, snapshot);
+    };
+
+    f.detectCents (3, 1.0);
+    EXPECT_TRUE (drawAt (1, 1.01L, centsView())) << "a new pass always draws";
+    EXPECT_TRUE (drawAt (2, 1.01L, centsView())) << "a new pass always draws";
+    const auto drawn = f.image.createCopy();
+
+    // A wobble under the shown tenth and under a pixel (15 px per cent) leaves
+    // the picture as it is; the same wobble over a tenth draws again.
+    EXPECT_FALSE (drawAt (2, 1.03L, centsView()));
+    EXPECT_TRUE (drawn.getPixelAt (0, 0) == f.image.getPixelAt (0, 0));
+    EXPECT_TRUE (drawAt (2, 1.18L, centsView()));
+    EXPECT_NEAR (needleIn (f.image, 3).centre, TunerPicture::CentsLayout::markX (1.18), 1.0);
+    EXPECT_FALSE (drawAt (2, 1.19L, centsView()));
+
+    // Another view, asked for between passes, draws.
+    auto hzView = centsView();
+    hzView.offTuneInCents = false;
+    EXPECT_TRUE (drawAt (2, 1.19L, hzView));
+    // The Hz view shows the pass's averaged candidates: a fine reading moving
+    // between passes changes nothing in it.
+    EXPECT_FALSE (drawAt (2, 3.0L, hzView));
+    // A switch that changes no reading (the values under the arrows) draws.
+    auto withValues = hzView;
+    withValues.showStringsOffTuneValues = true;
+    EXPECT_TRUE (drawAt (2, 3.0L, withValues));
+    // New string marks (another tuning) draw.
+    f.picture.buildStringLabels (snapshot.scale, snapshot.strings);
+    EXPECT_TRUE (drawAt (2, 3.0L, withValues));
+}

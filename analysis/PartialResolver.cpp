@@ -39,6 +39,7 @@ void PartialResolver::configure (double sampleRate)
     for (auto& k : kernel)
         k /= sum;
     series.assign ((size_t) ((longest - kernelLength) / step + 1), {});
+    shifted.assign ((size_t) longest, {});
 }
 
 int PartialResolver::baseband (const float* samples, int length, double hz) noexcept
@@ -66,21 +67,32 @@ int PartialResolver::baseband (const float* samples, int length, double hz) noex
     if (length - first < shortest)
         return 0;
 
+    // The stretch is shifted once, its phase running on from the first sample
+    // so that successive points are the band's own samples; the overlapping
+    // low-pass windows then only weigh it (a real kernel on complex samples).
+    // The rotator is set afresh every step, so rounding cannot build up.
     const double w = 2.0 * M_PI * hz / rate;
+    const Complex turn = std::polar (1.0, -w);
+    for (int start = first; start < length; start += step)
+    {
+        Complex rotator = std::polar (1.0, -w * (start - first));
+        for (int i = start; i < std::min (start + step, length); ++i)
+        {
+            shifted[(size_t) i] = (double) x[i] * rotator;
+            rotator *= turn;
+        }
+    }
     int count = 0;
     for (int start = first; start + kernelLength <= length && count < (int) series.size(); start += step, ++count)
     {
-        // The phase runs on from the stretch's first sample, so that successive
-        // points are the band's own samples.
-        Complex rotator = std::polar (1.0, -w * (start - first));
-        const Complex turn = std::polar (1.0, -w);
-        Complex sum = 0;
+        const Complex* band = shifted.data() + start;
+        double re = 0, im = 0;
         for (int k = 0; k < kernelLength; ++k)
         {
-            sum += kernel[(size_t) k] * (double) x[start + k] * rotator;
-            rotator *= turn;
+            re += kernel[(size_t) k] * band[k].real();
+            im += kernel[(size_t) k] * band[k].imag();
         }
-        series[(size_t) count] = sum;
+        series[(size_t) count] = { re, im };
     }
     return count;
 }

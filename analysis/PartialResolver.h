@@ -82,6 +82,7 @@ private:
     int kernelLength = 0, step = 1, longest = 0, shortest = 0;
     std::vector<double> kernel;
     std::vector<std::complex<double>> series;
+    std::vector<std::complex<double>> shifted; // the stretch shifted to 0 Hz, before the low-pass
 };
 
 } // namespace corvane

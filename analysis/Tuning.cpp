@@ -1,5 +1,6 @@
 #include "Tuning.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 
@@ -51,7 +52,18 @@ std::optional<Tuning> parseNoteList (std::string_view text)
 
 long double noteFrequency (MidiNote note, double a4Hz)
 {
-    return (long double) a4Hz * std::pow (2.0L, (long double) (note - a4Note) / (long double) notesPerOctave);
+    // The twelve ratios of an octave, computed once: the readings ask for
+    // note frequencies many times a second, and a power each time showed in
+    // the profile.
+    static const auto ratios = [] {
+        std::array<long double, notesPerOctave> r {};
+        for (int step = 0; step < notesPerOctave; ++step)
+            r[(size_t) step] = std::pow (2.0L, (long double) step / (long double) notesPerOctave);
+        return r;
+    }();
+    const int fromA4 = note - a4Note;
+    const int octaves = fromA4 >= 0 ? fromA4 / notesPerOctave : -((notesPerOctave - 1 - fromA4) / notesPerOctave);
+    return (long double) a4Hz * std::ldexp (ratios[(size_t) (fromA4 - octaves * notesPerOctave)], octaves);
 }
 
 long double centsFrom (long double targetHz, long double hz)

@@ -95,6 +95,17 @@ void PeriodEstimator::nsdfFromCircular (const float* x, const double* circular, 
     }
 }
 
+double PeriodEstimator::parabolaShortfall (double period) noexcept
+{
+    // The lobe of a tone repeating every `period` lags is a cosine; with its top
+    // half a lag from the nearest lags, a parabola through the lags around it
+    // comes out this much too low (0.026 at six lags, 0.001 at twelve).
+    if (period <= 2)
+        return 0;
+    const double near = std::cos (M_PI / period), far = std::cos (3 * M_PI / period);
+    return std::max (0.0, 1.0 - near - (near - far) / 8);
+}
+
 void PeriodEstimator::refine (const std::vector<double>& nsdf, int t, double& offset, double& height) noexcept
 {
     const double a = nsdf[(size_t) t - 1], b = nsdf[(size_t) t], c = nsdf[(size_t) t + 1];
@@ -162,9 +173,15 @@ PeriodEstimate PeriodEstimator::periodFromNsdf (const std::vector<double>& nsdf)
             // A lobe cut by the longest lag whose top is the cut is still rising.
             if (peak > last || peak < shortestLag || (lag > last && peak == last))
                 continue;
+            // Lobes are compared by their tops between lags: a high note repeats
+            // every few samples, and the lag nearest its period may lie half a
+            // lag off the top, while a multiple of the period that happens to
+            // fall on a whole lag shows its full height.
+            double offset = 0, top = 0;
+            refine (nsdf, peak, offset, top);
             if (walk == 0)
-                highest = std::max (highest, nsdf[(size_t) peak]);
-            else if (nsdf[(size_t) peak] >= keyMaximumShare * highest)
+                highest = std::max (highest, top);
+            else if (top >= keyMaximumShare * highest - parabolaShortfall (peak + offset))
             {
                 chosen = peak;
                 break;

@@ -29,7 +29,10 @@ struct PeriodEstimate
     fundamental still peaks at its own period. The chosen period is the first key
     maximum (the highest point of a positive lobe after the first zero crossing)
     within `keyMaximumShare` of the highest one: a half period (the second
-    partial's) only wins when it repeats as clearly as the whole.
+    partial's) only wins when it repeats as clearly as the whole. Lobes are
+    compared by their tops between lags (a parabola, with the slack a parabola
+    falls short of a short lobe's top), so that a multiple of a high note's
+    period that happens to fall on a whole lag does not win over the period.
 
     The peak is refined between lags by a parabola, then again at the largest
     multiple of the period the lags reach: a parabola's error of a fraction of a
@@ -77,6 +80,10 @@ private:
     bool isSilent (const float* samples) const noexcept;
     /** Parabolic vertex around lag t: its offset (-0.5 .. 0.5) and its height. */
     static void refine (const std::vector<double>& nsdf, int t, double& offset, double& height) noexcept;
+    /** How far under its true top a parabola puts a lobe of this period (in
+        lags) at worst: the slack granted to a short period's lobe against a
+        multiple of it. */
+    static double parabolaShortfall (double period) noexcept;
 
     double rate = 0;
     int window = 0, shortestLag = 2, longestLag = 0;

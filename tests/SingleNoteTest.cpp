@@ -111,6 +111,34 @@ TEST (SingleNote, RangeEndsAtTheLowestAndHighestRates)
     }
 }
 
+TEST (SingleNote, HighNotesAndPureTonesReadInTheirOwnOctave)
+{
+    // Every note from C4 to E6, in tune and 20 cents either side, as a pure
+    // tone and with three partials, at the device rates whose single-note
+    // input runs at 7350 and 8000 Hz. A high note's period is a few samples:
+    // a multiple of it that happens to fall on a whole lag must not win over
+    // the period itself (a 1200 Hz tone was read at 400 Hz, F5 as F4).
+    int wrong = 0, total = 0;
+    for (const double rate : { 44100.0, 48000.0 })
+        for (int note = 60; note <= e6; ++note)
+            for (const double cents : { -20.0, 0.0, 20.0 })
+                for (const bool pure : { true, false })
+                {
+                    const double hz = noteHz (note) * std::pow (2.0, cents / 1200.0);
+                    const auto signal = pure ? test::sine (hz, rate, 0.6, 0.3)
+                                             : test::guitarPluck (hz, rate, 0.6, std::vector<double> { 1.0, 0.5, 0.3 });
+                    const auto f = figuresOf (track (signal, rate), hz);
+                    ++total;
+                    if (f.octaveErrors > 0 || f.hops == 0)
+                    {
+                        ++wrong;
+                        ADD_FAILURE() << (pure ? "pure tone " : "three partials ") << hz << " Hz at " << rate << ": " << f.octaveErrors
+                                      << " of " << f.hops << " hops read another note";
+                    }
+                }
+    std::printf ("high notes read in another octave: %d of %d\n", wrong, total);
+}
+
 TEST (SingleNote, FarOffStringsAtThreeRates)
 {
     // Every string of standard tuning two to five semitones flat and sharp, as

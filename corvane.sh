@@ -25,12 +25,14 @@ case "${CORVANE_SANITIZE:-0}" in
     BUILD_DIR="$ROOT/build-asan"
     CMAKE_EXTRA+=(-DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
     export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+    export CORVANE_WAIT_SCALE=3 # the end-to-end tests' deadlines: the program runs slower
     export UBSAN_OPTIONS="suppressions=$ROOT/tests/ubsan.supp:print_stacktrace=1:halt_on_error=1"
     ;;
   thread)
     BUILD_DIR="$ROOT/build-tsan"
     CMAKE_EXTRA+=(-DCORVANE_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo)
     export TSAN_OPTIONS="suppressions=$ROOT/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+    export CORVANE_WAIT_SCALE=6
     ;;
   *)
     echo "CORVANE_SANITIZE must be 1 (address and undefined behaviour) or thread" >&2

@@ -332,8 +332,12 @@ TEST (Recorder, ARawTakeKeepsTimeWhileTheInputIsDisconnected)
             ASSERT_TRUE (pumpUntil ([&] { return ! inputConnected(); }));
         }
 
-        const long startedAt = counter.samples.load();
+        // The audio thread runs on while Start and Stop are handled: the take
+        // lies between what passed from the end of Start to the beginning of
+        // Stop and what passed from the beginning of Start to the end of Stop.
+        const long startBegan = counter.samples.load();
         ASSERT_TRUE (r.control->startRecording().wasOk());
+        const long startEnded = counter.samples.load();
         ASSERT_TRUE (waitSamples (10 * block));
         if (! wholeTakeInTheGap)
         {
@@ -344,8 +348,9 @@ TEST (Recorder, ARawTakeKeepsTimeWhileTheInputIsDisconnected)
             ASSERT_TRUE (pumpUntil (inputConnected));
             ASSERT_TRUE (waitSamples (10 * block));
         }
+        const long stopBegan = counter.samples.load();
         ASSERT_TRUE (r.control->stopRecording());
-        const long elapsed = counter.samples.load() - startedAt;
+        const long stopEnded = counter.samples.load();
 
         const auto chosen = r.home / "take.wav";
         r.answer (chosen);
@@ -353,7 +358,9 @@ TEST (Recorder, ARawTakeKeepsTimeWhileTheInputIsDisconnected)
         ASSERT_TRUE (wav.valid);
         EXPECT_EQ (wav.sampleRate, 48000.0);
         // Start and Stop fall between the device's blocks: at most one block each way.
-        EXPECT_NEAR ((double) wav.samples.size(), (double) elapsed, 2.0 * block);
+        const auto taken = (long) wav.samples.size();
+        EXPECT_GE (taken, stopBegan - startEnded - block);
+        EXPECT_LE (taken, stopEnded - startBegan + block);
         EXPECT_TRUE (std::all_of (wav.samples.begin(), wav.samples.end(), [] (float v) { return v == 0.0f; }))
             << "the dummy server's capture and the gap are both silence";
 

@@ -5,10 +5,21 @@
 # sourced here too. Used by the end-to-end tests and the scripts that make the
 # guide's screenshots.
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  # A program that stopped on a sanitizer's report explains the failure.
+  if [ -n "${WORK:-}" ] && [ -f "$WORK/app.log" ] && grep -q "Sanitizer" "$WORK/app.log"; then
+    cat "$WORK/app.log" >&2
+  fi
+  exit 1
+}
+
+# Under a sanitizer the program runs several times slower: the suite's
+# runner sets CORVANE_WAIT_SCALE, and every deadline grows by it.
+WAIT_SCALE="${CORVANE_WAIT_SCALE:-1}"
 
 wait_for() { # seconds, command...: polls the command until it succeeds or the time is up
-  local deadline=$(( SECONDS + $1 )); shift
+  local deadline=$(( SECONDS + $1 * WAIT_SCALE )); shift
   while :; do
     if "$@" > /dev/null 2>&1; then return 0; fi
     [ "$SECONDS" -lt "$deadline" ] || return 1

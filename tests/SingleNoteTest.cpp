@@ -125,8 +125,8 @@ TEST (SingleNote, HighNotesAndPureTonesReadInTheirOwnOctave)
                 for (const bool pure : { true, false })
                 {
                     const double hz = noteHz (note) * std::pow (2.0, cents / 1200.0);
-                    const auto signal = pure ? test::sine (hz, rate, 0.6, 0.3)
-                                             : test::guitarPluck (hz, rate, 0.6, std::vector<double> { 1.0, 0.5, 0.3 });
+                    const auto signal =
+                        pure ? test::sine (hz, rate, 0.6, 0.3) : test::guitarPluck (hz, rate, 0.6, std::vector<double> { 1.0, 0.5, 0.3 });
                     const auto f = figuresOf (track (signal, rate), hz);
                     ++total;
                     if (f.octaveErrors > 0 || f.hops == 0)

@@ -39,6 +39,20 @@ constexpr double stringShiftShareOfLobe = 0.125;
 constexpr double stringDriftBetweenPassesHz = 0.5;
 } // namespace fine
 
+namespace octaveCheck
+{
+/** A period's note whose odd partials (the third and fifth) hold less than
+    this share of the power its even ones hold sounds only every second
+    partial: it is the note an octave up, under which something else (a guitar
+    body's air resonance, a tone at half the note) makes the sound repeat at
+    twice its period. A string sounds its odd partials too, a weak first
+    partial or not (a wound string's third lies within 10 dB of its second). */
+constexpr double oddShareOfEven = 0.01;
+/** The even partials must carry at least this share of the sound: a lone tone
+    with no partials at all is its own note. */
+constexpr double evenShareOfSound = 0.3;
+} // namespace octaveCheck
+
 TunerAnalysis::TunerAnalysis()
 {
     inputFloor.configure (signalPath.getFftOrder());
@@ -276,7 +290,7 @@ void TunerAnalysis::runPass()
     lastShownStrings = shownStrings;
     lastMainsHz = mainsHz;
     lastFundamentalShare = fundamentalShare;
-    decideNote (false);
+    decideNote (false, input.writtenBy (signalPath.frameEndInputSample()));
     ClearNote clearNote;
     if (singleNote.present)
     {
@@ -305,12 +319,27 @@ void TunerAnalysis::runPass()
     lastReadingEnd = signalPath.frameEndAnalysisSample();
 }
 
-void TunerAnalysis::decideNote (bool betweenPasses) noexcept
+bool TunerAnalysis::soundsOnlyEvenPartials (double hz, int64_t singleNoteEnd) noexcept
+{
+    const auto& input = signalPath.singleNoteInput;
+    const int length = partialResolver.shareLength();
+    if (hz <= 0 || 2 * hz > PeriodEstimator::highestHz || 5 * hz >= 0.5 * input.getRate() || singleNoteEnd < length
+        || ! input.copyLatest (singleNoteEnd, length, partnerWindow.data()))
+        return false;
+    const auto shareAt = [&] (double partialHz) { return partialResolver.share (partnerWindow.data(), length, partialHz); };
+    const double even = shareAt (2 * hz) + shareAt (4 * hz);
+    const double odd = shareAt (3 * hz) + shareAt (5 * hz);
+    return even >= octaveCheck::evenShareOfSound && odd < octaveCheck::oddShareOfEven * even;
+}
+
+void TunerAnalysis::decideNote (bool betweenPasses, int64_t singleNoteEnd) noexcept
 {
     auto& rule = singleNoteTracker.rule;
     const double leak = (double) evaluator.leakHz();
     auto note = betweenPasses ? rule.peek (lastShownStrings, tuning, leak, lastFundamentalShare)
                               : rule.decide (lastShownStrings, tuning, leak, lastFundamentalShare);
+    if (note.present && soundsOnlyEvenPartials (note.hz, singleNoteEnd))
+        note = readingOf (2 * note.hz, note.clarity, tuning);
     if (note.present && lastMainsHz > 0 && onMainsLine (note.hz, lastMainsHz))
         note = {};
     // Between passes a note may come, never go: the passes decide that.
@@ -324,7 +353,7 @@ bool TunerAnalysis::updateReadings (int64_t analysisEnd, int64_t singleNoteEnd) 
         return false;
     lastReadingEnd = analysisEnd;
     singleNoteTracker.update (signalPath.singleNoteInput, singleNoteEnd);
-    decideNote (true);
+    decideNote (true, singleNoteEnd);
     refineNote (singleNoteEnd);
     refineStrings (analysisEnd, false);
     return true;

@@ -140,8 +140,12 @@ private:
 
     /** The single-note rule's decision on its latest estimates, against the
         strings the last pass showed. Between passes the rule only looks
-        (SingleNoteRule::peek) and a shown note stays. */
-    void decideNote (bool betweenPasses) noexcept;
+        (SingleNoteRule::peek) and a shown note stays. A note that sounds only
+        its even partials up to `singleNoteEnd` is the one an octave up. */
+    void decideNote (bool betweenPasses, int64_t singleNoteEnd) noexcept;
+    /** Over the single-note input's latest stretch, the note at `hz` sounds its
+        second and fourth partials and nothing at its third and fifth. */
+    bool soundsOnlyEvenPartials (double hz, int64_t singleNoteEnd) noexcept;
     /** The clear note refined on its first partial (the period guides; stretched
         upper partials and a weak first one pull the period, not this). */
     void refineNote (int64_t singleNoteEnd) noexcept;

@@ -315,3 +315,36 @@ TEST (SingleNoteReadings, ANoteThatStopsLightsNoStringWithItsTail)
             EXPECT_EQ (strayPasses, 0) << "note " << c.note << " at " << rate << (c.chordAfter ? ", then a chord" : ", then silence");
         }
 }
+
+TEST (SingleNoteReadings, AGuitarBodysResonanceAnOctaveUnderTheNoteDoesNotTakeTheNoteDown)
+{
+    // G3 and B3 plucked on a guitar whose body rings an octave under the note
+    // for a moment (the air resonance near 100 Hz, or any tone at half the
+    // note): the sound then repeats at twice the note's period, but only the
+    // note's own partials sound, none at the odd multiples of the lower octave.
+    // Every reading shows the note, none the octave under it.
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const int midi : { 55, 59 })
+        {
+            const double hz = noteHz (midi);
+            auto signal = plucked (rate, 1.5, pluckAt, { { hz, plainPartials } });
+            const auto body = test::pluck (hz / 2, rate, 0.5, 0.15, 4.0, 1);
+            for (size_t i = 0; i < body.size(); ++i)
+                signal[(size_t) (pluckAt * rate) + i] += body[i];
+
+            test::AnalysisHarness h (rate);
+            h.analysis.evaluator.setAdaptive (true);
+            int shown = 0, octaveLow = 0;
+            h.afterReading = [&] (double) {
+                const auto& note = h.analysis.singleNote;
+                if (! note.present)
+                    return;
+                ++shown;
+                octaveLow += std::fabs (note.hz - hz / 2) < std::fabs (note.hz - hz) ? 1 : 0;
+            };
+            h.feed (signal);
+            std::printf ("note %d at %.0f Hz: %d readings show a note, %d of them the octave under it\n", midi, rate, shown, octaveLow);
+            EXPECT_GT (shown, 10) << midi << " at " << rate;
+            EXPECT_EQ (octaveLow, 0) << midi << " at " << rate;
+        }
+}

@@ -76,7 +76,7 @@ window_width_is() { [ "$(window_size | cut -d x -f 1)" = "$1" ]; }
 # A click that lands before the window takes input (just after it appears) is
 # repeated until the deadline.
 click_tab() { # x of the tab's button, expected window width
-  local deadline=$(( SECONDS + 15 ))
+  local deadline=$(( SECONDS + 15 * WAIT_SCALE ))
   while [ "$SECONDS" -lt "$deadline" ]; do
     xdotool mousemove --window "$WID" "$1" 13 click 1
     wait_for 2 window_width_is "$2" && return 0

@@ -50,23 +50,18 @@ text_pixels_right_of_name() { # screenshot
 import re, sys
 print(sum(1 for line in sys.stdin if (m := re.search(r"\((\d+),(\d+),(\d+)", line)) and not line.startswith("#") and min(int(v) for v in m.groups()) < 128))'
 }
-# "Display Control" tab, then the "strings off tune values (Hz)" switch.
-# The window takes the size of the tab it shows.
-eval "$(xdotool getwindowgeometry --shell "$WID")"
-TUNE_SIZE="${WIDTH}x${HEIGHT}"
-other_tab_shown() { [ "$(window_size)" != "$TUNE_SIZE" ]; }
-xdotool mousemove --window "$WID" 205 13 click 1
-wait_for 10 other_tab_shown || fail "the Display Control tab did not open"
+# "Display Control" tab (a click a busy window missed is repeated), then the
+# "strings off tune values (Hz)" switch.
+open_tab display || fail "the Display Control tab did not open"
 xdotool mousemove --window "$WID" 132 245 click 1
 CONFIG="$HOME/.config/corvane/config_9.6.2.Xml"
 wait_for 5 grep -q 'showStringsOffTuneValues="1"' "$CONFIG" || fail "the switch was not saved"
 echo "showStringsOffTuneValues saved"
 
 # Back on the Tune tab the value is written under the arrow, in its colour.
-xdotool mousemove --window "$WID" 26 13 click 1
+open_tab tune || fail "the Tune tab did not open again"
 values_shown() {
-  [ "$(window_size)" = "$TUNE_SIZE" ] && snapshot "$WORK/values.png" \
-    && [ "$(text_pixels_right_of_name "$WORK/values.png")" -ge 10 ]
+  snapshot "$WORK/values.png" && [ "$(text_pixels_right_of_name "$WORK/values.png")" -ge 10 ]
 }
 wait_for 10 values_shown || fail "no off-tune value under the E2 arrow ($(text_pixels_right_of_name "$WORK/values.png" 2>/dev/null || echo no) text pixels right of the name)"
 echo "off-tune value shown under the E2 arrow"

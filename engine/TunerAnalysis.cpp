@@ -323,8 +323,8 @@ bool TunerAnalysis::soundsOnlyEvenPartials (double hz, int64_t singleNoteEnd) no
 {
     const auto& input = signalPath.singleNoteInput;
     const int length = partialResolver.shareLength();
-    if (hz <= 0 || 2 * hz > PeriodEstimator::highestHz || 5 * hz >= 0.5 * input.getRate() || singleNoteEnd < length
-        || ! input.copyLatest (singleNoteEnd, length, partnerWindow.data()))
+    if (hz <= 0 || 2 * hz > PeriodEstimator::highestHz || 5 * hz >= 0.5 * input.getRate() || singleNoteEnd < length ||
+        ! input.copyLatest (singleNoteEnd, length, partnerWindow.data()))
         return false;
     const auto shareAt = [&] (double partialHz) { return partialResolver.share (partnerWindow.data(), length, partialHz); };
     const double even = shareAt (2 * hz) + shareAt (4 * hz);

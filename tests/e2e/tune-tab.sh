@@ -53,9 +53,15 @@ print(sum(1 for line in sys.stdin if (m := re.search(r"\((\d+),(\d+),(\d+)", lin
 # "Display Control" tab (a click a busy window missed is repeated), then the
 # "strings off tune values (Hz)" switch.
 open_tab display || fail "the Display Control tab did not open"
-xdotool mousemove --window "$WID" 132 245 click 1
 CONFIG="$HOME/.config/corvane/config_9.6.2.Xml"
-wait_for 5 grep -q 'showStringsOffTuneValues="1"' "$CONFIG" || fail "the switch was not saved"
+switch_saved() { grep -q 'showStringsOffTuneValues="1"' "$CONFIG"; }
+# A click that reached the window before the tab had laid itself out is
+# missed: it is repeated while the file still holds the switch off.
+for _ in 1 2 3; do
+  xdotool mousemove --window "$WID" 132 245 click 1
+  wait_for 5 switch_saved && break
+done
+switch_saved || fail "the switch was not saved"
 echo "showStringsOffTuneValues saved"
 
 # Back on the Tune tab the value is written under the arrow, in its colour.

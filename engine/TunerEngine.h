@@ -93,7 +93,8 @@ public:
     static constexpr const char* deviceStoppedTitle = "Audio device stopped";
 
     /** Opens the audio device (saved state or a usable default) and starts the
-        analysis thread. False when no device works; the program is then ending. */
+        analysis thread. False when no device works: the warning that says so
+        asks the shell to end the program (EngineWarning::endsTheProgram). */
     bool setupAudio();
     bool findUsableAudioDevice();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

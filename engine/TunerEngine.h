@@ -5,7 +5,7 @@
 #include "EngineEvents.h"
 #include "SnapshotExchange.h"
 #include "analysis/BackgroundMeasurement.h"
-#include "analysis/TunerPicture.h"
+#include "analysis/DisplaySwitches.h"
 #include "analysis/TunerSnapshot.h"
 #include "config/SettingsSection.h"
 #include "config/TuningSettings.h"
@@ -15,7 +15,7 @@
 #include "recorder/FilteredRecordingFeed.h"
 #include "tones/ToneSynth.h"
 
-#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
 #include <optional>

@@ -30,6 +30,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -196,7 +197,9 @@ public:
         const int phase = step % (2 * stepsPerDrag);
         const double x = phase < stepsPerDrag ? phase / (double) stepsPerDrag : 2.0 - phase / (double) stepsPerDrag;
         // Along the slider's own (skewed) travel, as the mouse moves it.
+        const auto started = Clock::now();
         slider.setValue (slider.proportionOfLengthToValue (0.2 + 0.6 * x), juce::sendNotificationSync);
+        drags.add (millisecondsSince (started));
         ++step;
     }
 
@@ -204,9 +207,32 @@ public:
     void flipSwitch()
     {
         auto& toggle = *switches[(size_t) (flips / 2) % switches.size()];
+        const auto started = Clock::now();
         toggle.setToggleState (! toggle.getToggleState(), juce::sendNotificationSync);
+        switchFlips.add (millisecondsSince (started));
         ++flips;
     }
+
+    /** How long the message thread spent in each kind of change (the panel's
+        and the engine's own work, the save included): the part of a stall the
+        user's action itself costs, whatever else the machine runs. */
+    struct ActionTimes
+    {
+        long count = 0;
+        double totalMs = 0.0, longestMs = 0.0;
+        void add (double ms)
+        {
+            ++count;
+            totalMs += ms;
+            longestMs = std::max (longestMs, ms);
+        }
+        void print (const char* what) const
+        {
+            std::printf ("%s: %ld, %.3f ms each on average, longest %.2f ms\n", what, count, count > 0 ? totalMs / (double) count : 0.0,
+                         longestMs);
+        }
+    };
+    ActionTimes drags, switchFlips;
 
 private:
     static constexpr int stepsPerDrag = 40;
@@ -309,6 +335,8 @@ int main (int argc, char* argv[])
             std::printf ("%-16s %8ld %12.2f %10ld\n", tabs->getTabNames()[t].toRawUTF8(), figures.probes, figures.longestMs,
                          figures.overGoal);
         }
+        user.drags.print ("slider steps dragged (Sound Control)");
+        user.switchFlips.print ("switches flipped (Display Control)");
     }
     corvane::alerts::setHandler ({});
     return passesAtEnd > passesAtStart ? 0 : 1;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails when a file of a library includes what its layer must not.
 
-Usage: check-juce-free.py [--engine] SOURCE_ROOT FILE...  (the library's
+Usage: check-juce-free.py [--engine | --panels] SOURCE_ROOT FILE...  (the library's
 sources, as CMake lists them). Quoted includes are followed through the tree,
 so a header that pulls something in is found through whichever source includes it.
 
@@ -9,7 +9,9 @@ Without --engine: the plain signal-processing library, which includes no JUCE
 at all. With --engine: the engine (corvane_engine), which may use the JUCE
 modules that open no window but includes no GUI module (juce_gui_basics,
 juce_gui_extra, juce_audio_processors, juce_audio_utils, which the target does
-not link either) and nothing of the shell (app/, panels/, ui/).
+not link either) and nothing of the shell (app/, panels/, ui/). With --panels:
+the tabs and their widgets (panels/, ui/), which include nothing of app/ (the
+application uses them, never the other way round).
 """
 import re
 import sys
@@ -19,6 +21,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 JUCE = re.compile(r'(^|/)(juce_[a-z_]+/|JuceHeader\.h$)')
 GUI_MODULES = re.compile(r'(^|/)((juce_gui_basics|juce_gui_extra|juce_audio_processors|juce_audio_utils)/|JuceHeader\.h$)')
 SHELL_FOLDERS = ("app", "panels", "ui")
+NO_MODULES = re.compile(r"(?!)")  # matches nothing
 
 
 def resolve(name, including, root):
@@ -29,18 +32,20 @@ def resolve(name, including, root):
     return None
 
 
-def in_shell(path, root):
-    return path.relative_to(root).parts[0] in SHELL_FOLDERS
+def in_folders(path, root, folders):
+    return path.relative_to(root).parts[0] in folders
 
 
 def main():
     args = sys.argv[1:]
-    engine = bool(args) and args[0] == "--engine"
-    if engine:
+    mode = args[0] if args and args[0].startswith("--") else "--plain"
+    if mode != "--plain":
         args = args[1:]
-    forbidden = GUI_MODULES if engine else JUCE
-    what = "the engine" if engine else "the plain signal-processing library"
-    banned = "a GUI module or the shell" if engine else "JUCE"
+    forbidden, folders, what, banned = {
+        "--plain": (JUCE, (), "the plain signal-processing library", "JUCE"),
+        "--engine": (GUI_MODULES, SHELL_FOLDERS, "the engine", "a GUI module or the shell"),
+        "--panels": (NO_MODULES, ("app",), "the panels and their widgets", "the application (app/)"),
+    }[mode]
 
     root = Path(args[0]).resolve()
     pending = [Path(f).resolve() for f in args[1:]]
@@ -57,7 +62,7 @@ def main():
                 found = resolve(name, path, root)
                 if found is None:
                     continue
-                if engine and in_shell(found, root):
+                if in_folders(found, root, folders):
                     faults.append(f"{path.relative_to(root)} includes {found.relative_to(root)}")
                 else:
                     pending.append(found)

@@ -2,6 +2,8 @@
 
 #include "SettingsFiles.h"
 
+#include <pthread.h>
+
 namespace corvane
 {
 
@@ -69,6 +71,7 @@ SettingsFileWriter::Outcome SettingsFileWriter::attempt (const juce::String& tex
 
 void SettingsFileWriter::run()
 {
+    pthread_setname_np (pthread_self(), threadName); // as the tools that list threads show it
     std::unique_lock<std::mutex> guard (lock);
     for (;;)
     {

@@ -48,6 +48,8 @@ public:
         juce::String why;
     };
 
+    /** The thread's name (at most 15 characters). */
+    static constexpr const char* threadName = "Settings Writer";
     static constexpr std::chrono::milliseconds settleTime { 250 };
     static constexpr std::chrono::milliseconds retryInterval { 2000 };
 

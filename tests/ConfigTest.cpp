@@ -2,7 +2,6 @@
 // that are not ours, value forms and ranges, hostile and damaged files, and a
 // file or folder that cannot be written.
 
-#include "config/SettingsFileWriter.h"
 #include "config/SettingsFiles.h"
 #include "config/TuningSettings.h"
 #include "config/xmlCorvaneConfig.h"
@@ -1023,9 +1022,9 @@ TEST (Settings, TheStaleTemporariesOfItsOwnSavesAreRemovedAtTheNextStartAndNothi
 
 TEST (Settings, AProcessKilledWhileItSavesLeavesAWholeFile)
 {
-    // A process that saves without pause (its settings' writer thread, as the
-    // program's) is killed at several moments: the file it leaves is always
-    // one of its saves whole, never empty or cut, and the next start reads it.
+    // A process that saves without pause is killed at several moments: the
+    // file it leaves is always one of its saves whole, never empty or cut, and
+    // the next start reads it.
     TempFolder home;
     const auto folder = home / "corvane";
     ASSERT_TRUE (folder.createDirectory().wasOk());
@@ -1057,12 +1056,10 @@ TEST (Settings, AProcessKilledWhileItSavesLeavesAWholeFile)
         ASSERT_GE (child, 0);
         if (child == 0)
         {
-            corvane::SettingsFileWriter writer (file, {});
+            // As the settings' writer thread writes (no thread here: a forked
+            // child of a threaded process must start none under the sanitizers).
             for (int save = 0;; ++save)
-            {
-                writer.write (textOf (save));
-                writer.flush (std::chrono::seconds (5));
-            }
+                corvane::settingsFiles::writeTextFile (textOf (save), file);
         }
         // Read without pause meanwhile: a reader (or a kill) at any moment finds a whole save.
         const auto deadline = juce::Time::getMillisecondCounter() + 20000;

@@ -72,7 +72,15 @@ TEST (MainWindow, ChangesMadeRightBeforeTheProgramEndsAreInTheSettingsFile)
     if (std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
         GTEST_SKIP() << "needs the JACK dummy server that ./corvane.sh test starts";
     corvane::test::TempFolder home;
-    setenv ("XDG_CONFIG_HOME", home.folder.getFullPathName().toRawUTF8(), 1);
+    struct SettingsFolder // the settings under `home` for this test only, whatever ends it
+    {
+        explicit SettingsFolder (const juce::File& f) { setenv ("XDG_CONFIG_HOME", f.getFullPathName().toRawUTF8(), 1); }
+        ~SettingsFolder()
+        {
+            unsetenv ("XDG_CONFIG_HOME");
+            corvane::alerts::setHandler ({});
+        }
+    } settingsFolder (home.folder);
     corvane::alerts::setHandler ([] (const corvane::alerts::Request&) { return 0; });
 
     const auto stored = [&] (const char* section, const char* key) {
@@ -105,8 +113,6 @@ TEST (MainWindow, ChangesMadeRightBeforeTheProgramEndsAreInTheSettingsFile)
         EXPECT_EQ (stored ("SOUNDCONTROL", "inputGain").getDoubleValue(), gainSet);
         EXPECT_EQ (stored ("DISPLAYCONTROL", "showSpectrum"), spectrumShown ? "1" : "0");
     }
-    corvane::alerts::setHandler ({});
-    unsetenv ("XDG_CONFIG_HOME");
 }
 
 TEST (MainWindow, PortraitDisplaysGetTheNarrowPanelLayouts)

@@ -8,8 +8,15 @@ namespace
 constexpr int progressPollMs = 100;
 } // namespace
 
-EngineNotices::EngineNotices (std::weak_ptr<corvane::TunerEngine> e)
-    : engine (std::move (e), this)
+void EngineNotices::quitApplication()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+EngineNotices::EngineNotices (std::weak_ptr<corvane::TunerEngine> e, std::function<void()> end)
+    : endProgram (std::move (end)),
+      engine (std::move (e), this)
 {}
 
 EngineNotices::~EngineNotices()
@@ -19,7 +26,15 @@ EngineNotices::~EngineNotices()
 
 void EngineNotices::engineWarning (const corvane::EngineWarning& warning)
 {
-    corvane::alerts::showWarningBox (warning.title, warning.message, warning.buttons);
+    // The engine tells its listeners from its own update: the box (whose loop
+    // handles every message while it shows) waits for a message of its own.
+    juce::MessageManager::callAsync ([this, warning, alive = std::weak_ptr<bool> (alive)] {
+        if (alive.expired())
+            return;
+        corvane::alerts::showWarningBox (warning.title, warning.message, warning.buttons);
+        if (warning.endsTheProgram && ! alive.expired() && endProgram)
+            endProgram();
+    });
 }
 
 void EngineNotices::warningWithdrawn (const juce::String& title)

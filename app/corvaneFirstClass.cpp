@@ -2,6 +2,7 @@
 
 #include "EngineNotices.h"
 #include "GlobalEngine.h"
+#include "config/xmlCorvaneConfig.h"
 #include "Globals.h"
 #include "ui/UserAlerts.h"
 #include "engine/TunerEngine.h"

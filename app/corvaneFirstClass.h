@@ -2,11 +2,11 @@
 
 #include "ui/zorLookAndFeel.h"
 #include "zorTabbedComponent.h"
-#include "config/xmlCorvaneConfig.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
 class EngineNotices;
+class xmlCorvaneConfig; // its header names namespace corvane, which app/Main.cpp must not see
 
 /**
     The main window: builds the settings, the engine and the panels, shows them in

@@ -1,6 +1,10 @@
 // The message thread's longest stall while the tuner analyses: the real main
 // window with its engine on the JACK server the script starts (a tone played
 // into its input), every tab visited in turn and Auto Calibrate run twice.
+// While a settings tab shows, the probe works it as a user does: on the Sound
+// Control tab it drags the level sliders and the recording gain (one step of a
+// drag per turn of the loop, about 50 a second, each a stored change), on the
+// Display Control tab it flips the picture's switches (several a second).
 //
 // A probe thread posts a message and waits for the message thread to run it,
 // once a millisecond: the time from posting to running is how long the message
@@ -10,7 +14,8 @@
 // first paint of the window, a panel or the progress window is the shell's own
 // work, not a wait for the analysis), with how many of those exceed the goal,
 // and then each of those with the tab shown at the time, to tell where they
-// come from.
+// come from, and a table per tab (its longest stall and how many exceed the
+// goal, both away from start-up and tab changes).
 //
 //   corvane-stall-probe [SECONDS [TAB]]     (default 60; run by bench/message-stall.sh)
 //
@@ -25,6 +30,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +65,22 @@ public:
 
     /** Called on the message thread when the shell shows something new: a tab, the progress window. */
     void shellPaintsNew() { lastTabChange.store (Clock::now().time_since_epoch().count()); }
+    /** The tab shown from now on (message thread); the probe's thread files each stall under it. */
+    void tabShown (int index) { currentTab.store (juce::jlimit (0, maxTabs - 1, index)); }
+
+    static constexpr int maxTabs = 8;
+    /** One tab's figures, away from start-up and tab changes. */
+    struct TabFigures
+    {
+        long probes = 0;
+        double longestMs = 0.0;
+        long overGoal = 0;
+    };
+    TabFigures figuresOf (int tab) const
+    {
+        const std::lock_guard<std::mutex> guard (stallsLock);
+        return perTab[(size_t) tab];
+    }
 
     double longest() const { return longestMs.load(); }
     double longestAtSeconds() const { return longestAtS.load(); }
@@ -105,10 +128,14 @@ private:
             if (settled && sinceTab > 250.0)
             {
                 longestQuietMs.store (std::max (longestQuietMs.load(), waited));
+                const std::lock_guard<std::mutex> guard (stallsLock); // the probe's own thread and the final report
+                auto& tab = perTab[(size_t) currentTab.load()];
+                ++tab.probes;
+                tab.longestMs = std::max (tab.longestMs, waited);
                 if (waited > goalMs)
                 {
                     ++quietOverGoal;
-                    const std::lock_guard<std::mutex> guard (stallsLock); // the probe's own thread and the final report
+                    ++tab.overGoal;
                     stalls.push_back ({ std::chrono::duration<double> (posted - started).count(), waited });
                 }
             }
@@ -123,11 +150,101 @@ private:
     const Clock::time_point started = Clock::now();
     std::atomic<double> longestMs { 0.0 }, longestQuietMs { 0.0 }, longestAtS { 0.0 };
     std::atomic<Clock::rep> lastTabChange { 0 };
+    std::atomic<int> currentTab { 0 };
+    std::array<TabFigures, maxTabs> perTab {};
     std::atomic<long> count { 0 }, overGoal { 0 }, quietOverGoal { 0 };
     mutable std::mutex stallsLock;
     std::vector<Stall> stalls;
     std::thread thread;
 };
+/** The component with that ID anywhere under `parent`, or nullptr. */
+template <typename Widget>
+Widget* findWidget (juce::Component& parent, const juce::String& id)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child->getComponentID() == id)
+            if (auto* widget = dynamic_cast<Widget*> (child))
+                return widget;
+        if (auto* found = findWidget<Widget> (*child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+/** Works the settings tabs as a user does, one small step per call (message thread). */
+class SettingsUser
+{
+public:
+    SettingsUser (juce::Component& soundTab, juce::Component& displayTab)
+    {
+        for (const char* id : { "stringSlider", "inputSlider", "outputSlider", "recordingLevelSlider" })
+            if (auto* slider = findWidget<juce::Slider> (soundTab, id))
+                sliders.push_back (slider);
+        for (const char* id : { "showSpectrumToggleButton", "showFFTToggleButton", "thresholdToggleButton", "showIndicatorsToggleButton",
+                                "showFFTMaxIndictrToggleButton", "stringsOffTuneValuesToggleButton" })
+            if (auto* toggle = findWidget<juce::ToggleButton> (displayTab, id))
+                switches.push_back (toggle);
+    }
+
+    bool foundEverything() const { return sliders.size() == 4 && switches.size() == 6; }
+
+    /** One step of a drag: each slider in turn goes up and down its range in
+        stepsPerDrag steps, every step told to the panel as a drag tells it. */
+    void dragStep()
+    {
+        auto& slider = *sliders[(size_t) (step / (2 * stepsPerDrag)) % sliders.size()];
+        const int phase = step % (2 * stepsPerDrag);
+        const double x = phase < stepsPerDrag ? phase / (double) stepsPerDrag : 2.0 - phase / (double) stepsPerDrag;
+        // Along the slider's own (skewed) travel, as the mouse moves it.
+        const auto started = Clock::now();
+        slider.setValue (slider.proportionOfLengthToValue (0.2 + 0.6 * x), juce::sendNotificationSync);
+        drags.add (millisecondsSince (started));
+        ++step;
+    }
+
+    /** Flips the next of the picture's switches (each twice in a row, so every one comes back). */
+    void flipSwitch()
+    {
+        auto& toggle = *switches[(size_t) (flips / 2) % switches.size()];
+        const auto started = Clock::now();
+        toggle.setToggleState (! toggle.getToggleState(), juce::sendNotificationSync);
+        switchFlips.add (millisecondsSince (started));
+        ++flips;
+    }
+
+    /** How long the message thread spent in each kind of change (the panel's
+        and the engine's own work, the save included): the part of a stall the
+        user's action itself costs, whatever else the machine runs. */
+    struct ActionTimes
+    {
+        long count = 0;
+        double totalMs = 0.0, longestMs = 0.0;
+        void add (double ms)
+        {
+            ++count;
+            totalMs += ms;
+            longestMs = std::max (longestMs, ms);
+        }
+        void print (const char* what) const
+        {
+            std::printf ("%s: %ld, %.3f ms each on average, longest %.2f ms\n", what, count, count > 0 ? totalMs / (double) count : 0.0,
+                         longestMs);
+        }
+    };
+    ActionTimes drags, switchFlips;
+
+private:
+    static constexpr int stepsPerDrag = 40;
+    std::vector<juce::Slider*> sliders;
+    std::vector<juce::ToggleButton*> switches;
+    int step = 0, flips = 0;
+};
+
+/** The tabs the probe works, by their index in the main window (ui/Layout.h's order). */
+constexpr int soundControlTab = 1, displayControlTab = 2;
+/** How often a switch is flipped while the Display Control tab shows. */
+constexpr auto switchInterval = std::chrono::milliseconds (150);
 } // namespace
 
 int main (int argc, char* argv[])
@@ -152,8 +269,16 @@ int main (int argc, char* argv[])
         }
         passesAtStart = globalEngine->getPassCount();
 
+        SettingsUser user (*tabs->getTabContentComponent (soundControlTab), *tabs->getTabContentComponent (displayControlTab));
+        if (! user.foundEverything())
+        {
+            std::fprintf (stderr, "the probe did not find the settings tabs' sliders and switches\n");
+            return 1;
+        }
+
         StallProbe probe;
         const auto start = Clock::now();
+        auto nextSwitchAt = start;
         std::vector<std::pair<double, juce::String>> tabsShown; // from when, which
         int nextTab = 0;
         auto nextTabAt = start;
@@ -167,10 +292,19 @@ int main (int argc, char* argv[])
                 if (onlyTab >= 0)
                     nextTab = onlyTab;
                 probe.shellPaintsNew();
+                probe.tabShown (nextTab);
                 tabs->setCurrentTabIndex (nextTab);
                 tabsShown.emplace_back (millisecondsSince (start) / 1000.0, tabs->getTabNames()[nextTab]);
                 nextTab = (nextTab + 1) % tabs->getNumTabs();
                 nextTabAt = Clock::now() + std::chrono::seconds (2);
+            }
+            const int shown = tabs->getCurrentTabIndex();
+            if (shown == soundControlTab)
+                user.dragStep();
+            else if (shown == displayControlTab && Clock::now() >= nextSwitchAt)
+            {
+                user.flipSwitch();
+                nextSwitchAt = Clock::now() + switchInterval;
             }
             // Auto Calibrate: its measurement ends by storing the thresholds.
             if ((! calibratedEarly && elapsedS > 0.2 * seconds) || (! calibratedLate && elapsedS > 0.6 * seconds))
@@ -194,6 +328,15 @@ int main (int argc, char* argv[])
             "over the goal) over %.0f s, %ld probes, %ld over %.0f ms, %d analysis passes; Auto Calibrate at %.0f s and %.0f s\n",
             probe.longest(), probe.longestAtSeconds(), probe.longestAwayFromTabChanges(), probe.quietStallsOverGoal(), seconds,
             probe.samples(), probe.stallsOverGoal(), StallProbe::goalMs, passesAtEnd - passesAtStart, 0.2 * seconds, 0.6 * seconds);
+        std::printf ("%-16s %8s %12s %10s\n", "tab", "probes", "longest ms", "over 5 ms");
+        for (int t = 0; t < tabs->getNumTabs() && t < StallProbe::maxTabs; ++t)
+        {
+            const auto figures = probe.figuresOf (t);
+            std::printf ("%-16s %8ld %12.2f %10ld\n", tabs->getTabNames()[t].toRawUTF8(), figures.probes, figures.longestMs,
+                         figures.overGoal);
+        }
+        user.drags.print ("slider steps dragged (Sound Control)");
+        user.switchFlips.print ("switches flipped (Display Control)");
     }
     corvane::alerts::setHandler ({});
     return passesAtEnd > passesAtStart ? 0 : 1;

@@ -305,8 +305,25 @@ bool writeXmlFile (const juce::XmlElement& xml, const juce::File& file)
 {
     if (whyNotReplaceable (file).isNotEmpty())
         return false;
+    // The framework's default form, as XmlElement::writeTo (File) writes it.
+    return writeTextFile (xml.toString(), file);
+}
+
+bool writeTextFile (const juce::String& text, const juce::File& file)
+{
+    if (whyNotReplaceable (file).isNotEmpty())
+        return false;
     // Written beside the target and moved over it: a failed write changes nothing.
-    return xml.writeTo (file.getLinkedTarget());
+    juce::TemporaryFile temporary (file.getLinkedTarget());
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+            return false;
+        out.flush(); // syncs the file (fsync) before the rename makes it the settings
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
 }
 
 namespace

@@ -76,6 +76,12 @@ juce::String whyNotReplaceable (const juce::File& file);
     when nothing was written. */
 bool writeXmlFile (const juce::XmlElement& xml, const juce::File& file);
 
+/** Writes `text` (UTF-8) as `file`'s whole content, through a link to a regular
+    file to its target: into a temporary beside it, synced, then renamed over
+    it, so the file is at every moment the old one or the new one, whole.
+    Refuses as writeXmlFile; false when nothing was written. Any thread. */
+bool writeTextFile (const juce::String& text, const juce::File& file);
+
 /** A save writes a temporary beside its target ("config_9.6.2_temp1a2b3c4d.Xml"
     for "config_9.6.2.Xml") and renames it over the target; a program killed in
     between leaves it behind. This removes such leftovers of `target`: regular files

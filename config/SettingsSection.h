@@ -37,7 +37,7 @@ protected:
 
     A write is checked against the key's range (a value outside is refused and
     false returned) and tells the key's listeners at once; it changes the tree
-    in memory only, and save() writes the file once the user's change is
+    in memory only, and save() has the file written once the user's change is
     complete. Without settings (a panel built by a test) writes do nothing.
     Message thread only, as the store.
 */
@@ -53,8 +53,10 @@ public:
     /** A measured value that must survive a restart unchanged (see xmlCorvaneConfig::setExactDouble). */
     bool writeExact (const char* key, double value);
 
-    /** Writes the whole settings file; false when it could not be written (the
-        settings object tells the user). */
+    /** Hands the whole settings file to the settings' writer thread, which
+        writes it shortly (xmlCorvaneConfig::saveSoon): never waits for the disk.
+        False when this is not the writer or nothing can be written at all (the
+        settings object tells the user, as it does of a failed write). */
     bool save();
     /** Saves when a write since the last save changed a value. */
     bool saveIfChanged();

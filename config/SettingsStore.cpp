@@ -90,7 +90,7 @@ SettingsStore::Written SettingsStore::SectionClaim::set (const char* key, const 
 
 bool SettingsStore::SectionClaim::save()
 {
-    return held && store.settings.save();
+    return held && store.settings.saveSoon();
 }
 
 SettingsStore::Written SettingsStore::set (SettingId id, const SettingKey::Value& value, DoubleForm form)

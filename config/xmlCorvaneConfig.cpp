@@ -224,7 +224,9 @@ juce::String xmlCorvaneConfig::configFileName()
 xmlCorvaneConfig::xmlCorvaneConfig (const juce::File& folder)
     : configFolder (folder),
       configFile (folder.getChildFile (configFileName())),
-      root (std::make_unique<juce::XmlElement> (rootTag))
+      root (std::make_unique<juce::XmlElement> (rootTag)),
+      // Its thread only posts that an attempt ended (triggerAsyncUpdate is safe from any thread).
+      writer (std::make_unique<corvane::SettingsFileWriter> (configFile, [this] { triggerAsyncUpdate(); }))
 {
     for (auto& section : sections)
         root->createNewChildElement (section.tag);
@@ -266,6 +268,8 @@ xmlCorvaneConfig::xmlCorvaneConfig (const juce::File& folder)
 
 xmlCorvaneConfig::~xmlCorvaneConfig()
 {
+    writer.reset(); // writes what is still waiting, then its thread ends
+    cancelPendingUpdate();
     soundControl = displayControl = audioControl = nullptr;
     root.reset();
 }
@@ -444,31 +448,59 @@ void xmlCorvaneConfig::fillDefaults (juce::XmlElement& section, const KeyList& k
         section.setAttribute (ordered.getAttributeName (i), ordered.getAttributeValue (i));
 }
 
+juce::String xmlCorvaneConfig::whyNeverWritable() const
+{
+    if (! folderUsable)
+        return "the folder " + configFolder.getFullPathName() + " cannot be created";
+    return notReplaceable;
+}
+
+bool xmlCorvaneConfig::saveSoon()
+{
+    if (const auto why = whyNeverWritable(); why.isNotEmpty())
+    {
+        noteOutcome ({ false, why });
+        return false;
+    }
+    // The tree is the message thread's: the writer gets a copy as text (a few
+    // kilobytes, serialised in microseconds), in the framework's default form.
+    writer->write (root->toString());
+    return true;
+}
+
 bool xmlCorvaneConfig::save()
 {
-    juce::String why;
-    if (! folderUsable)
-        why = "the folder " + configFolder.getFullPathName() + " cannot be created";
-    else if (notReplaceable.isNotEmpty())
-        why = notReplaceable;
-    else if (const auto refused = files::whyNotReplaceable (configFile); refused.isNotEmpty())
-        why = refused;
-    else if (! files::writeXmlFile (*root, configFile))
-        why = "the folder cannot be written";
+    if (! saveSoon())
+        return false;
+    return flush();
+}
 
-    if (why.isEmpty())
+bool xmlCorvaneConfig::flush (std::chrono::milliseconds timeout)
+{
+    const auto outcome = writer->flush (timeout);
+    if (! outcome.has_value())
+        return false; // still writing (a disk that hangs): the writer's own report follows
+    noteOutcome (*outcome);
+    return outcome->written;
+}
+
+void xmlCorvaneConfig::handleAsyncUpdate()
+{
+    noteOutcome (writer->lastOutcome());
+}
+
+void xmlCorvaneConfig::noteOutcome (const corvane::SettingsFileWriter::Outcome& outcome)
+{
+    if (outcome.written)
     {
         saveFailureReported = false;
-        return true;
+        return;
     }
-    if (! saveFailureReported)
-    {
-        saveFailureReported = true;
-        report ("Settings cannot be saved",
-                "Corvane cannot save its settings to\n" + configFile.getFullPathName() + "\nbecause " + why +
-                    ".\n\nChanges made now are in force until the program ends.");
-    }
-    return false;
+    if (std::exchange (saveFailureReported, true))
+        return;
+    report ("Settings cannot be saved",
+            "Corvane cannot save its settings to\n" + configFile.getFullPathName() + "\nbecause " + outcome.why +
+                ".\n\nChanges made now are in force until the program ends.");
 }
 
 void xmlCorvaneConfig::setProblemHandler (ProblemHandler handler)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "SettingKey.h"
+#include "SettingsFileWriter.h"
 #include "SettingsStore.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -15,7 +17,11 @@
     The tree's root "CORVANECONFIG" holds the sections "SOUNDCONTROL",
     "DISPLAYCONTROL", "AUDIOCONTROL" and "TUNING" (a file without the last gets
     it with its defaults: standard tuning at 440 Hz). A section's writer
-    changes its values and calls save(), which rewrites the whole file.
+    changes its values and calls saveSoon(), which hands the whole tree, as
+    text, to the file's writer thread (SettingsFileWriter): the message thread
+    never waits for the disk, a burst of changes is written once, a failed
+    write is tried again, and flush() (at the end, by the destructor too) waits
+    until the last text handed over is written.
 
     At construction the object reads the current version's file and takes over
     the program's own earlier settings files ("config_<version>.Xml" directly in
@@ -31,7 +37,7 @@
     The values are read and changed through the store (getStore): one writer
     per section, listeners per key. Message thread only.
 */
-class xmlCorvaneConfig : public juce::Component
+class xmlCorvaneConfig : private juce::AsyncUpdater
 {
 public:
     using DefaultValue = SettingKey::Value;
@@ -46,11 +52,26 @@ public:
     explicit xmlCorvaneConfig (const juce::File& folder = defaultFolder());
     ~xmlCorvaneConfig() override;
 
-    /** Writes the whole tree to the settings file. Writes nothing when the
-        folder could not be created or the file may not be replaced (read-only,
-        not a regular file); a failed write leaves the old file. False then; the
-        first failure after a success is reported once. */
+    /** Writes the whole tree to the settings file now and waits for it. Writes
+        nothing when the folder could not be created or the file may not be
+        replaced (read-only, not a regular file); a failed write leaves the old
+        file. False then; the first failure after a success is reported once. */
     bool save();
+
+    /** Hands the whole tree to the writer thread and returns at once (what the
+        sections' writers call at every change). False when it is known at once
+        that nothing can be written (no folder, a damaged file that could not be
+        set aside); a failure of the write itself is reported from the message
+        loop, once, as save() reports it. */
+    bool saveSoon();
+
+    /** Waits until every text handed over has been tried, at most `timeout`;
+        true when the file holds the last one. For the end of the program (the
+        destructor flushes too) and for whoever reads the file back. */
+    bool flush (std::chrono::milliseconds timeout = std::chrono::seconds (10));
+
+    /** How many writes of the file were attempted since the start (tests count them). */
+    int writeAttempts() const { return writer->attempts(); }
 
     /** Installs who tells the user; what the start found is handed over at once. */
     void setProblemHandler (ProblemHandler handler);
@@ -117,6 +138,12 @@ private:
     static void fillDefaults (juce::XmlElement& section, const KeyList& keys);
 
     void report (const juce::String& title, const juce::String& message);
+    /** Why nothing can be written at all, known without touching the disk (empty: it may be). */
+    juce::String whyNeverWritable() const;
+    /** Tells the user of a failure once, until a write succeeds again. Message thread. */
+    void noteOutcome (const corvane::SettingsFileWriter::Outcome& outcome);
+    /** An attempt of the writer thread ended: its outcome is noted here. */
+    void handleAsyncUpdate() override;
 
     juce::File configFolder;
     juce::File configFile;
@@ -131,6 +158,8 @@ private:
     std::vector<std::pair<juce::String, juce::String>> pendingProblems; // until a handler is installed
     bool saveFailureReported = false;
     std::unique_ptr<SettingsStore> store = std::make_unique<SettingsStore> (*this);
+    /** Last: ends (writing what is left) before anything it reports to goes. */
+    std::unique_ptr<corvane::SettingsFileWriter> writer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (xmlCorvaneConfig)
 };

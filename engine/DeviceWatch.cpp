@@ -99,7 +99,7 @@ void DeviceWatch::timerCallback()
         pollsWhileLost = 0;
         manager.closeAudioDevice();
         if (events.stopped)
-            events.stopped(); // may run a modal box, whose loop runs further polls: the state above is already set
+            events.stopped(); // the state above is set first, whatever the event lets run before it returns
         return;
     }
 

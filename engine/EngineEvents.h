@@ -16,6 +16,9 @@ struct EngineWarning
     juce::String title;
     juce::String message;
     juce::StringArray buttons;
+    /** The engine cannot run at all (no usable device): the shell ends the
+        program once the user has read this. The engine itself never quits. */
+    bool endsTheProgram = false;
 };
 
 /**
@@ -29,6 +32,7 @@ class EngineListener
 public:
     virtual ~EngineListener() = default;
 
+    /** Told from the message loop, never inside the engine call that raised it. */
     virtual void engineWarning (const EngineWarning&) {}
     /** The warnings with this title no longer hold (the stopped device is back):
         a box still showing one should close. */

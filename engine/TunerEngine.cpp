@@ -38,12 +38,6 @@ std::unique_ptr<juce::XmlElement> deviceStateXml (juce::AudioDeviceManager& mana
         state->setAttribute ("audioDeviceOutChans", setup.outputChannels.toString (2));
     return state;
 }
-
-void quitApplication()
-{
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->systemRequestedQuit();
-}
 } // namespace
 
 using namespace corvane;
@@ -128,6 +122,9 @@ void TunerEngine::finishWithoutClosingDevice()
 
     if (analysis.evaluator.isAdaptive())
         saveStringThresholds();
+    // Saves are written on the settings' own thread: the process may end with
+    // _exit right after this (its display gone), so wait for what is handed over.
+    config->flush();
 }
 
 //==============================================================================
@@ -162,8 +159,7 @@ bool TunerEngine::setupAudio()
 
     if (! opened)
     {
-        deviceManager.closeAudioDevice();
-        quitApplication();
+        deviceManager.closeAudioDevice(); // the shell ends the program once the user has read why (EngineWarning::endsTheProgram)
         return false;
     }
 
@@ -238,7 +234,7 @@ bool TunerEngine::findUsableAudioDevice()
         }
     }
 
-    warn ({ "Found no usable audio device!", "Try to connect another\naudio device", { "Quit" } });
+    warn ({ "Found no usable audio device!", "Try to connect another\naudio device", { "Quit" }, true });
     return false;
 }
 

@@ -5,7 +5,7 @@
 #include "EngineEvents.h"
 #include "SnapshotExchange.h"
 #include "analysis/BackgroundMeasurement.h"
-#include "analysis/TunerPicture.h"
+#include "analysis/DisplaySwitches.h"
 #include "analysis/TunerSnapshot.h"
 #include "config/SettingsSection.h"
 #include "config/TuningSettings.h"
@@ -15,7 +15,7 @@
 #include "recorder/FilteredRecordingFeed.h"
 #include "tones/ToneSynth.h"
 
-#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
 #include <optional>
@@ -93,7 +93,8 @@ public:
     static constexpr const char* deviceStoppedTitle = "Audio device stopped";
 
     /** Opens the audio device (saved state or a usable default) and starts the
-        analysis thread. False when no device works; the program is then ending. */
+        analysis thread. False when no device works: the warning that says so
+        asks the shell to end the program (EngineWarning::endsTheProgram). */
     bool setupAudio();
     bool findUsableAudioDevice();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

@@ -139,5 +139,8 @@ void TunerEngine::tellLater (std::function<void (EngineListener&)> event)
 
 void TunerEngine::warn (EngineWarning warning)
 {
-    tell ([warning = std::move (warning)] (EngineListener& l) { l.engineWarning (warning); });
+    // Always from the message loop, even when raised on the message thread: a
+    // listener that shows the warning is then never inside the call that raised
+    // it, so nothing it lets run (a box's own loop) re-enters the engine mid-call.
+    tellLater ([warning = std::move (warning)] (EngineListener& l) { l.engineWarning (warning); });
 }

@@ -36,7 +36,11 @@ guitarStringSoundsControl::guitarStringSoundsControl (std::shared_ptr<xmlCorvane
     if (auto* e = engine())
         recorderControl = e->getRecorderControl();
     if (recorderControl != nullptr)
-        recorderControl->onWarning = corvane::alerts::showWarning; // the recorder knows no window
+    {
+        // The recorder knows no window: its warnings and its save dialog are this tab's.
+        recorderControl->onWarning = corvane::alerts::showWarning;
+        recorderControl->setSaveChooser (saveDialog.chooser());
+    }
 
     const auto toggle = [this] (juce::ToggleButton& b, const juce::String& id, const juce::String& tooltip, juce::Rectangle<int> bounds) {
         addToggle (*this, b, id, bounds, this);
@@ -159,6 +163,7 @@ guitarStringSoundsControl::~guitarStringSoundsControl()
         recorderControl->detachFromDevice();
         if (recorderControl->isWriting())
             recorderControl->closeRecording();
+        recorderControl->setSaveChooser ({}); // the dialog goes with this tab
     }
     recorderControl.reset();
 }

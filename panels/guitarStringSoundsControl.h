@@ -5,9 +5,10 @@
 #include "analysis/GuitarStrings.h"
 #include "EngineLink.h"
 #include "recorder/AudioRecorderControl.h"
-#include "recorder/SimpleLevelMeter.h"
+#include "SimpleLevelMeter.h"
 #include "config/SettingsSection.h"
 #include "ui/PanelWidgets.h"
+#include "ui/RecordingSaveDialog.h"
 
 #include <array>
 
@@ -76,6 +77,8 @@ private:
     std::array<bool, corvane::numStrings> stringButtonStates {};
     bool autoGainState = true;
     std::shared_ptr<AudioRecorderControl> recorderControl;
+    /** The recorder's save dialog while this tab lives (the recorder is the engine's and outlives it). */
+    corvane::ui::RecordingSaveDialog saveDialog;
     corvane::SettingsSection settings;
     std::shared_ptr<zorLookAndFeel> lookAndFeel;
 

@@ -4,19 +4,13 @@ AudioRecorderControl::AudioRecorderControl (juce::File folder, SaveChooser saveC
     : recorder (std::make_shared<AudioRecorder>()),
       privateFolder (std::move (folder)),
       chooser (std::move (saveChooser))
-{
-    if (! chooser)
-        chooser = [this] (const juce::File& proposed, std::function<void (const juce::File&)> closed) {
-            showSaveDialog (proposed, std::move (closed));
-        };
-}
+{}
 
 AudioRecorderControl::~AudioRecorderControl()
 {
     detachFromDevice();
     if (isWriting())
         closeRecording();
-    fileChooser.reset();
 }
 
 void AudioRecorderControl::finishWriting()
@@ -63,6 +57,8 @@ bool AudioRecorderControl::stopRecording()
     recordingFile = juce::File();
     if (recorded == juce::File())
         return false;
+    if (! chooser)
+        return true; // no dialog: the take stays in the temporary folder
 
     std::weak_ptr<AudioRecorderControl*> alive = self;
     chooser (proposedSaveFile(), [alive, recorded] (const juce::File& chosen) {
@@ -80,17 +76,6 @@ juce::File AudioRecorderControl::proposedSaveFile()
     if (! folder.isDirectory())
         folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     return folder.getChildFile (temporaryFileName);
-}
-
-void AudioRecorderControl::showSaveDialog (const juce::File& proposedFile, std::function<void (const juce::File&)> closed)
-{
-    fileChooser = std::make_unique<juce::FileChooser> (saveDialogTitle, proposedFile, "*.wav",
-                                                       true,  // the system's own dialog where there is one
-                                                       false, // packages are not folders
-                                                       nullptr);
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-                                  juce::FileBrowserComponent::warnAboutOverwriting,
-                              [closed = std::move (closed)] (const juce::FileChooser& dialog) { closed (dialog.getResult()); });
 }
 
 void AudioRecorderControl::saveRecording (const juce::File& recorded, const juce::File& chosen)

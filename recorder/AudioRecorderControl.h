@@ -3,7 +3,7 @@
 #include "AudioRecorder.h"
 #include "RecordingFiles.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_devices/juce_audio_devices.h>
 
 #include <functional>
 #include <memory>
@@ -13,8 +13,10 @@
     "corvane_Audio_Recording.wav" in the user's private temporary folder
     (see RecordingFiles.h); when it stops, the save dialog "Save Audio File
     as..." proposes that name in the user's music folder, and the file is moved
-    where the user chose. A cancelled dialog leaves the file in the temporary
-    folder until the next recording starts.
+    where the user chose. A cancelled dialog (or none: no window installed its
+    dialog) leaves the file in the temporary folder until the next recording
+    starts. The dialog is the shell's (ui/RecordingSaveDialog, installed by the
+    Sound Control tab): the recorder knows no window.
 
     Failures are reported, never silent:
     - startRecording() returns a failed Result with the text to show (no device
@@ -43,9 +45,12 @@ public:
     /** Shows a warning (title, message). */
     using WarningHandler = std::function<void (const juce::String& title, const juce::String& message)>;
 
-    /** `privateFolder` holds the temporary file; `chooser` replaces the save
-        dialog (by default the framework's asynchronous FileChooser). */
+    /** `privateFolder` holds the temporary file; `chooser` is the save dialog
+        (none: a take stays in the temporary folder, as after a cancelled dialog). */
     explicit AudioRecorderControl (juce::File privateFolder = corvane::recording::defaultPrivateFolder(), SaveChooser chooser = {});
+
+    /** Installs the save dialog (an empty one: none). Message thread. */
+    void setSaveChooser (SaveChooser saveChooser) { chooser = std::move (saveChooser); }
     ~AudioRecorderControl();
 
     // ---- recording ---------------------------------------------------------------
@@ -97,7 +102,6 @@ public:
     static juce::File proposedSaveFile();
 
 private:
-    void showSaveDialog (const juce::File& proposedFile, std::function<void (const juce::File&)> closed);
     void saveRecording (const juce::File& recorded, const juce::File& chosen);
     /** Stops writing once the source has handed over everything up to now. */
     void finishWriting();
@@ -106,7 +110,6 @@ private:
     juce::File recordingFile;
     SaveChooser chooser;
     std::function<void()> sourceDrain;
-    std::unique_ptr<juce::FileChooser> fileChooser;
     std::weak_ptr<juce::AudioDeviceManager> deviceManager;
     /** Expires with the control, so a dialog answered later does not reach it. */
     std::shared_ptr<AudioRecorderControl*> self = std::make_shared<AudioRecorderControl*> (this);

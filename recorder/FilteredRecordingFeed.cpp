@@ -30,8 +30,10 @@ void FilteredRecordingFeed::drain()
     // consistent) lets the audio thread go on from the next block.
     gate.close();
     filteredRecorderThread->endBlock();
-    while (filteredRecorderThread->getPendingBlocks() > 0)
-        juce::Thread::sleep (1); // the thread writes a block in microseconds; it never waits for us
+    // The thread writes a block in microseconds and never waits for us; the
+    // deadline only bounds a thread starved of the processor (the take then
+    // holds a few blocks more or less, never a torn one).
+    filteredRecorderThread->waitUntilWritten (drainDeadline);
     gate.open();
 }
 

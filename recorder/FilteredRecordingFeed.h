@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <memory>
 
 class AudioRecorderControl;
@@ -53,6 +54,9 @@ public:
         recorder control calls it when a recording starts or stops, so a take
         holds what was played between the two and nothing else. */
     void drain();
+
+    /** The longest drain() waits for the thread. */
+    static constexpr std::chrono::milliseconds drainDeadline { 500 };
 
     // ---- audio thread ------------------------------------------------------------
     void pushSample (float x) noexcept

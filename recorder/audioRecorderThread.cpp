@@ -73,5 +73,18 @@ void audioRecorderThread::writePublishedBlocks()
         const auto slot = c % numBlocks;
         recorder.writeFilteredBlock (blocks.data() + (size_t) slot * (size_t) blockLength, blockSizes[slot]);
         consumed.store (++c, std::memory_order_release);
+        {
+            const std::lock_guard<std::mutex> guard (writtenLock); // a waiter is either before its check or waiting
+        }
+        writtenCondition.notify_all();
     }
+}
+
+bool audioRecorderThread::waitUntilWritten (std::chrono::milliseconds timeout)
+{
+    const auto wanted = published.load (std::memory_order_acquire);
+    std::unique_lock<std::mutex> guard (writtenLock);
+    // Counted from `wanted` so blocks the audio side hands over meanwhile do not prolong the wait.
+    return writtenCondition.wait_for (guard, timeout,
+                                      [&] { return (std::int32_t) (consumed.load (std::memory_order_acquire) - wanted) >= 0; });
 }

@@ -4,8 +4,11 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class AudioRecorderControl;
@@ -24,6 +27,11 @@ class AudioRecorderControl;
     just completed is dropped and filled again (counted in getDroppedBlocks());
     at the analysis rates a block lasts about 0.3 s, so that takes a thread
     stalled for about two seconds.
+
+    Waiting for the writes: the thread signals `writtenCondition` after every
+    block it gives back (taking `writtenLock` in between, so a waiter that has
+    just found blocks pending is already waiting when the signal comes); the
+    audio side never touches either.
 
     Destruction asks the thread to exit, signals `wakeEvent` and waits for it
     without a time limit; the thread writes the blocks still published before
@@ -49,6 +57,13 @@ public:
     /** Blocks handed over and not yet written. */
     int getPendingBlocks() const noexcept { return (int) (published.load() - consumed.load()); }
 
+    /** Waits until every block handed over so far is written, at most `timeout`
+        (the thread writes a block in microseconds, but runs at low priority);
+        false when the time ran out first. Not on the audio thread: it waits on
+        a condition the writing thread signals after each block, never sleeps
+        in a loop. */
+    bool waitUntilWritten (std::chrono::milliseconds timeout);
+
 private:
     void run() override;
     void writePublishedBlocks();
@@ -66,6 +81,8 @@ private:
     std::atomic<bool> dataReady { false };
     juce::WaitableEvent wakeEvent; // auto-reset: one signal wakes one wait
     std::atomic<int> droppedBlocks { 0 };
+    std::mutex writtenLock;
+    std::condition_variable writtenCondition;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (audioRecorderThread)
 };

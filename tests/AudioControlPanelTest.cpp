@@ -43,6 +43,7 @@ struct AudioPanelFixture
 
     juce::String stored (const char* key) const
     {
+        config->flush(); // what the writer thread was handed
         auto xml = juce::XmlDocument::parse (config->getConfigFile());
         return xml != nullptr ? xml->getChildByName ("AUDIOCONTROL")->getStringAttribute (key) : juce::String();
     }

@@ -12,8 +12,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -1015,5 +1017,64 @@ TEST (Settings, TheStaleTemporariesOfItsOwnSavesAreRemovedAtTheNextStartAndNothi
         EXPECT_TRUE (beingWritten.existsAsFile());
         for (const auto& f : kept)
             EXPECT_TRUE (f.exists()) << f.getFileName();
+    }
+}
+
+TEST (Settings, AProcessKilledWhileItSavesLeavesAWholeFile)
+{
+    // A process that saves without pause is killed at several moments: the
+    // file it leaves is always one of its saves whole, never empty or cut, and
+    // the next start reads it.
+    TempFolder home;
+    const auto folder = home / "corvane";
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto file = folder.getChildFile (xmlCorvaneConfig::configFileName());
+    const auto textOf = [] (int save) {
+        juce::XmlElement root ("CORVANECONFIG");
+        auto* sound = root.createNewChildElement ("SOUNDCONTROL");
+        sound->setAttribute ("inputGain", juce::String (save % 100 / 100.0, 2));
+        // A few kilobytes, as the real file: a write takes more than one step.
+        for (int i = 0; i < 40; ++i)
+            root.createNewChildElement ("PADDING")->setAttribute ("n", juce::String::repeatedString ("x", 100));
+        root.setAttribute ("save", save);
+        return root.toString();
+    };
+    // The save in the file, -1 when there is none; `cut` set when the file is there but not whole.
+    bool cut = false;
+    const auto savesIn = [&] {
+        const auto read = corvane::settingsFiles::readXmlFile (file);
+        if (read.status == corvane::settingsFiles::ReadStatus::parsed)
+            return read.root->getIntAttribute ("save", -1);
+        cut = cut || read.status != corvane::settingsFiles::ReadStatus::absent;
+        return -1;
+    };
+
+    for (const int killAfter : { 3, 10, 25, 60, 120 })
+    {
+        SCOPED_TRACE (killAfter);
+        const pid_t child = fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            // As the settings' writer thread writes (no thread here: a forked
+            // child of a threaded process must start none under the sanitizers).
+            for (int save = 0;; ++save)
+                corvane::settingsFiles::writeTextFile (textOf (save), file);
+        }
+        // Read without pause meanwhile: a reader (or a kill) at any moment finds a whole save.
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (savesIn() < killAfter && juce::Time::getMillisecondCounter() < deadline)
+            ;
+        kill (child, SIGKILL);
+        int status = 0;
+        waitpid (child, &status, 0);
+        EXPECT_FALSE (cut) << "the file was seen empty or cut while saves were written";
+
+        const auto save = savesIn();
+        ASSERT_GE (save, killAfter) << "no whole save found after the kill";
+        EXPECT_EQ (file.loadFileAsString(), textOf (save)) << "the file is not exactly one save";
+        xmlCorvaneConfig next (folder);
+        EXPECT_EQ (next.getSoundControl()->getDoubleAttribute ("inputGain"), juce::String (save % 100 / 100.0, 2).getDoubleValue());
+        EXPECT_FALSE (folder.getChildFile (xmlCorvaneConfig::configFileName() + ".damaged").exists()) << "read as damaged";
     }
 }

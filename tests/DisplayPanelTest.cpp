@@ -38,6 +38,7 @@ struct PanelFixture
 
     juce::String stored (const char* key) const
     {
+        config->flush(); // what the writer thread was handed
         auto xml = juce::XmlDocument::parse (config->getConfigFile());
         return xml->getChildByName ("DISPLAYCONTROL")->getStringAttribute (key);
     }

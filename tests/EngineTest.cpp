@@ -64,7 +64,7 @@ struct Engine
         : config (std::make_shared<xmlCorvaneConfig> (folder)),
           manager (std::move (m)),
           engine (std::make_shared<corvane::TunerEngine> (config, manager, folder)),
-          notices (std::make_unique<EngineNotices> (engine))
+          notices (std::make_unique<EngineNotices> (engine, [this] { ++programEndsAsked; }))
     {}
     ~Engine() { notices.reset(); }
 
@@ -73,6 +73,8 @@ struct Engine
     std::shared_ptr<corvane::TunerEngine> engine;
     /** The shell's side: the engine's warnings become (recorded) warning boxes. */
     std::unique_ptr<EngineNotices> notices;
+    /** How often the shell was asked to end the program (a warning that ends it, once read). */
+    int programEndsAsked = 0;
 };
 /** Tests that need the private JACK server; each gets its own settings folder
     and records the warning boxes. */
@@ -172,12 +174,16 @@ TEST_F (EngineOnJack, ARefusedRateIsReportedOnce)
     // A device start calls prepareToPlay several times.
     for (int i = 0; i < 3; ++i)
         e.engine->prepareToPlay (512, 22050.0);
+    ASSERT_TRUE (pumpUntil ([&] { return ! alerts.requests.empty(); }, 2000));
+    ASSERT_TRUE (corvane::test::drainMessages()); // a second box would be posted by now
     ASSERT_TRUE (corvane::test::drainMessages());
     EXPECT_EQ (alerts.requests.size(), 1u);
 
     // After a supported rate, the same refusal is news again.
     e.engine->prepareToPlay (512, 48000.0);
     e.engine->prepareToPlay (512, 22050.0);
+    ASSERT_TRUE (pumpUntil ([&] { return alerts.requests.size() >= 2u; }, 2000));
+    ASSERT_TRUE (corvane::test::drainMessages());
     ASSERT_TRUE (corvane::test::drainMessages());
     EXPECT_EQ (alerts.requests.size(), 2u);
 }
@@ -376,13 +382,54 @@ TEST (Engine, WithoutAnyDeviceSaysSoAndGivesUp)
     AlertRecorder alerts;
     Engine e (home / "corvane", std::make_shared<NoDeviceManager>());
 
+    // The engine returns before any listener hears of it (a box's own loop
+    // never runs inside its call); the box comes from the message loop, and the
+    // shell, not the engine, ends the program once it was read.
+    struct WarningsHeard : corvane::EngineListener
+    {
+        void engineWarning (const corvane::EngineWarning&) override { ++heard; }
+        int heard = 0;
+    } listener;
+    e.engine->addListener (&listener);
     EXPECT_FALSE (e.engine->setupAudio());
+    EXPECT_EQ (listener.heard, 0) << "a listener was told inside the engine's call";
+    EXPECT_TRUE (alerts.requests.empty()) << "shown inside the engine's call";
+    EXPECT_EQ (e.programEndsAsked, 0);
+    ASSERT_TRUE (pumpUntil ([&] { return e.programEndsAsked > 0; }, 2000));
     ASSERT_EQ (alerts.requests.size(), 1u);
     EXPECT_EQ (alerts.requests[0].title, "Found no usable audio device!");
     EXPECT_EQ (alerts.requests[0].message, "Try to connect another\naudio device");
     EXPECT_EQ (alerts.requests[0].buttons, juce::StringArray ({ "Quit" }));
+    EXPECT_EQ (e.programEndsAsked, 1);
+    EXPECT_EQ (listener.heard, 1);
+    e.engine->removeListener (&listener);
     EXPECT_FALSE (e.engine->isAnalysisThreadRunning());
     EXPECT_FALSE ((home / "corvane").getChildFile ("audioState.Xml").exists());
+}
+
+TEST (EngineNotices, ShowWarningsFromMessagesOfTheirOwnAndEndTheProgramOnlyWhenAWarningSaysSo)
+{
+    // The engine tells its listeners from its own update: a box shown right
+    // there would run its loop inside the engine. Each box waits for a message
+    // of its own, in the order told; only a warning that ends the program ends
+    // it, after its box.
+    AlertRecorder alerts;
+    int programEndsAsked = 0;
+    EngineNotices notices ({}, [&] {
+        EXPECT_EQ (alerts.requests.size(), 3u) << "the program ended before its warning was shown";
+        ++programEndsAsked;
+    });
+    notices.engineWarning ({ "Illegal sample rate", "Illegal sample rate: 22050", { "OK", "Cancel" } });
+    notices.engineWarning ({ "Audio device stopped", "gone", { "OK" } });
+    notices.engineWarning ({ "Found no usable audio device!", "none", { "Quit" }, true });
+    EXPECT_TRUE (alerts.requests.empty()) << "a box was shown inside the call that told it";
+    ASSERT_TRUE (pumpUntil ([&] { return programEndsAsked > 0; }, 2000));
+    ASSERT_EQ (alerts.requests.size(), 3u);
+    EXPECT_EQ (alerts.requests[0].title, "Illegal sample rate");
+    EXPECT_EQ (alerts.requests[1].title, "Audio device stopped");
+    EXPECT_EQ (alerts.requests[2].title, "Found no usable audio device!");
+    ASSERT_TRUE (corvane::test::drainMessages());
+    EXPECT_EQ (programEndsAsked, 1);
 }
 
 TEST (Engine, AdaptiveModeAndTypedThresholdsAreStored)
@@ -406,6 +453,7 @@ TEST (Engine, AdaptiveModeAndTypedThresholdsAreStored)
     EXPECT_EQ (display->getDoubleAttribute ("globalThresholdForShowing"), -3.0);
     EXPECT_EQ (display->getDoubleAttribute ("E2threshold"), 0.25);
 
+    ASSERT_TRUE (e.config->flush());
     auto reread = juce::XmlDocument::parse (e.config->getConfigFile());
     EXPECT_EQ (reread->getChildByName ("DISPLAYCONTROL")->getDoubleAttribute ("B3threshold"), 0.25);
     EXPECT_EQ (reread->getChildByName ("DISPLAYCONTROL")->getDoubleAttribute ("globalThresholdForShowing"), -3.0);
@@ -485,6 +533,7 @@ TEST (Engine, BackgroundMeasurementStoresPerStringThresholds)
     EXPECT_FALSE (window->finishRequested.load()) << "the result is stored on the message thread, not in the pass";
     ASSERT_TRUE (pumpUntil ([&] { return window->finishRequested.load(); }, 5000));
 
+    ASSERT_TRUE (e.config->flush());
     auto stored = juce::XmlDocument::parse (e.config->getConfigFile());
     auto* display = stored->getChildByName ("DISPLAYCONTROL");
     EXPECT_EQ (display->getDoubleAttribute ("globalThresholdForShowing"), -1.0);

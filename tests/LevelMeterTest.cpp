@@ -2,7 +2,7 @@
 // that it repaints (and is fed) only while on screen.
 
 #include "recorder/AudioRecorderControl.h"
-#include "recorder/SimpleLevelMeter.h"
+#include "panels/SimpleLevelMeter.h"
 #include "FakeAudioDevice.h"
 #include "MessageLoop.h"
 #include "NoDeviceManager.h"

@@ -9,6 +9,8 @@
 #include "app/Globals.h"
 #include "engine/TunerEngine.h"
 #include "MessageLoop.h"
+#include "TestFolders.h"
+#include "config/xmlCorvaneConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,59 @@ TEST (MainWindow, BuildsSixTabsAndSizesItselfPerTab)
     EXPECT_EQ (orphan.getCurrentTabIndex(), 1);
 
     corvane::alerts::setHandler ({});
+}
+
+TEST (MainWindow, ChangesMadeRightBeforeTheProgramEndsAreInTheSettingsFile)
+{
+    // A quit (the close button, SIGTERM) ends by releasing the window, which
+    // releases the settings: whatever the user changed just before, the last
+    // step of a drag and a switch flipped, is in the file, though saves are
+    // written on their own thread. Over several sessions, each starting from
+    // what the last one left.
+    if (std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
+        GTEST_SKIP() << "needs the JACK dummy server that ./corvane.sh test starts";
+    corvane::test::TempFolder home;
+    struct SettingsFolder // the settings under `home` for this test only, whatever ends it
+    {
+        explicit SettingsFolder (const juce::File& f) { setenv ("XDG_CONFIG_HOME", f.getFullPathName().toRawUTF8(), 1); }
+        ~SettingsFolder()
+        {
+            unsetenv ("XDG_CONFIG_HOME");
+            corvane::alerts::setHandler ({});
+        }
+    } settingsFolder (home.folder);
+    corvane::alerts::setHandler ([] (const corvane::alerts::Request&) { return 0; });
+
+    const auto stored = [&] (const char* section, const char* key) {
+        auto xml = juce::XmlDocument::parse (home.folder.getChildFile ("corvane").getChildFile (xmlCorvaneConfig::configFileName()));
+        return xml != nullptr ? xml->getChildByName (section)->getStringAttribute (key) : juce::String ("(no file)");
+    };
+    bool spectrumShown = false;
+    for (int session = 0; session < 3; ++session)
+    {
+        SCOPED_TRACE (session);
+        auto window = std::make_unique<corvaneFirstClass>();
+        auto* tabs = window->getTabs();
+        auto* sound = tabs->getTabContentComponent (1);
+        auto* display = tabs->getTabContentComponent (2);
+        auto* gain = dynamic_cast<juce::Slider*> (sound->findChildWithID ("inputSlider"));
+        auto* spectrum = dynamic_cast<juce::ToggleButton*> (display->findChildWithID ("showSpectrumToggleButton"));
+        ASSERT_NE (gain, nullptr);
+        ASSERT_NE (spectrum, nullptr);
+        EXPECT_EQ (spectrum->getToggleState(), spectrumShown) << "the last session's switch was not kept";
+
+        const double lastStep = 0.3 + 0.1 * session;
+        for (int step = 0; step <= 20; ++step) // a drag, its last step last
+            gain->setValue (step < 20 ? step / 20.0 : lastStep, juce::sendNotificationSync);
+        const double gainSet = gain->getValue(); // on the slider's steps
+        EXPECT_NEAR (gainSet, lastStep, 0.01);
+        spectrumShown = ! spectrumShown;
+        spectrum->setToggleState (spectrumShown, juce::sendNotificationSync);
+        window.reset(); // what the application's shutdown does
+
+        EXPECT_EQ (stored ("SOUNDCONTROL", "inputGain").getDoubleValue(), gainSet);
+        EXPECT_EQ (stored ("DISPLAYCONTROL", "showSpectrum"), spectrumShown ? "1" : "0");
+    }
 }
 
 TEST (MainWindow, PortraitDisplaysGetTheNarrowPanelLayouts)

@@ -3,6 +3,7 @@
 
 #include "engine/TunerDeviceManager.h"
 #include "recorder/AudioRecorderControl.h"
+#include "ui/RecordingSaveDialog.h"
 #include "recorder/FilteredRecordingFeed.h"
 #include "ui/UserAlerts.h"
 #include "FakeAudioDevice.h"
@@ -875,8 +876,10 @@ TEST (RecorderControl, TheSaveDialogIsTheFrameworksOwn)
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "needs a display (./corvane.sh test provides one)";
 
+    // The shell's dialog (the recorder knows no window), as the Sound Control tab installs it.
     TempFolder home;
-    AudioRecorderControl control (home / "private");
+    corvane::ui::RecordingSaveDialog saveDialog;
+    AudioRecorderControl control (home / "private", saveDialog.chooser());
     FakeAudioDevice device (48000.0, 512);
     control.getRecorder().audioDeviceAboutToStart (&device);
     ASSERT_TRUE (control.startRecording().wasOk());

@@ -6,6 +6,7 @@
 #include "config/SettingsSection.h"
 #include "config/ThresholdSettings.h"
 #include "config/xmlCorvaneConfig.h"
+#include "MessageLoop.h"
 #include "TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <optional>
 
 using corvane::SettingsSection;
+using corvane::test::pumpUntil;
 using corvane::test::TempFolder;
 namespace keys = corvane::settingsKeys;
 
@@ -22,8 +24,9 @@ const SettingId fftOrder { keys::section::display, keys::display::fftOrder };
 const SettingId inputGain { keys::section::sound, keys::sound::inputGain };
 const SettingId muteInput { keys::section::sound, keys::sound::muteInput };
 
-juce::String storedText (const xmlCorvaneConfig& config, const char* key)
+juce::String storedText (xmlCorvaneConfig& config, const char* key)
 {
+    config.flush(); // what the writer thread was handed
     auto xml = juce::XmlDocument::parse (config.getConfigFile());
     return xml != nullptr ? xml->getChildByName (keys::section::display)->getStringAttribute (key) : juce::String();
 }
@@ -114,6 +117,7 @@ TEST (SettingsStore, OneWriterPerSectionAndItsWritesAreCheckedAgainstTheKey)
         config->getConfigFile().deleteFile();
         EXPECT_TRUE (engine.write (keys::display::fftOrder, 10));
         EXPECT_TRUE (engine.saveIfChanged());
+        config->flush();
         EXPECT_FALSE (config->getConfigFile().exists()) << "an unchanged value wrote the file";
     }
     EXPECT_TRUE (SettingsSection (config, keys::section::display, "a panel").isWriter()) << "the first writer is gone";
@@ -162,14 +166,16 @@ TEST (SettingsStore, ListenersHearEachChangeOnceAndMayComeAndGoWhileTold)
     EXPECT_EQ (firstHeard, 1);
 }
 
-TEST (SettingsStore, AChangeNotSavedIsSavedByTheNextSaveEvenAfterAnUnchangedWrite)
+TEST (SettingsStore, AChangeNotSavedReachesTheFileOnceItCanBeWrittenWithoutAnotherSave)
 {
     // The file turns read-only while a change waits (a full or locked home
-    // folder): the change must stay pending through a failed save and a write
-    // of the same value, and reach the file once the file can be written again.
+    // folder): the change must stay pending through failed writes and a write
+    // of the same value, and reach the file once the file can be written
+    // again, by the writer trying again on its own, with no further change.
     TempFolder home;
     auto config = std::make_shared<xmlCorvaneConfig> (home / "corvane");
-    config->setProblemHandler ([] (const juce::String&, const juce::String&) {});
+    int problemsTold = 0;
+    config->setProblemHandler ([&] (const juce::String&, const juce::String&) { ++problemsTold; });
     const auto file = config->getConfigFile();
     SettingsSection display (config, keys::section::display, "the engine");
 
@@ -177,14 +183,56 @@ TEST (SettingsStore, AChangeNotSavedIsSavedByTheNextSaveEvenAfterAnUnchangedWrit
     {
         SCOPED_TRACE (order);
         ASSERT_TRUE (file.setReadOnly (true));
+        const auto before = file.loadFileAsString();
         EXPECT_TRUE (display.write (keys::display::fftOrder, order));
-        EXPECT_FALSE (display.saveIfChanged()) << "a read-only file was written";
+        EXPECT_TRUE (display.saveIfChanged()); // handed to the writer: the caller never waits for the disk
+        EXPECT_FALSE (config->flush()) << "a read-only file was written";
         EXPECT_TRUE (display.write (keys::display::fftOrder, order)); // unchanged now
-        EXPECT_FALSE (display.saveIfChanged());
-        ASSERT_TRUE (file.setReadOnly (false));
-        EXPECT_TRUE (display.write (keys::display::fftOrder, order));
         EXPECT_TRUE (display.saveIfChanged());
-        EXPECT_EQ (storedText (*config, keys::display::fftOrder), juce::String (order)) << "the pending change was forgotten";
+        EXPECT_EQ (file.loadFileAsString(), before);
+        ASSERT_TRUE (pumpUntil ([&] { return problemsTold == 1; })) << "the failure was not told once";
+
+        ASSERT_TRUE (file.setReadOnly (false));
+        EXPECT_TRUE (pumpUntil ([&] { return file.loadFileAsString().contains ("fftOrder=\"" + juce::String (order) + "\""); }, 10000))
+            << "the pending change was never tried again";
+        ASSERT_TRUE (corvane::test::drainMessages());
+        problemsTold = 0; // a success: the next failure is news again
+    }
+}
+
+TEST (SettingsStore, ADragOfChangesIsWrittenAFewTimesAndItsLastValueAlwaysReachesTheFile)
+{
+    // A slider's drag stores every step: the file gets a write or two, not one
+    // per step, and holds the last step. A change made just before the
+    // settings go (the program's end) reaches the file with no wait asked for.
+    TempFolder home;
+    const auto folder = home / "corvane";
+    const auto storedGain = [&] {
+        auto xml = juce::XmlDocument::parse (folder.getChildFile (xmlCorvaneConfig::configFileName()));
+        return xml != nullptr ? xml->getChildByName (keys::section::sound)->getDoubleAttribute (keys::sound::inputGain) : -1.0;
+    };
+    for (int session = 0; session < 3; ++session) // several sessions, each ending right after a change
+    {
+        SCOPED_TRACE (session);
+        constexpr int steps = 200;
+        const double lastOfDrag = 0.01 * (50 + session), lastOfSession = 0.01 * (90 + session);
+        {
+            auto config = std::make_shared<xmlCorvaneConfig> (folder);
+            SettingsSection sound (config, keys::section::sound, "the Sound Control tab");
+            const int attemptsBefore = config->writeAttempts();
+            for (int step = 0; step < steps; ++step)
+            {
+                sound.write (keys::sound::inputGain, step + 1 < steps ? (step * 7 % 100) / 100.0 : lastOfDrag);
+                EXPECT_TRUE (sound.save());
+            }
+            ASSERT_TRUE (config->flush());
+            EXPECT_LE (config->writeAttempts() - attemptsBefore, 3) << "the steps were not written together";
+            EXPECT_EQ (storedGain(), lastOfDrag);
+
+            sound.write (keys::sound::inputGain, lastOfSession);
+            sound.save();
+        }
+        EXPECT_EQ (storedGain(), lastOfSession) << "the last change was lost at the end";
     }
 }
 

@@ -48,6 +48,7 @@ struct SoundPanelFixture
 
     juce::String stored (const char* key) const
     {
+        config->flush(); // what the writer thread was handed
         auto xml = juce::XmlDocument::parse (config->getConfigFile());
         return xml->getChildByName ("SOUNDCONTROL")->getStringAttribute (key);
     }

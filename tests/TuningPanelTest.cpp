@@ -34,6 +34,7 @@ struct TuningPanelFixture
 
     juce::String stored (const char* key) const
     {
+        config->flush(); // what the writer thread was handed
         auto xml = juce::XmlDocument::parse (config->getConfigFile());
         return xml->getChildByName ("TUNING")->getStringAttribute (key);
     }

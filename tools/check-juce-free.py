@@ -1,9 +1,17 @@
 #!/usr/bin/env python3
-"""Fails when a file of the JUCE-free signal-processing library includes JUCE.
+"""Fails when a file of a library includes what its layer must not.
 
-Usage: check-juce-free.py SOURCE_ROOT FILE...  (the library's sources, as CMake
-lists them). Quoted includes are followed through the tree, so a header that
-pulls JUCE in is found through whichever source includes it.
+Usage: check-juce-free.py [--engine | --panels] SOURCE_ROOT FILE...  (the library's
+sources, as CMake lists them). Quoted includes are followed through the tree,
+so a header that pulls something in is found through whichever source includes it.
+
+Without --engine: the plain signal-processing library, which includes no JUCE
+at all. With --engine: the engine (corvane_engine), which may use the JUCE
+modules that open no window but includes no GUI module (juce_gui_basics,
+juce_gui_extra, juce_audio_processors, juce_audio_utils, which the target does
+not link either) and nothing of the shell (app/, panels/, ui/). With --panels:
+the tabs and their widgets (panels/, ui/), which include nothing of app/ (the
+application uses them, never the other way round).
 """
 import re
 import sys
@@ -11,6 +19,9 @@ from pathlib import Path
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 JUCE = re.compile(r'(^|/)(juce_[a-z_]+/|JuceHeader\.h$)')
+GUI_MODULES = re.compile(r'(^|/)((juce_gui_basics|juce_gui_extra|juce_audio_processors|juce_audio_utils)/|JuceHeader\.h$)')
+SHELL_FOLDERS = ("app", "panels", "ui")
+NO_MODULES = re.compile(r"(?!)")  # matches nothing
 
 
 def resolve(name, including, root):
@@ -21,9 +32,23 @@ def resolve(name, including, root):
     return None
 
 
+def in_folders(path, root, folders):
+    return path.relative_to(root).parts[0] in folders
+
+
 def main():
-    root = Path(sys.argv[1]).resolve()
-    pending = [Path(f).resolve() for f in sys.argv[2:]]
+    args = sys.argv[1:]
+    mode = args[0] if args and args[0].startswith("--") else "--plain"
+    if mode != "--plain":
+        args = args[1:]
+    forbidden, folders, what, banned = {
+        "--plain": (JUCE, (), "the plain signal-processing library", "JUCE"),
+        "--engine": (GUI_MODULES, SHELL_FOLDERS, "the engine", "a GUI module or the shell"),
+        "--panels": (NO_MODULES, ("app",), "the panels and their widgets", "the application (app/)"),
+    }[mode]
+
+    root = Path(args[0]).resolve()
+    pending = [Path(f).resolve() for f in args[1:]]
     seen, faults = set(), []
     while pending:
         path = pending.pop()
@@ -31,16 +56,20 @@ def main():
             continue
         seen.add(path)
         for kind, name in INCLUDE.findall(path.read_text(errors="replace")):
-            if JUCE.search(name):
+            if forbidden.search(name):
                 faults.append(f"{path.relative_to(root)} includes {name}")
             elif kind == '"':
                 found = resolve(name, path, root)
-                if found is not None:
+                if found is None:
+                    continue
+                if in_folders(found, root, folders):
+                    faults.append(f"{path.relative_to(root)} includes {found.relative_to(root)}")
+                else:
                     pending.append(found)
     for fault in faults:
-        print(f"JUCE in the plain signal-processing library: {fault}", file=sys.stderr)
+        print(f"{banned} in {what}: {fault}", file=sys.stderr)
     if not faults:
-        print(f"JUCE-free: {len(seen)} files of the signal-processing library")
+        print(f"free of {banned}: {len(seen)} files of {what}")
     return 1 if faults else 0
 
 

@@ -1,6 +1,6 @@
 #include "SimpleLevelMeter.h"
 
-#include "AudioRecorderControl.h"
+#include "recorder/AudioRecorderControl.h"
 
 SimpleLevelMeter::SimpleLevelMeter (std::shared_ptr<AudioRecorderControl> control)
     : recorderControl (std::move (control))

@@ -266,7 +266,13 @@ void JackDevice::closeDeadClient()
         std::this_thread::yield();
     stop(); // the callbacks are told the device stopped, here rather than on libjack's thread
     active = opened = false;
-    jack.closeClient (client);
+    // The JACK server's own library does not always return from closing a
+    // client whose server went away: after some restarts it waits for good on
+    // a lock inside libjack. The close runs on a thread of its own, so the
+    // message thread (and the tuner) never waits on a server that is gone;
+    // the thread touches nothing of the device, which may be deleted meanwhile.
+    // A close that never returns costs that thread and the dead client only.
+    std::thread ([library = &jack, dead = client] { library->closeClient (dead); }).detach();
     client = nullptr;
 }
 
